@@ -1,0 +1,42 @@
+#pragma once
+// Byte <-> UTF-16 codecs for the code pages the program speaks: 1200 (UTF-16LE), 1201 (UTF-16BE),
+// 65001 (UTF-8), 932 (Shift-JIS as Windows defines it) and 50220 (ISO-2022-JP as Windows writes it).
+//
+// Every codec streams: feeding a text in chunks cut at any byte (or code unit) gives exactly the
+// output of feeding it whole. A decoder keeps an incomplete trailing sequence (a lead byte, a
+// partial escape, half a UTF-16 unit) until the next call; `last` flushes it. An encoder keeps
+// what it must (a pending high surrogate, the JIS mode it is in) and with `last` closes the text
+// (the JIS encoder returns to ASCII). Byte-order marks are not the codecs' business.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Appends the UTF-16 decoded from `src` to `out`.
+    virtual void Decode(std::string_view src, bool last, std::u16string& out) = 0;
+};
+
+class Encoder {
+public:
+    virtual ~Encoder() = default;
+    // Appends the bytes encoded from `src` to `out`.
+    virtual void Encode(std::u16string_view src, bool last, std::string& out) = 0;
+};
+
+// True for the five code pages above.
+bool IsSupportedCodePage(int codePage);
+
+// Throw EEncodingError "コード ページが無効です" for any other code page.
+std::unique_ptr<Decoder> MakeDecoder(int codePage);
+std::unique_ptr<Encoder> MakeEncoder(int codePage);
+
+// Whole-buffer helpers on top of the streaming codecs.
+std::u16string DecodeAll(int codePage, std::string_view bytes);
+std::string EncodeAll(int codePage, std::u16string_view text);
+
+} // namespace karvo

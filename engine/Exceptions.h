@@ -1,0 +1,51 @@
+#pragma once
+// The failures the program raises. Each carries the exact text that the user is shown, in UTF-8;
+// callers (the window, the command line) display what() and never build their own wording.
+
+#include <stdexcept>
+#include <string>
+
+namespace karvo {
+
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "リストのインデックスが範囲を超えています (%d)"
+class EStringListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "ファイル %s は開けません。 %s "
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "ファイル "%s" を作成できません。%s"
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "ストリームへの書き込みエラー"
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "コード ページが無効です"
+class EEncodingError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "%s に書き込めません"
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace karvo

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing karvo need, from Debian's packages (run as root).
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-noto-cjk
+  desktop-file-utils appstream
+  clang-14 libclang-rt-14-dev
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,34 @@
+#pragma once
+// The settings file: the four histories and the three choices, kept between runs in an INI file
+// named after the program.
+
+#include "settings/Controls.h"
+
+#include <string>
+
+namespace karvo {
+
+// The controls whose state the settings file keeps, in the file's order.
+struct SettingsControls {
+    IComboBox* readTab = nullptr;   // ComboBox1, "FileNameReadTab"
+    IComboBox* saveTab = nullptr;   // ComboBox2, "FileNameSaveTab"
+    IComboBox* readCode = nullptr;  // ComboBox3, "FileNameReadCode"
+    IComboBox* saveCode = nullptr;  // ComboBox4, "FileNameSaveCode"
+    IRadioGroup* charactorCode = nullptr; // RadioGroup1, "CharactorCode"
+    IRadioGroup* sort = nullptr;          // RadioGroup2, "Sort"
+    IRadioGroup* duplicates = nullptr;    // RadioGroup3, "Double"
+};
+
+// The program's path with its extension replaced by ".INI" ("karvo" -> "karvo.INI").
+std::string IniPathBesideProgram(const std::string& programPath);
+
+// Where the settings live: beside the program when the file exists there or that folder is
+// writable, else under $XDG_CONFIG_HOME/karvo (~/.config/karvo) with the same file name.
+std::string SettingsFilePath(const std::string& programPath);
+
+// Never fails: what cannot be read gives the defaults.
+void ReadIniFileValue(const std::string& iniPath, const SettingsControls& controls);
+// All 67 values in one atomic replace of the file; EIniFileException "%s に書き込めません".
+void WriteIniFileValue(const std::string& iniPath, const SettingsControls& controls);
+
+} // namespace karvo
