@@ -4,6 +4,7 @@
 
 #include "settings/Controls.h"
 
+#include <functional>
 #include <string>
 
 namespace karvo {
@@ -25,6 +26,12 @@ std::string IniPathBesideProgram(const std::string& programPath);
 // Where the settings live: beside the program when the file exists there or that folder is
 // writable, else under $XDG_CONFIG_HOME/karvo (~/.config/karvo) with the same file name.
 std::string SettingsFilePath(const std::string& programPath);
+// The same rule with the test "a new file can be created in this folder" supplied by the caller.
+std::string SettingsFilePath(const std::string& programPath,
+                             const std::function<bool(const std::string& folder)>& canCreateFileIn);
+
+// The running program's own file (/proc/self/exe); empty when the system does not say.
+std::string ProgramFilePath();
 
 // Never fails: what cannot be read gives the defaults.
 void ReadIniFileValue(const std::string& iniPath, const SettingsControls& controls);

@@ -1,0 +1,340 @@
+#include "settings/IniFile.h"
+
+#include "engine/Codec.h"
+#include "engine/Exceptions.h"
+#include "engine/FileIo.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace karvo {
+
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+std::u16string_view Trim(std::u16string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char16_t FoldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The name of a section header line ("[name]", spaces allowed around it and inside the brackets).
+std::optional<std::u16string_view> SectionOf(std::u16string_view line)
+{
+    std::u16string_view t = Trim(line);
+    if (t.empty() || t.front() != u'[')
+        return std::nullopt;
+    const std::size_t close = t.rfind(u']');
+    if (close == std::u16string_view::npos)
+        return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+struct Entry {
+    std::u16string_view key;
+    std::u16string_view value; // as it stands in the file, spaces around it dropped
+};
+
+// A "key=value" line; comment lines (";...") and lines without "=" hold no key.
+std::optional<Entry> EntryOf(std::u16string_view line)
+{
+    std::u16string_view t = Trim(line);
+    if (t.empty() || t.front() == u';')
+        return std::nullopt;
+    const std::size_t eq = t.find(u'=');
+    if (eq == std::u16string_view::npos)
+        return std::nullopt;
+    return Entry{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+}
+
+bool IsQuoted(std::u16string_view v)
+{
+    return v.size() >= 2 && v.front() == u'"' && v.back() == u'"';
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no cut sequence.
+bool IsValidUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < static_cast<std::size_t>(length))
+            return false;
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        if (second < low || second > high)
+            return false;
+        for (int k = 2; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if (c < 0x80 || c > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::u16string Ascii(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// Makes the missing folders of `fileName`'s path, each for its owner only, as a folder for
+// a user's settings should be. A failure here shows when the file itself is created.
+void MakeParentFolders(const std::string& fileName)
+{
+    for (std::size_t slash = fileName.find('/', 1); slash != std::string::npos;
+         slash = fileName.find('/', slash + 1)) {
+        const std::string folder = fileName.substr(0, slash);
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0)
+            continue;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+} // namespace
+
+IniFile::IniFile(std::u16string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string_view::npos) {
+            lines_.emplace_back(text.substr(start));
+            break;
+        }
+        lines_.emplace_back(text.substr(start, end - start));
+        start = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
+    }
+}
+
+IniFile IniFile::FromBytes(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        return IniFile(DecodeAll(1200, bytes.substr(2)));
+    if (bytes.starts_with("\xFE\xFF"))
+        return IniFile(DecodeAll(1201, bytes.substr(2)));
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return IniFile(DecodeAll(65001, bytes.substr(3)));
+    return IniFile(DecodeAll(IsValidUtf8(bytes) ? 65001 : 932, bytes));
+}
+
+IniFile IniFile::Load(const std::string& fileName)
+{
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(fileName);
+    } catch (const Exception&) {
+        // A settings file that is missing or cannot be read reads as empty: every value then
+        // takes its default, as on a first start. Reading the settings has no failure of its own.
+        return IniFile();
+    }
+    return FromBytes(bytes);
+}
+
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
+                                   std::u16string_view defaultValue) const
+{
+    bool inSection = false;
+    for (const std::u16string& line : lines_) {
+        if (const auto name = SectionOf(line)) {
+            if (inSection)
+                break; // only the first section of that name is looked at
+            inSection = EqualIgnoringCase(*name, section);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const auto entry = EntryOf(line);
+        if (!entry || !EqualIgnoringCase(entry->key, key))
+            continue;
+        std::u16string_view value = entry->value;
+        if (IsQuoted(value))
+            value = value.substr(1, value.size() - 2);
+        return std::u16string(value.substr(0, kIniValueMaxLength));
+    }
+    return std::u16string(defaultValue.substr(0, kIniValueMaxLength));
+}
+
+int IniFile::ReadInteger(std::u16string_view section, std::u16string_view key, int defaultValue) const
+{
+    return ParseIniInteger(ReadString(section, key, u""), defaultValue);
+}
+
+void IniFile::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value)
+{
+    value = value.substr(0, value.find_first_of(u"\r\n"));
+    std::u16string stored(value);
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)))
+        stored = u'"' + stored + u'"';
+
+    std::optional<std::size_t> header;     // the section's header line
+    std::size_t insertAt = lines_.size();  // behind the section's last line that is not blank
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (const auto name = SectionOf(lines_[i])) {
+            if (header)
+                break;
+            if (EqualIgnoringCase(*name, section)) {
+                header = i;
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!header)
+            continue;
+        if (const auto entry = EntryOf(lines_[i]); entry && EqualIgnoringCase(entry->key, key)) {
+            lines_[i] = std::u16string(entry->key) + u'=' + stored;
+            return;
+        }
+        if (!Trim(lines_[i]).empty())
+            insertAt = i + 1;
+    }
+    if (!header) {
+        lines_.push_back(u'[' + std::u16string(section) + u']');
+        insertAt = lines_.size();
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::u16string(key) + u'=' + stored);
+}
+
+void IniFile::WriteInteger(std::u16string_view section, std::u16string_view key, int value)
+{
+    WriteString(section, key, Ascii(std::to_string(value)));
+}
+
+std::string IniFile::ToBytes() const
+{
+    std::u16string text;
+    for (const std::u16string& line : lines_) {
+        text += line;
+        text += u"\r\n";
+    }
+    return EncodeAll(65001, text);
+}
+
+void IniFile::Save(const std::string& fileName) const
+{
+    const std::string bytes = ToBytes();
+    try {
+        MakeParentFolders(ExpandFileName(fileName));
+        AtomicFile file(fileName);
+        file.Write(bytes);
+        file.Commit();
+    } catch (const Exception&) {
+        std::throw_with_nested(EIniFileException(ExpandFileName(fileName) + " に書き込めません"));
+    }
+}
+
+int ParseIniInteger(std::u16string_view source, int defaultValue)
+{
+    std::u16string text(source);
+    if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        text.replace(0, 2, u"$");
+
+    std::u16string_view t = text;
+    while (!t.empty() && t.front() == u' ')
+        t.remove_prefix(1);
+    bool negative = false;
+    if (!t.empty() && (t.front() == u'+' || t.front() == u'-')) {
+        negative = t.front() == u'-';
+        t.remove_prefix(1);
+    }
+
+    std::size_t prefix = 0;
+    if (!t.empty() && (t.front() == u'$' || t.front() == u'x' || t.front() == u'X'))
+        prefix = 1;
+    else if (t.size() >= 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X'))
+        prefix = 2;
+
+    if (prefix != 0) {
+        t.remove_prefix(prefix);
+        if (t.empty() || t.size() > 8)
+            return defaultValue;
+        std::uint32_t value = 0;
+        for (char16_t c : t) {
+            unsigned digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                return defaultValue;
+            value = value * 16 + digit;
+        }
+        // Two's complement in 32 bits, negated the same way ("-$80000000" stays the minimum).
+        if (negative)
+            value = 0u - value;
+        return static_cast<std::int32_t>(value);
+    }
+
+    if (t.empty())
+        return defaultValue;
+    std::int64_t value = 0;
+    for (char16_t c : t) {
+        if (c < u'0' || c > u'9')
+            return defaultValue;
+        value = value * 10 + (c - u'0');
+        if (value > std::int64_t{INT32_MAX} + 1)
+            return defaultValue;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX || value < INT32_MIN)
+        return defaultValue;
+    return static_cast<int>(value);
+}
+
+} // namespace karvo

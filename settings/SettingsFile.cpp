@@ -1,0 +1,167 @@
+#include "settings/SettingsFile.h"
+
+#include "settings/History.h"
+#include "settings/IniFile.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace karvo {
+
+namespace {
+
+struct HistorySection {
+    IComboBox* SettingsControls::*box;
+    std::u16string_view section;
+};
+
+constexpr HistorySection kHistorySections[] = {
+    {&SettingsControls::readTab, u"FileNameReadTab"},
+    {&SettingsControls::saveTab, u"FileNameSaveTab"},
+    {&SettingsControls::readCode, u"FileNameReadCode"},
+    {&SettingsControls::saveCode, u"FileNameSaveCode"},
+};
+
+struct ChoiceSection {
+    IRadioGroup* SettingsControls::*group;
+    std::u16string_view section;
+};
+
+constexpr ChoiceSection kChoiceSections[] = {
+    {&SettingsControls::charactorCode, u"CharactorCode"},
+    {&SettingsControls::sort, u"Sort"},
+    {&SettingsControls::duplicates, u"Double"},
+};
+
+constexpr std::u16string_view kIndexKey = u"Index";
+
+// Removes every trailing character up to U+0020: spaces, tabs, line breaks, other controls.
+std::u16string TrimRight(std::u16string s)
+{
+    while (!s.empty() && s.back() <= u' ')
+        s.pop_back();
+    return s;
+}
+
+std::u16string HistoryKey(int position)
+{
+    const std::string digits = std::to_string(position);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// Whether a new file can be made in `folder`, found out by making one: permission bits alone do
+// not tell, since root may write under any of them yet not on a read-only file system.
+bool CanCreateFileIn(const std::string& folder)
+{
+    std::string probe = (folder.empty() ? std::string(".") : folder) + "/.karvo-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string ConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr)
+        home = h;
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            home = pw->pw_dir;
+    }
+    if (home.empty())
+        return {};
+    return home + "/.config";
+}
+
+} // namespace
+
+std::string IniPathBesideProgram(const std::string& programPath)
+{
+    const std::size_t last = programPath.find_last_of("./");
+    std::string path = (last != std::string::npos && programPath[last] == '.') ? programPath.substr(0, last)
+                                                                               : programPath;
+    return path + ".INI";
+}
+
+std::string SettingsFilePath(const std::string& programPath)
+{
+    return SettingsFilePath(programPath, CanCreateFileIn);
+}
+
+std::string SettingsFilePath(const std::string& programPath,
+                             const std::function<bool(const std::string& folder)>& canCreateFileIn)
+{
+    // An installed program's folder (/usr/bin) takes no file from its users, and every exit would
+    // then fail to store the settings: the user's configuration folder serves instead.
+    const std::string beside = IniPathBesideProgram(programPath);
+    const std::size_t slash = beside.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash);
+    if (::access(beside.c_str(), F_OK) == 0 || canCreateFileIn(folder))
+        return beside;
+    const std::string config = ConfigFolder();
+    if (config.empty())
+        return beside;
+    return config + "/karvo/" + beside.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::string ProgramFilePath()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ReadIniFileValue(const std::string& iniPath, const SettingsControls& controls)
+{
+    const IniFile ini = IniFile::Load(iniPath);
+    for (const HistorySection& h : kHistorySections) {
+        IComboBox& box = *(controls.*h.box);
+        box.ClearItems();
+        for (int position = 0; position < kHistoryLength; ++position) {
+            std::u16string name = TrimRight(ini.ReadString(h.section, HistoryKey(position), u""));
+            if (!name.empty())
+                box.AddItem(name);
+        }
+        if (const std::u16string first = box.Item(0); !first.empty())
+            box.SetText(first);
+    }
+    for (const ChoiceSection& c : kChoiceSections)
+        (controls.*c.group)->SetItemIndex(ini.ReadInteger(c.section, kIndexKey, 0));
+}
+
+void WriteIniFileValue(const std::string& iniPath, const SettingsControls& controls)
+{
+    // The file is loaded first so that whatever else it holds (comments, other keys) stays, and
+    // all 67 values reach it in a single replacement of the file.
+    IniFile ini = IniFile::Load(iniPath);
+    for (const HistorySection& h : kHistorySections) {
+        const IComboBox& box = *(controls.*h.box);
+        for (int position = 0; position < kHistoryLength; ++position)
+            ini.WriteString(h.section, HistoryKey(position), TrimRight(box.Item(position)));
+    }
+    for (const ChoiceSection& c : kChoiceSections)
+        ini.WriteInteger(c.section, kIndexKey, (controls.*c.group)->ItemIndex());
+    ini.Save(iniPath);
+}
+
+} // namespace karvo
