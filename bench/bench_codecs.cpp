@@ -1,0 +1,153 @@
+// Throughput of every codec direction, and of the conversions the program offers (decode and
+// encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose.
+// Figures are bytes of input per second.
+
+#include "engine/Codec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace karvo;
+
+constexpr std::size_t kPiece = 64 * 1024;
+
+// About `units` code units of prose: mostly hiragana and kanji, some katakana, punctuation,
+// ASCII words and numbers, lines of 20 to 100 characters ended by CR LF.
+std::u16string MakeProse(std::size_t units, unsigned seed)
+{
+    static const std::u16string_view kanji =
+        u"日本語文字変換辞書単語翻訳意味用例見出表記読方漢字仮名英和和英国際言葉話書"
+        u"時間年月週今明昨朝昼夜東西南北上下左右前後内外大小高低長短新古多少早遅強弱"
+        u"人名家族友達先生学校会社仕事電車駅道路市町村都府県山川海空雨雪風花木森林"
+        u"食事料理野菜果物肉魚米茶水酒店買売物品質価格円金銀行動作業手足目耳口心体";
+    static const std::u16string_view katakana = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワンガギグゲゴパピプペポー";
+    static const std::u16string_view ascii[] = {u"JIS", u"Shift_JIS", u"UTF-8", u"2024", u"OK", u"dictionary", u"ID 42"};
+    std::mt19937 rng(seed);
+    std::u16string text;
+    text.reserve(units + 256);
+    std::size_t lineEnd = 20 + rng() % 80;
+    while (text.size() < units) {
+        const unsigned pick = rng() % 100;
+        if (pick < 45)
+            text += static_cast<char16_t>(u'ぁ' + rng() % 83);
+        else if (pick < 78)
+            text += kanji[rng() % kanji.size()];
+        else if (pick < 88)
+            text += katakana[rng() % katakana.size()];
+        else if (pick < 94)
+            text += pick % 2 ? u'、' : u'。';
+        else
+            text.append(u" ").append(ascii[rng() % std::size(ascii)]).append(u" ");
+        if (text.size() >= lineEnd) {
+            text += u"\r\n";
+            lineEnd = text.size() + 20 + rng() % 80;
+        }
+    }
+    return text;
+}
+
+const std::u16string& Prose()
+{
+    static const std::u16string text = MakeProse(8 * 1024 * 1024, 2024);
+    return text;
+}
+
+const std::string& ProseBytes(int codePage)
+{
+    static const std::string utf16le = EncodeAll(1200, Prose());
+    static const std::string utf16be = EncodeAll(1201, Prose());
+    static const std::string utf8 = EncodeAll(65001, Prose());
+    static const std::string cp932 = EncodeAll(932, Prose());
+    static const std::string jis = EncodeAll(50220, Prose());
+    switch (codePage) {
+    case 1200: return utf16le;
+    case 1201: return utf16be;
+    case 65001: return utf8;
+    case 932: return cp932;
+    default: return jis;
+    }
+}
+
+void Decode(benchmark::State& state, int codePage)
+{
+    const std::string& bytes = ProseBytes(codePage);
+    std::u16string text;
+    for (auto _ : state) {
+        const auto decoder = MakeDecoder(codePage);
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            text.clear();
+            decoder->Decode(std::string_view(bytes).substr(at, kPiece), at + kPiece >= bytes.size(), text);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void Encode(benchmark::State& state, int codePage)
+{
+    const std::u16string& text = Prose();
+    const std::size_t piece = kPiece / 2;
+    std::string bytes;
+    for (auto _ : state) {
+        const auto encoder = MakeEncoder(codePage);
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            bytes.clear();
+            encoder->Encode(std::u16string_view(text).substr(at, piece), at + piece >= text.size(), bytes);
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+// One conversion as the program streams it: a piece decoded, then encoded.
+void Convert(benchmark::State& state, int from, int to)
+{
+    const std::string& input = ProseBytes(from);
+    std::u16string text;
+    std::string output;
+    for (auto _ : state) {
+        const auto decoder = MakeDecoder(from);
+        const auto encoder = MakeEncoder(to);
+        for (std::size_t at = 0; at < input.size(); at += kPiece) {
+            const bool last = at + kPiece >= input.size();
+            text.clear();
+            output.clear();
+            decoder->Decode(std::string_view(input).substr(at, kPiece), last, text);
+            encoder->Encode(text, last, output);
+            benchmark::DoNotOptimize(output.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+BENCHMARK_CAPTURE(Decode, utf16le, 1200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf16be, 1201)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf8, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp932, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, jis50220, 50220)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(Encode, utf16le, 1200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf16be, 1201)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf8, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp932, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, jis50220, 50220)->Unit(benchmark::kMillisecond);
+
+// The six items of the window, and the UTF-8 pairs of the command line.
+BENCHMARK_CAPTURE(Convert, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_jis, 1200, 50220)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_cp932, 50220, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_utf8, 50220, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_utf16le, 50220, 1200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf16le, 932, 1200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_jis, 932, 50220)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Code page 932, Shift-JIS as Windows defines it: the tables measured from Windows, and its rules
+// for what they do not list. Reading never fails: a lead byte with a trail byte that makes no
+// character gives U+30FB and takes both bytes, a lead byte before 00 gives U+30FB and leaves the
+// 00 to be read on its own, and a lead byte at the very end gives U+30FB. Writing never fails
+// either: what the code page cannot hold becomes its best fit, else "?", and each surrogate code
+// unit is judged alone (so a surrogate pair becomes "??").
+
+#include "engine/Codec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+namespace cp932 {
+
+// What Windows gives for a byte sequence that makes no character.
+inline constexpr char16_t kUnmapped = u'\u30FB';
+
+// The character of a byte read alone (a lead byte alone gives U+30FB).
+char16_t DecodeByte(std::uint8_t byte);
+bool IsLeadByte(std::uint8_t byte);
+// The character of a lead byte and the byte after it; 0 when that byte is 00, which is then not
+// part of the pair.
+char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
+// The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
+std::uint16_t EncodeUnit(char16_t unit);
+
+} // namespace cp932
+
+class Cp932Decoder final : public Decoder {
+public:
+    void Decode(std::string_view src, bool last, std::u16string& out) override;
+
+private:
+    std::uint8_t pendingLead_ = 0; // 0: none (00 is never a lead byte)
+};
+
+// Each code unit is written on its own, so the encoder keeps no state between chunks.
+class Cp932Encoder final : public Encoder {
+public:
+    void Encode(std::u16string_view src, bool last, std::string& out) override;
+};
+
+// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
+namespace reference {
+std::u16string DecodeCp932(std::string_view bytes);
+std::string EncodeCp932(std::u16string_view text);
+} // namespace reference
+
+} // namespace karvo

@@ -1,0 +1,379 @@
+#include "engine/Jis50220.h"
+
+#include "engine/Cp932.h"
+#include "engine/Utf.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/generated/cp932_tables.inc"
+
+namespace karvo {
+
+namespace {
+
+namespace t = cp932_tables;
+using namespace jis50220;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kSo = 0x0E;
+constexpr std::uint8_t kSi = 0x0F;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr char16_t kUnmapped = cp932::kUnmapped;
+constexpr std::size_t kRows = kLastRow - kFirstRow + 1;
+constexpr std::size_t kCells = kLastCell - kFirstCell + 1;
+
+// What the encoder writes for a 932 code: below 0x100 a byte in ASCII mode, else a JIS code.
+constexpr std::uint16_t JisValueOf(std::uint16_t code)
+{
+    if (code < 0x100) {
+        if (code < 0xA1 || code > 0xDF)
+            return code;
+        code = t::kHalfToFullKana[code - 0xA1];
+    }
+    if (code >= 0xFA40 && code <= 0xFC4B) {
+        const auto* twin = std::lower_bound(t::kIbmTwins.begin(), t::kIbmTwins.end(), code,
+                                            [](const t::IbmTwin& e, std::uint16_t c) { return e.ibm < c; });
+        if (twin != t::kIbmTwins.end() && twin->ibm == code)
+            code = twin->twin;
+    }
+    return ShiftJisToJis(code);
+}
+
+// The character of a JIS code in rows 0x21-0x92, cells 0x21-0x7E.
+constexpr char16_t JisCodeToUnit(std::uint8_t row, std::uint8_t cell)
+{
+    if (row == 0x2A) // half-width katakana by their cell
+        return cell <= 0x5F ? static_cast<char16_t>(0xFF40 + cell) : kUnmapped;
+    const std::uint16_t code = JisToShiftJis(row, cell);
+    const unsigned leadRow = t::kLeadRow[code >> 8];
+    return leadRow == 0 ? kUnmapped : t::kDoubleByte[(leadRow - 1) * 256 + (code & 0xFF)];
+}
+
+constexpr bool InRange(std::uint8_t row, std::uint8_t cell)
+{
+    return row >= kFirstRow && row <= kLastRow && cell >= kFirstCell && cell <= kLastCell;
+}
+
+// The fast codecs' tables, derived from the 932 tables when the program is compiled.
+constexpr auto kJisDecode = [] {
+    std::array<char16_t, kRows * kCells> table{};
+    for (std::size_t r = 0; r < kRows; ++r)
+        for (std::size_t c = 0; c < kCells; ++c)
+            table[r * kCells + c] =
+                JisCodeToUnit(static_cast<std::uint8_t>(kFirstRow + r), static_cast<std::uint8_t>(kFirstCell + c));
+    return table;
+}();
+
+constexpr auto kJisEncodePages = [] {
+    std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages{};
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t i = 0; i < 256; ++i)
+            pages[p][i] = JisValueOf(t::kEncodePages[p][i]);
+    return pages;
+}();
+
+inline std::uint16_t FastValueOf(char16_t unit)
+{
+    return kJisEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
+}
+
+// Outside double-byte mode.
+constexpr char16_t ReadSingle(std::uint8_t byte, bool katakana)
+{
+    if (katakana && byte >= 0x21 && byte <= 0x5F)
+        return static_cast<char16_t>(0xFF40 + byte);
+    return t::kSingleByte[byte];
+}
+
+// Bytes that are never the second half of a double-byte code.
+constexpr bool BreaksPair(std::uint8_t byte)
+{
+    return byte == kEsc || byte == kCr || byte == kLf || byte == kSo || byte == kSi;
+}
+
+enum class Escape { Partial, Unknown, Ascii, Katakana, DoubleByte, Ignored };
+
+// What the bytes [ESC, ...] of length 2 to 4 are.
+Escape MatchEscape(const std::uint8_t* sequence, std::size_t length)
+{
+    struct Known {
+        std::string_view bytes; // after ESC
+        Escape kind;
+    };
+    static constexpr Known kKnown[] = {
+        {"(B", Escape::Ascii},      {"(H", Escape::Ascii},      {"(J", Escape::Ascii},
+        {"(I", Escape::Katakana},   {"$@", Escape::DoubleByte}, {"$B", Escape::DoubleByte},
+        {"$(D", Escape::DoubleByte}, {"&@", Escape::Ignored},
+    };
+    const std::string_view after(reinterpret_cast<const char*>(sequence + 1), length - 1);
+    bool prefix = false;
+    for (const Known& known : kKnown) {
+        if (known.bytes == after)
+            return known.kind;
+        prefix = prefix || known.bytes.starts_with(after);
+    }
+    return prefix ? Escape::Partial : Escape::Unknown;
+}
+
+Jis50220Decoder::Mode ModeOf(Escape kind)
+{
+    switch (kind) {
+    case Escape::Katakana: return Jis50220Decoder::Mode::Katakana;
+    case Escape::DoubleByte: return Jis50220Decoder::Mode::DoubleByte;
+    default: return Jis50220Decoder::Mode::Ascii;
+    }
+}
+
+} // namespace
+
+char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
+{
+    if (pendingLength_ != 0) {
+        if (pending_[0] == kEsc) {
+            pending_[pendingLength_++] = byte;
+            const Escape kind = MatchEscape(pending_, pendingLength_);
+            if (kind == Escape::Partial)
+                return d;
+            if (kind == Escape::Unknown)
+                return Unwind(d);
+            pendingLength_ = 0;
+            if (kind != Escape::Ignored) {
+                mode_ = ModeOf(kind);
+                shiftedOut_ = false;
+            }
+            return d;
+        }
+        pendingLength_ = 0; // a lead byte in double-byte mode
+        if (!BreaksPair(byte)) {
+            *d++ = InRange(pending_[0], byte) ? JisCodeToUnit(pending_[0], byte) : kUnmapped;
+            return d;
+        }
+        *d++ = kUnmapped;
+    }
+    switch (byte) {
+    case kEsc:
+        pending_[0] = kEsc;
+        pendingLength_ = 1;
+        return d;
+    case kSo:
+        shiftedOut_ = true;
+        return d;
+    case kSi:
+        shiftedOut_ = false;
+        return d;
+    default: break;
+    }
+    const Mode mode = Current();
+    if (mode != Mode::DoubleByte) {
+        *d++ = ReadSingle(byte, mode == Mode::Katakana);
+    } else if (byte == kCr || byte == kLf) {
+        *d++ = byte;
+    } else {
+        pending_[0] = byte;
+        pendingLength_ = 1;
+    }
+    return d;
+}
+
+// An escape sequence that is none we know: ESC stands for itself, and the bytes after it are read
+// again in the current mode (none of them is an ESC but the last, which then starts afresh).
+char16_t* Jis50220Decoder::Unwind(char16_t* d)
+{
+    const std::uint8_t rest[3] = {pending_[1], pending_[2], pending_[3]};
+    const std::size_t restLength = pendingLength_ - 1u;
+    pendingLength_ = 0;
+    *d++ = kEsc;
+    for (std::size_t i = 0; i < restLength; ++i)
+        d = Feed(rest[i], d);
+    return d;
+}
+
+// Ends what is pending as if no byte followed it.
+char16_t* Jis50220Decoder::Flush(char16_t* d)
+{
+    if (pendingLength_ != 0 && pending_[0] == kEsc)
+        d = Unwind(d);
+    if (pendingLength_ != 0) {
+        *d++ = kUnmapped; // a lead byte with nothing after it
+        pendingLength_ = 0;
+    }
+    return d;
+}
+
+void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
+    const auto* const end = s + src.size();
+    const std::size_t old = out.size();
+    // A byte gives at most one unit; the up to three bytes held from the last chunk add three.
+    out.resize(old + src.size() + 3);
+    char16_t* d = out.data() + old;
+
+    while (s < end) {
+        if (pendingLength_ == 0) {
+            const Mode mode = Current();
+            if (mode == Mode::DoubleByte) {
+                while (end - s >= 2) {
+                    const unsigned row = s[0] - static_cast<unsigned>(kFirstRow);
+                    const unsigned cell = s[1] - static_cast<unsigned>(kFirstCell);
+                    if (row >= kRows || cell >= kCells)
+                        break;
+                    *d++ = kJisDecode[row * kCells + cell];
+                    s += 2;
+                }
+            } else if (mode == Mode::Ascii) {
+                while (s < end && *s < 0x80 && *s != kEsc && *s != kSo && *s != kSi)
+                    *d++ = *s++;
+            }
+            if (s == end)
+                break;
+            // The two escapes the platform writes, at every change of mode.
+            if (*s == kEsc && end - s >= 3 && s[2] == 'B' && (s[1] == '$' || s[1] == '(')) {
+                mode_ = s[1] == '$' ? Mode::DoubleByte : Mode::Ascii;
+                shiftedOut_ = false;
+                s += 3;
+                continue;
+            }
+        }
+        d = Feed(*s++, d);
+    }
+    if (last)
+        d = Flush(d);
+    out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& out)
+{
+    const std::size_t old = out.size();
+    // At worst every unit changes the mode: three bytes of escape and two of code; then the
+    // closing escape.
+    out.resize(old + 5 * src.size() + 3);
+    auto* const begin = reinterpret_cast<std::uint8_t*>(out.data());
+    std::uint8_t* d = begin + old;
+    const char16_t* s = src.data();
+    const char16_t* const end = s + src.size();
+
+    while (s < end) {
+        if (!doubleByteMode_) {
+            while (s < end) {
+                if (*s < 0x80) {
+                    const std::size_t n = ascii::NarrowRun(s, static_cast<std::size_t>(end - s), d);
+                    s += n;
+                    d += n;
+                    continue;
+                }
+                const std::uint16_t value = FastValueOf(*s);
+                if (value > 0xFF)
+                    break;
+                *d++ = static_cast<std::uint8_t>(value);
+                ++s;
+            }
+            if (s == end)
+                break;
+            d = std::copy_n("\x1B$B", 3, d);
+            doubleByteMode_ = true;
+        }
+        while (s < end) {
+            const std::uint16_t value = FastValueOf(*s);
+            if (value <= 0xFF)
+                break;
+            d[0] = static_cast<std::uint8_t>(value >> 8);
+            d[1] = static_cast<std::uint8_t>(value);
+            d += 2;
+            ++s;
+        }
+        if (s == end)
+            break;
+        d = std::copy_n("\x1B(B", 3, d);
+        doubleByteMode_ = false;
+    }
+    if (last && doubleByteMode_) {
+        d = std::copy_n("\x1B(B", 3, d);
+        doubleByteMode_ = false;
+    }
+    out.resize(static_cast<std::size_t>(d - begin));
+}
+
+namespace reference {
+
+std::u16string DecodeJis50220(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
+    using Mode = Jis50220Decoder::Mode;
+    Mode mode = Mode::Ascii;
+    bool shiftedOut = false;
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t b = bytes[i];
+        if (b == kEsc) {
+            Escape kind = Escape::Unknown;
+            std::size_t length = 2;
+            for (; length <= 4 && i + length <= n; ++length) {
+                kind = MatchEscape(bytes + i, length);
+                if (kind != Escape::Partial)
+                    break;
+            }
+            if (kind == Escape::Unknown || kind == Escape::Partial) {
+                out += u'\x1B';
+                ++i;
+                continue;
+            }
+            if (kind != Escape::Ignored) {
+                mode = ModeOf(kind);
+                shiftedOut = false;
+            }
+            i += length;
+        } else if (b == kSo || b == kSi) {
+            shiftedOut = b == kSo;
+            ++i;
+        } else if (shiftedOut || mode != Mode::DoubleByte) {
+            out += ReadSingle(b, shiftedOut || mode == Mode::Katakana);
+            ++i;
+        } else if (b == kCr || b == kLf) {
+            out += static_cast<char16_t>(b);
+            ++i;
+        } else if (i + 1 == n || BreaksPair(bytes[i + 1])) {
+            out += kUnmapped;
+            ++i;
+        } else {
+            const std::uint8_t cell = bytes[i + 1];
+            out += InRange(b, cell) ? JisCodeToUnit(b, cell) : kUnmapped;
+            i += 2;
+        }
+    }
+    return out;
+}
+
+std::string EncodeJis50220(std::u16string_view text)
+{
+    std::string bytes;
+    bool doubleByte = false;
+    for (const char16_t unit : text) {
+        const std::uint16_t value = JisValueOf(cp932::EncodeUnit(unit));
+        if (value <= 0xFF) {
+            if (doubleByte)
+                bytes += "\x1B(B";
+            doubleByte = false;
+            bytes += static_cast<char>(value);
+        } else {
+            if (!doubleByte)
+                bytes += "\x1B$B";
+            doubleByte = true;
+            bytes += static_cast<char>(value >> 8);
+            bytes += static_cast<char>(value & 0xFF);
+        }
+    }
+    if (doubleByte)
+        bytes += "\x1B(B";
+    return bytes;
+}
+
+} // namespace reference
+
+} // namespace karvo

@@ -1,0 +1,100 @@
+#pragma once
+// Code page 50220, ISO-2022-JP as Windows reads and writes it, built on the 932 tables.
+//
+// Writing: every character first takes its 932 code (best fit and "?" included). A single byte is
+// written in ASCII mode (ESC ( B) as it is, except half-width katakana, which become the
+// full-width katakana one for one (ｶﾞ gives カ゛). A double-byte code is written in JIS X 0208 mode
+// (ESC $ B), turned from Shift-JIS to JIS by the usual arithmetic, after an IBM extension code
+// (FA40-FC4B) has been replaced by its twin, the NEC-selected or NEC row 13 code of the same
+// character. User-defined codes (F040-F9FC) land on rows 0x7F-0x92, as Windows writes them. The
+// text ends in ASCII mode, and an empty text gives no bytes.
+//
+// Reading accepts every escape Windows accepts (ESC ( B, ESC ( H, ESC ( J, ESC ( I, ESC $ @,
+// ESC $ B, ESC $ ( D, the ignored ESC & @) and SO/SI; double-byte codes go back through the
+// arithmetic to the 932 table, so rows 0x79-0x7C give the NEC-selected characters and rows
+// 0x7F-0x92 the user-defined ones. What makes no character gives U+30FB, an unknown escape passes
+// through as U+001B followed by its bytes read in the current mode, and a CR or LF inside
+// double-byte mode is a line break that leaves the mode as it was (Windows would pair it with its
+// neighbour and lose both).
+
+#include "engine/Codec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+namespace jis50220 {
+
+// JIS code (row << 8 | cell) of a 932 double-byte code, and back. JisToShiftJis takes rows
+// 0x21-0x92 and cells 0x21-0x7E.
+constexpr std::uint16_t ShiftJisToJis(std::uint16_t code)
+{
+    const unsigned lead = code >> 8;
+    const unsigned trail = code & 0xFF;
+    unsigned row = ((lead < 0xA0 ? lead - 0x81 : lead - 0xC1) << 1) + 0x21;
+    unsigned cell;
+    if (trail >= 0x9F) {
+        ++row;
+        cell = trail - 0x7E;
+    } else {
+        cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
+    }
+    return static_cast<std::uint16_t>(row << 8 | cell);
+}
+
+constexpr std::uint16_t JisToShiftJis(std::uint8_t row, std::uint8_t cell)
+{
+    const unsigned pairIndex = (row - 0x21u) >> 1;
+    const unsigned lead = pairIndex + (pairIndex < 0x1F ? 0x81 : 0xC1);
+    unsigned trail;
+    if (((row - 0x21u) & 1) == 0)
+        trail = cell + (cell < 0x60 ? 0x1Fu : 0x20u);
+    else
+        trail = cell + 0x7Eu;
+    return static_cast<std::uint16_t>(lead << 8 | trail);
+}
+
+inline constexpr std::uint8_t kFirstRow = 0x21;
+inline constexpr std::uint8_t kLastRow = 0x92; // the last user-defined row
+inline constexpr std::uint8_t kFirstCell = 0x21;
+inline constexpr std::uint8_t kLastCell = 0x7E;
+
+} // namespace jis50220
+
+class Jis50220Decoder final : public Decoder {
+public:
+    void Decode(std::string_view src, bool last, std::u16string& out) override;
+
+    enum class Mode : std::uint8_t { Ascii, Katakana, DoubleByte };
+
+private:
+    // Each reads what it must and returns where the output now ends.
+    char16_t* Feed(std::uint8_t byte, char16_t* d);
+    char16_t* Unwind(char16_t* d);
+    char16_t* Flush(char16_t* d);
+    Mode Current() const { return shiftedOut_ ? Mode::Katakana : mode_; }
+
+    Mode mode_ = Mode::Ascii; // chosen by the last escape sequence
+    bool shiftedOut_ = false; // SO seen, SI not yet
+    // An escape sequence begun (starting with ESC), or a lead byte in double-byte mode.
+    std::uint8_t pending_[4] = {};
+    std::uint8_t pendingLength_ = 0;
+};
+
+class Jis50220Encoder final : public Encoder {
+public:
+    void Encode(std::u16string_view src, bool last, std::string& out) override;
+
+private:
+    bool doubleByteMode_ = false;
+};
+
+// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
+namespace reference {
+std::u16string DecodeJis50220(std::string_view bytes);
+std::string EncodeJis50220(std::u16string_view text);
+} // namespace reference
+
+} // namespace karvo

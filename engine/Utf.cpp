@@ -1,0 +1,344 @@
+#include "engine/Utf.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace karvo {
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+char16_t* PutCodePoint(std::uint32_t cp, char16_t* d)
+{
+    if (cp < 0x10000) {
+        *d++ = static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        *d++ = static_cast<char16_t>(0xD800 | (cp >> 10));
+        *d++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    }
+    return d;
+}
+
+// One step of the WHATWG UTF-8 decoder. Returns false when `b` ended a malformed sequence without
+// belonging to it: the sequence has given its U+FFFD and `b` must be fed again.
+bool Utf8Step(Utf8Decoder::State& st, std::uint8_t b, char16_t*& d)
+{
+    if (st.needed == 0) {
+        if (b < 0x80) {
+            *d++ = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            st.needed = 1;
+            st.codePoint = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (b == 0xE0)
+                st.lower = 0xA0;
+            if (b == 0xED)
+                st.upper = 0x9F;
+            st.needed = 2;
+            st.codePoint = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (b == 0xF0)
+                st.lower = 0x90;
+            if (b == 0xF4)
+                st.upper = 0x8F;
+            st.needed = 3;
+            st.codePoint = b & 0x07u;
+        } else {
+            *d++ = kReplacement;
+        }
+        return true;
+    }
+    if (b < st.lower || b > st.upper) {
+        st = {};
+        *d++ = kReplacement;
+        return false;
+    }
+    st.lower = 0x80;
+    st.upper = 0xBF;
+    st.codePoint = (st.codePoint << 6) | (b & 0x3Fu);
+    if (--st.needed == 0) {
+        d = PutCodePoint(st.codePoint, d);
+        st = {};
+    }
+    return true;
+}
+
+std::uint8_t* PutUtf8(std::uint32_t cp, std::uint8_t* d)
+{
+    if (cp < 0x80) {
+        *d++ = static_cast<std::uint8_t>(cp);
+    } else if (cp < 0x800) {
+        *d++ = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
+        *d++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *d++ = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
+        *d++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    } else {
+        *d++ = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
+        *d++ = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    }
+    return d;
+}
+
+std::uint32_t Combine(char16_t high, char16_t low)
+{
+    return 0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (low - 0xDC00u);
+}
+
+bool HostIs(bool bigEndian)
+{
+    return (std::endian::native == std::endian::big) == bigEndian;
+}
+
+} // namespace
+
+void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
+    const auto* const end = s + src.size();
+    const std::size_t old = out.size();
+    // A byte gives at most one unit, except that the byte ending a malformed sequence gives two
+    // (the sequence's U+FFFD and its own) and a four-byte sequence gives two units; a sequence cut
+    // off by the previous chunk adds at most one.
+    out.resize(old + src.size() + 2);
+    char16_t* d = out.data() + old;
+
+    while (state_.needed != 0 && s < end) {
+        if (Utf8Step(state_, *s, d))
+            ++s;
+    }
+    while (s < end) {
+        const std::uint8_t b = *s;
+        if (b < 0x80) {
+            const std::size_t n = ascii::WidenRun(s, static_cast<std::size_t>(end - s), d);
+            s += n;
+            d += n;
+            continue;
+        }
+        const std::ptrdiff_t left = end - s;
+        if (b >= 0xE0 && b <= 0xEF) { // kana and kanji first
+            if (left >= 3) {
+                const std::uint8_t b1 = s[1];
+                const std::uint8_t b2 = s[2];
+                const std::uint8_t lower = b == 0xE0 ? 0xA0 : 0x80;
+                const std::uint8_t upper = b == 0xED ? 0x9F : 0xBF;
+                if (b1 >= lower && b1 <= upper && (b2 & 0xC0) == 0x80) {
+                    *d++ = static_cast<char16_t>(((b & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu));
+                    s += 3;
+                    continue;
+                }
+            }
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (left >= 2 && (s[1] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((b & 0x1Fu) << 6) | (s[1] & 0x3Fu));
+                s += 2;
+                continue;
+            }
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (left >= 4) {
+                const std::uint8_t lower = b == 0xF0 ? 0x90 : 0x80;
+                const std::uint8_t upper = b == 0xF4 ? 0x8F : 0xBF;
+                if (s[1] >= lower && s[1] <= upper && (s[2] & 0xC0) == 0x80 && (s[3] & 0xC0) == 0x80) {
+                    d = PutCodePoint(((b & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
+                                         (s[3] & 0x3Fu),
+                                     d);
+                    s += 4;
+                    continue;
+                }
+            }
+        }
+        // Malformed, or cut off by the end of the chunk: settle it one byte at a time.
+        do {
+            if (Utf8Step(state_, *s, d))
+                ++s;
+        } while (state_.needed != 0 && s < end);
+    }
+    if (last && state_.needed != 0) {
+        *d++ = kReplacement;
+        state_ = {};
+    }
+    out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
+{
+    const std::size_t old = out.size();
+    // At most three bytes a unit (a pair gives four for two); a held high surrogate adds three.
+    out.resize(old + 3 * src.size() + 3);
+    auto* const begin = reinterpret_cast<std::uint8_t*>(out.data());
+    std::uint8_t* d = begin + old;
+    const char16_t* s = src.data();
+    const char16_t* const end = s + src.size();
+
+    if (pendingHigh_ != 0 && s < end) {
+        if (IsLowSurrogate(*s)) {
+            d = PutUtf8(Combine(pendingHigh_, *s), d);
+            ++s;
+        } else {
+            d = PutUtf8(kReplacement, d);
+        }
+        pendingHigh_ = 0;
+    }
+    while (s < end) {
+        const char16_t u = *s;
+        if (u < 0x80) {
+            const std::size_t n = ascii::NarrowRun(s, static_cast<std::size_t>(end - s), d);
+            s += n;
+            d += n;
+            continue;
+        }
+        if (u < 0xD800 || u > 0xDFFF) {
+            d = PutUtf8(u, d);
+            ++s;
+        } else if (IsHighSurrogate(u) && end - s >= 2 && IsLowSurrogate(s[1])) {
+            d = PutUtf8(Combine(u, s[1]), d);
+            s += 2;
+        } else if (IsHighSurrogate(u) && end - s == 1) {
+            pendingHigh_ = u;
+            ++s;
+        } else {
+            d = PutUtf8(kReplacement, d);
+            ++s;
+        }
+    }
+    if (last && pendingHigh_ != 0) {
+        d = PutUtf8(kReplacement, d);
+        pendingHigh_ = 0;
+    }
+    out.resize(static_cast<std::size_t>(d - begin));
+}
+
+void Utf16Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
+    std::size_t n = src.size();
+    const std::size_t old = out.size();
+    out.resize(old + n / 2 + 2);
+    char16_t* d = out.data() + old;
+
+    if (hasOddByte_ && n > 0) {
+        const unsigned first = bigEndian_ ? oddByte_ : *s;
+        const unsigned second = bigEndian_ ? *s : oddByte_;
+        *d++ = static_cast<char16_t>(first << 8 | second);
+        hasOddByte_ = false;
+        ++s;
+        --n;
+    }
+    const std::size_t units = n / 2;
+    if (HostIs(bigEndian_)) {
+        if (units != 0) // an empty chunk may have no buffer at all
+            std::memcpy(d, s, units * 2);
+    } else {
+        const std::size_t hi = bigEndian_ ? 0 : 1;
+        for (std::size_t i = 0; i < units; ++i)
+            d[i] = static_cast<char16_t>(s[2 * i + hi] << 8 | s[2 * i + 1 - hi]);
+    }
+    d += units;
+    if (n % 2 != 0) {
+        hasOddByte_ = true;
+        oddByte_ = s[n - 1];
+    }
+    if (last && hasOddByte_) {
+        *d++ = kReplacement;
+        hasOddByte_ = false;
+    }
+    out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+void Utf16Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& out)
+{
+    const std::size_t old = out.size();
+    out.resize(old + 2 * src.size());
+    auto* const d = reinterpret_cast<std::uint8_t*>(out.data() + old);
+    if (HostIs(bigEndian_)) {
+        if (!src.empty()) // an empty chunk may have no buffer at all
+            std::memcpy(d, src.data(), 2 * src.size());
+        return;
+    }
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const char16_t u = src[i];
+        d[2 * i] = static_cast<std::uint8_t>(bigEndian_ ? u >> 8 : u & 0xFF);
+        d[2 * i + 1] = static_cast<std::uint8_t>(bigEndian_ ? u & 0xFF : u >> 8);
+    }
+}
+
+namespace reference {
+
+std::u16string DecodeUtf8(std::string_view bytes)
+{
+    std::u16string text(bytes.size() + 1, u'\0');
+    char16_t* d = text.data();
+    Utf8Decoder::State st;
+    for (const char c : bytes) {
+        while (!Utf8Step(st, static_cast<std::uint8_t>(c), d)) {
+        }
+    }
+    if (st.needed != 0)
+        *d++ = kReplacement;
+    text.resize(static_cast<std::size_t>(d - text.data()));
+    return text;
+}
+
+std::string EncodeUtf8(std::u16string_view text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = text[i];
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            cp = Combine(text[i], text[i + 1]);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        std::uint8_t buffer[4];
+        const std::uint8_t* const stop = PutUtf8(cp, buffer);
+        bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(stop - buffer));
+    }
+    return bytes;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<std::uint8_t>(bytes[i]);
+        const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
+        text += static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    }
+    if (bytes.size() % 2 != 0)
+        text += kReplacement;
+    return text;
+}
+
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes;
+    for (const char16_t u : text) {
+        const auto high = static_cast<char>(u >> 8);
+        const auto low = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+} // namespace reference
+
+} // namespace karvo

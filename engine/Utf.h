@@ -1,0 +1,116 @@
+#pragma once
+// UTF-8 and UTF-16 (little- and big-endian) codecs, and the ASCII runs that every byte codec
+// copies in bulk.
+//
+// UTF-8 is read as WHATWG and every browser read it: each malformed sequence becomes one U+FFFD
+// per maximal subpart and the rest is kept, so a bad byte never empties a text. Writing turns a
+// lone surrogate into U+FFFD (EF BF BD) and a surrogate pair into four bytes. UTF-16 is read and
+// written unit for unit, surrogates unchecked; an odd last byte becomes U+FFFD. U+0000 is an
+// ordinary character in all of them.
+
+#include "engine/Codec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+namespace ascii {
+
+// Widens the ASCII bytes at the start of [s, s + n) into d; returns how many there were.
+inline std::size_t WidenRun(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        for (std::size_t k = 0; k < 8; ++k)
+            d[i + k] = s[i + k];
+    }
+    while (i < n && s[i] < 0x80) {
+        d[i] = s[i];
+        ++i;
+    }
+    return i;
+}
+
+// Narrows the code units below U+0080 at the start of [s, s + n) into d; returns how many there were.
+inline std::size_t NarrowRun(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    std::size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0xFF80FF80FF80FF80u)
+            break;
+        for (std::size_t k = 0; k < 4; ++k)
+            d[i + k] = static_cast<std::uint8_t>(s[i + k]);
+    }
+    while (i < n && s[i] < 0x80) {
+        d[i] = static_cast<std::uint8_t>(s[i]);
+        ++i;
+    }
+    return i;
+}
+
+} // namespace ascii
+
+class Utf8Decoder final : public Decoder {
+public:
+    void Decode(std::string_view src, bool last, std::u16string& out) override;
+
+    // The WHATWG decoder's state for a sequence cut off at the end of a chunk.
+    struct State {
+        std::uint32_t codePoint = 0;
+        std::uint8_t needed = 0; // continuation bytes still to come
+        std::uint8_t lower = 0x80;
+        std::uint8_t upper = 0xBF;
+    };
+
+private:
+    State state_;
+};
+
+class Utf8Encoder final : public Encoder {
+public:
+    void Encode(std::u16string_view src, bool last, std::string& out) override;
+
+private:
+    char16_t pendingHigh_ = 0; // a high surrogate at the end of the last chunk
+};
+
+class Utf16Decoder final : public Decoder {
+public:
+    explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+    void Decode(std::string_view src, bool last, std::u16string& out) override;
+
+private:
+    bool bigEndian_;
+    bool hasOddByte_ = false;
+    std::uint8_t oddByte_ = 0;
+};
+
+// Every code unit is written as it is, so the encoder keeps no state between chunks.
+class Utf16Encoder final : public Encoder {
+public:
+    explicit Utf16Encoder(bool bigEndian) : bigEndian_(bigEndian) {}
+    void Encode(std::u16string_view src, bool last, std::string& out) override;
+
+private:
+    bool bigEndian_;
+};
+
+// Plain whole-buffer loops, one byte or unit at a time: what the fast codecs are tested against.
+namespace reference {
+std::u16string DecodeUtf8(std::string_view bytes);
+std::string EncodeUtf8(std::u16string_view text);
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
+} // namespace reference
+
+} // namespace karvo

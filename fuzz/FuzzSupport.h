@@ -1,0 +1,78 @@
+#pragma once
+// What every codec fuzz target checks: decoding in two pieces, cut where the fuzzer says, gives
+// what decoding the whole gives, and so does the plain reference loop. Failures abort, which is
+// what libFuzzer reports.
+
+#include "engine/Codec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace karvo::fuzz {
+
+inline void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// A cut point taken from the input's first two bytes (which are decoded like the rest).
+inline std::size_t CutPoint(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return 0;
+    const unsigned chosen = static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]);
+    return chosen % (bytes.size() + 1);
+}
+
+inline std::u16string DecodeInTwo(int codePage, std::string_view bytes, std::size_t cut)
+{
+    std::u16string text;
+    const auto decoder = MakeDecoder(codePage);
+    decoder->Decode(bytes.substr(0, cut), false, text);
+    decoder->Decode(bytes.substr(cut), true, text);
+    return text;
+}
+
+inline std::string EncodeInTwo(int codePage, std::u16string_view text, std::size_t cut)
+{
+    std::string bytes;
+    const auto encoder = MakeEncoder(codePage);
+    encoder->Encode(text.substr(0, cut), false, bytes);
+    encoder->Encode(text.substr(cut), true, bytes);
+    return bytes;
+}
+
+// The input read as UTF-16 code units, low byte first, for the encoders.
+inline std::u16string Units(std::string_view bytes)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return text;
+}
+
+// Decodes whole, in two pieces and by the reference loop, requires all three equal and returns it.
+template <typename Reference>
+std::u16string CheckDecode(int codePage, std::string_view bytes, Reference reference)
+{
+    std::u16string whole = DecodeAll(codePage, bytes);
+    Require(DecodeInTwo(codePage, bytes, CutPoint(bytes)) == whole);
+    Require(reference(bytes) == whole);
+    return whole;
+}
+
+template <typename Reference>
+std::string CheckEncode(int codePage, std::u16string_view text, std::size_t cut, Reference reference)
+{
+    std::string whole = EncodeAll(codePage, text);
+    Require(EncodeInTwo(codePage, text, cut % (text.size() + 1)) == whole);
+    Require(reference(text) == whole);
+    return whole;
+}
+
+} // namespace karvo::fuzz

@@ -1,0 +1,35 @@
+// Code page 50220: any bytes decode without fault, the same whole or in pieces, and what they give
+// survives a trip through the encoder, half-width katakana coming back full-width.
+
+#include "engine/Jis50220.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+char16_t FullWidth(char16_t c)
+{
+    static const std::u16string_view half = u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
+    static const std::u16string_view full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    const auto at = half.find(c);
+    return at == std::u16string_view::npos ? c : full[at];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace karvo;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::u16string text = fuzz::CheckDecode(50220, bytes, reference::DecodeJis50220);
+    // SO, SI and ESC are written as they are and read back as controls; everything else the
+    // decoder yields is a 932 character and comes back.
+    std::erase_if(text, [](char16_t c) { return c == 0x0E || c == 0x0F || c == 0x1B; });
+    const std::string encoded = fuzz::CheckEncode(50220, text, fuzz::CutPoint(bytes), reference::EncodeJis50220);
+    std::u16string expected = text;
+    std::transform(expected.begin(), expected.end(), expected.begin(), FullWidth);
+    fuzz::Require(DecodeAll(50220, encoded) == expected);
+    fuzz::CheckEncode(50220, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Every codec fed in pieces, cut anywhere, gives exactly what it gives for the whole input; and
+// the code pages the codecs answer to.
+
+#include "engine/Codec.h"
+#include "engine/Cp932.h"
+#include "engine/Exceptions.h"
+#include "engine/Jis50220.h"
+#include "engine/Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace karvo {
+namespace {
+
+constexpr int kCodePages[] = {1200, 1201, 65001, 932, 50220};
+
+std::u16string Reference(int codePage, std::string_view bytes)
+{
+    switch (codePage) {
+    case 1200: return reference::DecodeUtf16(bytes, false);
+    case 1201: return reference::DecodeUtf16(bytes, true);
+    case 65001: return reference::DecodeUtf8(bytes);
+    case 932: return reference::DecodeCp932(bytes);
+    default: return reference::DecodeJis50220(bytes);
+    }
+}
+
+std::string Reference(int codePage, std::u16string_view text)
+{
+    switch (codePage) {
+    case 1200: return reference::EncodeUtf16(text, false);
+    case 1201: return reference::EncodeUtf16(text, true);
+    case 65001: return reference::EncodeUtf8(text);
+    case 932: return reference::EncodeCp932(text);
+    default: return reference::EncodeJis50220(text);
+    }
+}
+
+void Feed(Decoder& decoder, std::string_view piece, bool last, std::u16string& out)
+{
+    decoder.Decode(piece, last, out);
+}
+
+void Feed(Encoder& encoder, std::u16string_view piece, bool last, std::string& out)
+{
+    encoder.Encode(piece, last, out);
+}
+
+// Feeds `input` cut before each of `cuts` (ascending), with an empty piece after every piece.
+template <typename Out, typename Codec, typename In>
+Out FeedInPieces(Codec& codec, In input, const std::vector<std::size_t>& cuts)
+{
+    Out out;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        Feed(codec, input.substr(from, cut - from), false, out);
+        Feed(codec, In{}, false, out);
+        from = cut;
+    }
+    Feed(codec, input.substr(from), true, out);
+    return out;
+}
+
+std::u16string DecodeInPieces(int codePage, std::string_view bytes, const std::vector<std::size_t>& cuts)
+{
+    const auto decoder = MakeDecoder(codePage);
+    return FeedInPieces<std::u16string>(*decoder, bytes, cuts);
+}
+
+std::string EncodeInPieces(int codePage, std::u16string_view text, const std::vector<std::size_t>& cuts)
+{
+    const auto encoder = MakeEncoder(codePage);
+    return FeedInPieces<std::string>(*encoder, text, cuts);
+}
+
+// Inputs where a cut lands inside something: a pair, an escape, a sequence, a unit.
+const std::vector<std::string>& TrickyBytes()
+{
+    static const std::vector<std::string> inputs = {
+        "",
+        "a",
+        "\x81",
+        std::string("\x81\x00" "a", 3),
+        "\x88\x9F\x88\xA0\x81\x0A\xFC\xFC\x80\xA0\xFD\xB1 text\r\n",
+        "\x1B$B\x30\x21\x30\x22\x1B(B\r\n\x1B$B\x30\r\n\x30\x21\x1B(J\\\x1B(I\x31\x0E\x32\x0F\x1B$(D\x30\x21",
+        "\x1B$@\x1B&@\x1B$B\x2A\x31\x1B(Z\x1B\x1B$\x1B$(X\x1B",
+        "\x1B$B\x1B(",
+        "\xE3\x81\x82\xF0\x9F\x98\x80\xF0\x9F\x98\xE0\x80\xED\xA0\x80\xC2",
+        "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64\xF4",
+        std::string("\x41\x00\x3D\xD8\x00\xDE\x42", 7),
+    };
+    return inputs;
+}
+
+const std::vector<std::u16string>& TrickyTexts()
+{
+    static const std::vector<std::u16string> inputs = {
+        u"",
+        u"a",
+        u"あ",
+        u"aあ\r\nい\nｶﾞ\u0080\uF8F0ⅰ\uE000¥😀\xD83D" "a\xDE00",
+        u"\xD83D",
+        u"漢字かなカナ\r\nASCII\r\n",
+    };
+    return inputs;
+}
+
+TEST(CodecStreaming, DecodingCutAtEveryByteEqualsTheWhole)
+{
+    for (const int codePage : kCodePages) {
+        for (const std::string& bytes : TrickyBytes()) {
+            const std::u16string whole = Reference(codePage, bytes);
+            ASSERT_EQ(DecodeAll(codePage, bytes), whole) << codePage << " " << testing::PrintToString(bytes);
+            for (std::size_t i = 0; i <= bytes.size(); ++i)
+                ASSERT_EQ(DecodeInPieces(codePage, bytes, {i}), whole)
+                    << codePage << " cut at " << i << " " << testing::PrintToString(bytes);
+            std::vector<std::size_t> everyByte;
+            for (std::size_t i = 1; i < bytes.size(); ++i)
+                everyByte.push_back(i);
+            EXPECT_EQ(DecodeInPieces(codePage, bytes, everyByte), whole) << codePage << testing::PrintToString(bytes);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                for (std::size_t j = i; j < bytes.size() && j < i + 5; ++j)
+                    ASSERT_EQ(DecodeInPieces(codePage, bytes, {i, j}), whole)
+                        << codePage << " cut at " << i << ", " << j << " " << testing::PrintToString(bytes);
+        }
+    }
+}
+
+TEST(CodecStreaming, EncodingCutAtEveryUnitEqualsTheWhole)
+{
+    for (const int codePage : kCodePages) {
+        for (const std::u16string& text : TrickyTexts()) {
+            const std::string whole = Reference(codePage, text);
+            ASSERT_EQ(EncodeAll(codePage, text), whole) << codePage;
+            for (std::size_t i = 0; i <= text.size(); ++i)
+                ASSERT_EQ(EncodeInPieces(codePage, text, {i}), whole) << codePage << " cut at " << i;
+            std::vector<std::size_t> everyUnit;
+            for (std::size_t i = 1; i < text.size(); ++i)
+                everyUnit.push_back(i);
+            EXPECT_EQ(EncodeInPieces(codePage, text, everyUnit), whole) << codePage;
+        }
+    }
+}
+
+std::vector<std::size_t> RandomCuts(std::mt19937& rng, std::size_t length)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < length; at += rng() % 9)
+        cuts.push_back(at);
+    return cuts;
+}
+
+TEST(CodecStreaming, RandomInputInRandomPiecesEqualsTheWhole)
+{
+    std::mt19937 rng(2024);
+    const std::string alphabet[] = {"\x1B$B", "\x1B(B", "\x1B(I", "\x1B", "\r\n", "\x0E", "\x0F", "\x88\x9F",
+                                    "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xED", "\x81", "a", "\x30\x21"};
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        std::u16string text;
+        const std::size_t length = rng() % 400;
+        while (bytes.size() < length) {
+            if (rng() % 2)
+                bytes += alphabet[rng() % std::size(alphabet)];
+            else
+                bytes += static_cast<char>(rng());
+            text += static_cast<char16_t>(rng() % 3 == 0 ? rng() % 0x80 : rng());
+        }
+        for (const int codePage : kCodePages) {
+            EXPECT_EQ(DecodeInPieces(codePage, bytes, RandomCuts(rng, bytes.size())), Reference(codePage, bytes))
+                << codePage << " " << testing::PrintToString(bytes);
+            EXPECT_EQ(EncodeInPieces(codePage, text, RandomCuts(rng, text.size())), Reference(codePage, text))
+                << codePage;
+        }
+    }
+}
+
+TEST(CodePages, OnlyTheFiveAreKnown)
+{
+    for (const int codePage : kCodePages) {
+        EXPECT_TRUE(IsSupportedCodePage(codePage));
+        EXPECT_NE(MakeDecoder(codePage), nullptr);
+        EXPECT_NE(MakeEncoder(codePage), nullptr);
+    }
+    for (const int codePage : {0, -1, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
+        EXPECT_FALSE(IsSupportedCodePage(codePage)) << codePage;
+        for (const auto& make : std::vector<std::function<void()>>{[&] { MakeDecoder(codePage); },
+                                                                   [&] { MakeEncoder(codePage); },
+                                                                   [&] { DecodeAll(codePage, "a"); },
+                                                                   [&] { EncodeAll(codePage, u"a"); }}) {
+            try {
+                make();
+                ADD_FAILURE() << codePage << " accepted";
+            } catch (const EEncodingError& e) {
+                EXPECT_STREQ(e.what(), "コード ページが無効です");
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace karvo

@@ -1,0 +1,254 @@
+// Code page 932 against Windows' own table, line by line, and the rules for what it does not list.
+
+#include "engine/Codec.h"
+#include "engine/Cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace karvo {
+namespace {
+
+struct DecodeEntry {
+    std::string bytes;
+    std::u16string text;
+};
+
+struct EncodeEntry {
+    char16_t unit;
+    std::string bytes;
+    bool roundTrip;
+};
+
+std::vector<std::string> DataLines(const char* name)
+{
+    std::ifstream in(std::string(KARVO_TEST_DATA_DIR) + "/" + name);
+    EXPECT_TRUE(in) << name;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
+std::string HexBytes(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+const std::vector<DecodeEntry>& DecodeTable()
+{
+    static const std::vector<DecodeEntry> table = [] {
+        std::vector<DecodeEntry> entries;
+        for (const std::string& line : DataLines("cp932-decode.tsv")) {
+            std::istringstream fields(line);
+            std::string key, unit;
+            fields >> key;
+            DecodeEntry entry{HexBytes(key), {}};
+            while (fields >> unit)
+                entry.text += static_cast<char16_t>(std::stoi(unit, nullptr, 16));
+            entries.push_back(entry);
+        }
+        return entries;
+    }();
+    return table;
+}
+
+const std::vector<EncodeEntry>& EncodeTable()
+{
+    static const std::vector<EncodeEntry> table = [] {
+        std::vector<EncodeEntry> entries;
+        for (const std::string& line : DataLines("cp932-encode.tsv")) {
+            std::istringstream fields(line);
+            std::string unit, bytes, kind;
+            fields >> unit >> bytes >> kind;
+            entries.push_back({static_cast<char16_t>(std::stoi(unit, nullptr, 16)), HexBytes(bytes), kind == "rt"});
+        }
+        return entries;
+    }();
+    return table;
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values)
+        bytes += static_cast<char>(v);
+    return bytes;
+}
+
+TEST(Cp932Table, EveryListedSequenceDecodesAsWindowsDoes)
+{
+    ASSERT_EQ(DecodeTable().size(), 9663u + 256u);
+    for (const DecodeEntry& entry : DecodeTable()) {
+        EXPECT_EQ(DecodeAll(932, entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
+        EXPECT_EQ(reference::DecodeCp932(entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
+    }
+}
+
+TEST(Cp932Table, LeadBytesAreThoseThatBeginListedPairs)
+{
+    std::set<std::uint8_t> leads;
+    for (const DecodeEntry& entry : DecodeTable())
+        if (entry.bytes.size() == 2)
+            leads.insert(static_cast<std::uint8_t>(entry.bytes[0]));
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(cp932::IsLeadByte(static_cast<std::uint8_t>(b)), leads.count(static_cast<std::uint8_t>(b)) == 1) << b;
+}
+
+// Any pair the table does not list reads as U+30FB and takes its trail byte with it, whatever
+// that byte is (a control character included); only 00 is left to be read on its own.
+TEST(Cp932Table, UnlistedPairsGiveOneReplacementAndConsumeBothBytes)
+{
+    std::set<std::string> listed;
+    for (const DecodeEntry& entry : DecodeTable())
+        listed.insert(entry.bytes);
+    int unlisted = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!cp932::IsLeadByte(static_cast<std::uint8_t>(lead)))
+            continue;
+        for (int trail = 1; trail <= 0xFF; ++trail) {
+            const std::string pair = Bytes({lead, trail});
+            if (listed.count(pair))
+                continue;
+            ++unlisted;
+            EXPECT_EQ(DecodeAll(932, pair + "A"), u"\u30FBA") << lead << " " << trail;
+        }
+    }
+    EXPECT_GT(unlisted, 5000);
+}
+
+TEST(Cp932Table, EveryListedUnitEncodesAsWindowsDoes)
+{
+    int roundTrip = 0, bestFit = 0;
+    for (const EncodeEntry& entry : EncodeTable()) {
+        const std::u16string text(1, entry.unit);
+        EXPECT_EQ(EncodeAll(932, text), entry.bytes) << std::hex << static_cast<int>(entry.unit);
+        EXPECT_EQ(reference::EncodeCp932(text), entry.bytes) << std::hex << static_cast<int>(entry.unit);
+        if (entry.roundTrip) {
+            ++roundTrip;
+            EXPECT_EQ(DecodeAll(932, entry.bytes), text) << std::hex << static_cast<int>(entry.unit);
+        } else {
+            ++bestFit;
+        }
+    }
+    EXPECT_EQ(roundTrip, 9402);
+    EXPECT_EQ(bestFit, 83);
+}
+
+TEST(Cp932Table, EveryOtherUnitBecomesAQuestionMark)
+{
+    std::set<char16_t> listed;
+    for (const EncodeEntry& entry : EncodeTable())
+        listed.insert(entry.unit);
+    std::u16string others;
+    for (char32_t u = 0; u <= 0xFFFF; ++u)
+        if (!listed.count(static_cast<char16_t>(u)))
+            others += static_cast<char16_t>(u);
+    ASSERT_EQ(others.size(), 0x10000u - listed.size());
+    EXPECT_EQ(EncodeAll(932, others), std::string(others.size(), '?'));
+    EXPECT_EQ(reference::EncodeCp932(others), std::string(others.size(), '?'));
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+TEST(Cp932Rules, DecodingWhatTheTableLeavesOpen)
+{
+    const DecodeCase cases[] = {
+        {"empty", "", u""},
+        {"lone lead byte at the end", "a\x81", u"a\u30FB"},
+        {"lead byte before 00", Bytes({0x81, 0x00, 'b'}), std::u16string(u"\u30FB\0b", 3)},
+        {"lead byte before a line feed", "\x88\nb", u"\u30FBb"},
+        {"lead byte before an ASCII byte that is no trail", "\x81\x20", u"\u30FB"},
+        {"lead byte before DEL, which is no trail byte", "\x81\x7F\x40", u"\u30FB@"},
+        {"lead byte of an empty row", "\x85\x40", u"\u30FB"},
+        {"single bytes outside the table's pairs", "\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+        {"half-width katakana", "\xB6\xDE", u"ｶﾞ"},
+        {"user-defined area", "\xF0\x40\xF9\xFC", u"\uE000\uE757"},
+        {"NEC-selected and IBM twins", "\xED\x40\xFA\x5C\x87\x54\xFA\x4A", u"纊纊ⅠⅠ"},
+        {"U+0000 is a character like any other", Bytes({'a', 0, 'b'}), std::u16string(u"a\0b", 3)},
+    };
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(DecodeAll(932, c.bytes), c.text) << c.name;
+        EXPECT_EQ(reference::DecodeCp932(c.bytes), c.text) << c.name;
+    }
+}
+
+TEST(Cp932Rules, EncodingJudgesEachSurrogateAlone)
+{
+    EXPECT_EQ(EncodeAll(932, u"😀"), "??");
+    EXPECT_EQ(EncodeAll(932, u"\xD800"), "?");
+    EXPECT_EQ(EncodeAll(932, u"\xDC00" "a"), "?a");
+    EXPECT_EQ(EncodeAll(932, u""), "");
+    EXPECT_EQ(EncodeAll(932, u"ⅰ¥〜"), "\xFA\x40\x5C?"); // IBM code first, best fit, nothing
+}
+
+// Random text built from what Japanese files hold, and from what they should not.
+std::string RandomBytes(std::mt19937& rng, std::size_t length)
+{
+    static const std::vector<DecodeEntry>& table = DecodeTable();
+    std::string bytes;
+    while (bytes.size() < length) {
+        switch (rng() % 4) {
+        case 0: bytes += static_cast<char>(rng() % 0x80); break;
+        case 1: bytes += table[rng() % table.size()].bytes; break;
+        case 2: bytes += static_cast<char>(rng() % 0x100); break;
+        default: bytes += table[256 + rng() % (table.size() - 256)].bytes; break;
+        }
+    }
+    return bytes;
+}
+
+std::u16string RandomText(std::mt19937& rng, std::size_t length)
+{
+    static const std::vector<EncodeEntry>& table = EncodeTable();
+    std::u16string text;
+    while (text.size() < length) {
+        switch (rng() % 4) {
+        case 0: text += static_cast<char16_t>(rng() % 0x80); break;
+        case 1: text += static_cast<char16_t>(rng() % 0x10000); break;
+        default: text += table[rng() % table.size()].unit; break;
+        }
+    }
+    return text;
+}
+
+TEST(Cp932FastPath, EqualsTheReferenceOnRandomInput)
+{
+    std::mt19937 rng(932);
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = RandomBytes(rng, rng() % 2000);
+        EXPECT_EQ(DecodeAll(932, bytes), reference::DecodeCp932(bytes)) << testing::PrintToString(bytes);
+        const std::u16string text = RandomText(rng, rng() % 2000);
+        EXPECT_EQ(EncodeAll(932, text), reference::EncodeCp932(text));
+    }
+}
+
+// Decoding what was encoded gives the same bytes again: the round trip settles after one pass.
+TEST(Cp932FastPath, DecodeEncodeDecodeIsStable)
+{
+    std::mt19937 rng(9320);
+    for (int round = 0; round < 200; ++round) {
+        const std::string bytes = RandomBytes(rng, rng() % 2000);
+        const std::u16string once = DecodeAll(932, bytes);
+        EXPECT_EQ(DecodeAll(932, EncodeAll(932, once)), once) << testing::PrintToString(bytes);
+    }
+}
+
+} // namespace
+} // namespace karvo

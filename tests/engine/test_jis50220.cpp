@@ -1,0 +1,270 @@
+// Code page 50220 as Windows writes and reads it, on top of the 932 table.
+
+#include "engine/Codec.h"
+#include "engine/Cp932.h"
+#include "engine/Jis50220.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace karvo {
+namespace {
+
+using namespace std::string_literals;
+
+// The escapes the encoder writes, to be spliced into byte literals.
+#define TO_JIS "\x1B$B"
+#define TO_ASCII "\x1B(B"
+
+// Every code of the 932 decode table with the character it gives (pairs with 00 left out).
+std::vector<std::pair<std::string, char16_t>> Cp932Characters()
+{
+    std::ifstream in(std::string(KARVO_TEST_DATA_DIR) + "/cp932-decode.tsv");
+    EXPECT_TRUE(in);
+    std::vector<std::pair<std::string, char16_t>> characters;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string key, unit, more;
+        fields >> key >> unit;
+        if (fields >> more)
+            continue; // lead byte + 00: two characters
+        std::string bytes;
+        for (std::size_t i = 0; i < key.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(key.substr(i, 2), nullptr, 16));
+        characters.emplace_back(bytes, static_cast<char16_t>(std::stoi(unit, nullptr, 16)));
+    }
+    return characters;
+}
+
+// The full-width form the JIS encoder writes for a half-width katakana, read back.
+char16_t FullWidth(char16_t c)
+{
+    static const std::u16string half = u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
+    static const std::u16string full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    const auto at = half.find(c);
+    return at == std::u16string::npos ? c : full[at];
+}
+
+// Every character that 932 can decode comes back from a trip through 50220, the same character
+// (an IBM extension code travels as its NEC twin, which reads as the same character), with two
+// exceptions: half-width katakana come back full-width, and the control characters SO and SI,
+// written as they are, are read back as the shifts they are in JIS and vanish.
+TEST(Jis50220RoundTrip, EveryCp932CharacterComesBack)
+{
+    int checked = 0;
+    for (const auto& [bytes, c] : Cp932Characters()) {
+        if (c == u'\u30FB' && bytes != "\x81\x45")
+            continue; // no character: a lone lead byte
+        if (c == 0x0E || c == 0x0F)
+            continue;
+        const std::u16string text(1, c);
+        const std::string jis = EncodeAll(50220, text);
+        EXPECT_EQ(DecodeAll(50220, jis), std::u16string(1, FullWidth(c))) << testing::PrintToString(bytes);
+        EXPECT_EQ(reference::EncodeJis50220(text), jis);
+        ++checked;
+    }
+    EXPECT_GT(checked, 9600);
+}
+
+TEST(Jis50220RoundTrip, SoAndSiAreShiftsWhenReadBack)
+{
+    EXPECT_EQ(EncodeAll(50220, u"\x0E\x0F"), "\x0E\x0F");
+    EXPECT_EQ(DecodeAll(50220, "\x0E\x0F"), u"");
+}
+
+TEST(Jis50220RoundTrip, AllCharactersInOneText)
+{
+    std::u16string text, expected;
+    for (const auto& [bytes, c] : Cp932Characters()) {
+        if ((c == u'\u30FB' && bytes != "\x81\x45") || c == 0x0E || c == 0x0F || c == 0x1B)
+            continue;
+        text += c;
+        expected += FullWidth(c);
+        if (text.size() % 40 == 0) {
+            text += u"\r\n";
+            expected += u"\r\n";
+        }
+    }
+    const std::string jis = EncodeAll(50220, text);
+    EXPECT_EQ(DecodeAll(50220, jis), expected);
+    EXPECT_EQ(reference::DecodeJis50220(jis), expected);
+}
+
+struct EncodeCase {
+    const char* name;
+    std::u16string text;
+    std::string bytes;
+};
+
+TEST(Jis50220Encode, BytesAsWindowsWritesThem)
+{
+    const EncodeCase cases[] = {
+        {"empty text, no bytes", u"", ""},
+        {"ASCII alone needs no escape", u"abc\r\n", "abc\r\n"},
+        {"kanji", u"亜唖", TO_JIS "\x30\x21\x30\x22" TO_ASCII},
+        {"back to ASCII for every single byte", u"aあb", "a" TO_JIS "\x24\x22" TO_ASCII "b"},
+        {"back to ASCII before each line break", u"あ\r\nい\n", TO_JIS "\x24\x22" TO_ASCII "\r\n" TO_JIS "\x24\x24" TO_ASCII "\n"},
+        {"a line break ends no ASCII text with an escape", u"a\r\nb", "a\r\nb"},
+        {"half-width katakana become full-width, one for one", u"ｶﾞﾊﾟｰ｡", TO_JIS "\x25\x2B\x21\x2B\x25\x4F\x21\x2C\x21\x3C\x21\x23" TO_ASCII},
+        {"half-width katakana inside kanji", u"亜ｱ", TO_JIS "\x30\x21\x25\x22" TO_ASCII},
+        {"NEC row 13", u"Ⅰ㈱", TO_JIS "\x2D\x35\x2D\x6A" TO_ASCII},
+        {"IBM extension written as its NEC-selected twin", u"ⅰ纊黑", TO_JIS "\x7C\x71\x79\x21\x7C\x6E" TO_ASCII},
+        {"user-defined rows", u"\uE000\uE05E\uE757", TO_JIS "\x7F\x21\x80\x21\x92\x7E" TO_ASCII},
+        {"single bytes 80 A0 FD-FF in ASCII mode", u"あ\u0080\uF8F0\uF8F1\uF8F2\uF8F3", TO_JIS "\x24\x22" TO_ASCII "\x80\xA0\xFD\xFE\xFF"},
+        {"best fit, then \"?\"", u"¥«\u0100", "\\" TO_JIS "\x22\x63" TO_ASCII "?"},
+        {"a surrogate pair is two \"?\"", u"あ😀", TO_JIS "\x24\x22" TO_ASCII "??"},
+        {"U+0000 is written", std::u16string(u"\0あ", 2), "\0" TO_JIS "\x24\x22" TO_ASCII ""s},
+    };
+    for (const EncodeCase& c : cases) {
+        EXPECT_EQ(EncodeAll(50220, c.text), c.bytes) << c.name;
+        EXPECT_EQ(reference::EncodeJis50220(c.text), c.bytes) << c.name;
+    }
+}
+
+// IBM extension codes become the twin of the same character: what 932 bytes FA4A (Ⅰ) read as is
+// written as the JIS code of 8754.
+TEST(Jis50220Encode, Cp932IbmCodesTravelAsTheirTwins)
+{
+    EXPECT_EQ(EncodeAll(50220, DecodeAll(932, "\xFA\x4A")), TO_JIS "\x2D\x35" TO_ASCII);
+    EXPECT_EQ(EncodeAll(50220, DecodeAll(932, "\xFA\x58")), TO_JIS "\x2D\x6A" TO_ASCII);
+    EXPECT_EQ(jis50220::ShiftJisToJis(0x8754), 0x2D35);
+    EXPECT_EQ(jis50220::ShiftJisToJis(0x879A), 0x2D7A);
+    EXPECT_EQ(jis50220::ShiftJisToJis(0xF040), 0x7F21);
+    EXPECT_EQ(jis50220::ShiftJisToJis(0xF9FC), 0x927E);
+    for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+        const unsigned trail = code & 0xFF;
+        if ((code >> 8) >= 0xA0 && (code >> 8) < 0xE0)
+            continue;
+        if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
+            continue;
+        const std::uint16_t jis = jis50220::ShiftJisToJis(static_cast<std::uint16_t>(code));
+        ASSERT_EQ(jis50220::JisToShiftJis(static_cast<std::uint8_t>(jis >> 8), static_cast<std::uint8_t>(jis)), code)
+            << std::hex << code;
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+TEST(Jis50220Decode, EveryEscapeAndShift)
+{
+    const DecodeCase cases[] = {
+        {"empty", "", u""},
+        {"ESC $ B and ESC ( B", "a\x1B$B\x30\x21\x1B(Bb", u"a亜b"},
+        {"ESC $ @", "\x1B$@\x30\x21", u"亜"},
+        {"ESC $ ( D reads JIS X 0208 all the same", "\x1B$(D\x30\x21", u"亜"},
+        {"ESC ( J keeps ASCII bytes: no yen, no overline", "\x1B$B\x30\x21\x1B(J\\~", u"亜\\~"},
+        {"ESC ( H is ASCII", "\x1B$B\x30\x21\x1B(Ha", u"亜a"},
+        {"ESC ( I half-width katakana", "\x1B(I\x31\x5F\x21\x1B(Ba", u"ｱﾟ｡a"},
+        {"ESC & @ is ignored", "\x1B&@\x1B$B\x30\x21", u"亜"},
+        {"SO and SI", "a\x0E\x31\x0F" "b", u"aｱb"},
+        {"SO inside double-byte mode, SI back to it", "\x1B$B\x0E\x31\x0F\x30\x21", u"ｱ亜"},
+        {"an escape ends SO", "\x0E\x1B$B\x30\x21", u"亜"},
+        {"NEC-selected rows", "\x1B$B\x79\x21\x7C\x71", u"纊ⅰ"},
+        {"user-defined rows", "\x1B$B\x7F\x21\x92\x7E", u"\uE000\uE757"},
+        {"row 0x2A gives half-width katakana of its cell", "\x1B$B\x2A\x31\x2A\x5F\x2A\x60", u"ｱﾟ\u30FB"},
+        {"a code that maps to nothing", "\x1B$B\x2F\x21\x22\x2F", u"\u30FB\u30FB"},
+        {"a byte outside the rows pairs all the same", "\x1B$B\x21\x20\x93\x21\x30\x21", u"\u30FB\u30FB亜"},
+        {"lone last byte", "\x1B$B\x30", u"\u30FB"},
+        {"lone byte before an escape", "\x1B$B\x30\x1B(Ba", u"\u30FBa"},
+        {"CR LF in double-byte mode is a line break and the mode stays",
+         "\x1B$B\x30\x21\r\n\x30\x22\n\x30\x21", u"亜\r\n唖\n亜"},
+        {"lone byte before a line break", "\x1B$B\x30\r\n\x30\x21", u"\u30FB\r\n亜"},
+        {"outside double-byte mode, A1-DF are half-width katakana", "\xB1\xDF", u"ｱﾟ"},
+        {"outside double-byte mode, other high bytes as 932 reads them alone",
+         "\x80\xA0\xFD\xFE\xFF\x81\x40", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3\u30FB@"},
+        {"unknown escape in ASCII mode passes through", "\x1B(Za", u"\x1B(Za"},
+        {"ESC ESC", "\x1B\x1B$B\x30\x21", u"\x1B亜"},
+        {"escape cut off at the end", "a\x1B$(", u"a\x1B$("},
+        {"ESC alone at the end", "a\x1B", u"a\x1B"},
+        {"escape cut off in double-byte mode: its bytes pair", "\x1B$B\x1B$", u"\x1B\u30FB"},
+        {"U+0000 is a character", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(DecodeAll(50220, c.bytes), c.text) << c.name;
+        EXPECT_EQ(reference::DecodeJis50220(c.bytes), c.text) << c.name;
+    }
+}
+
+TEST(Jis50220Decode, UnknownEscapeInDoubleByteModeIsReadInThatMode)
+{
+    const std::string bytes = "\x1B$B\x1B(Z\x30\x21";
+    EXPECT_EQ(DecodeAll(50220, bytes), std::u16string(u"\x1B").append(DecodeAll(50220, "\x1B$B(Z\x30\x21")));
+    EXPECT_EQ(DecodeAll(50220, bytes).size(), 3u);
+}
+
+// Random JIS built from escapes, codes, line breaks and stray bytes.
+std::string RandomJis(std::mt19937& rng, std::size_t length)
+{
+    static const char* const pieces[] = {"\x1B$B", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$@", "\x1B$(D", "\x1B&@",
+                                         "\x1B(",  "\x1B$",  "\x1B",   "\x0E",   "\x0F",   "\r\n",    "\n"};
+    std::string bytes;
+    while (bytes.size() < length) {
+        switch (rng() % 6) {
+        case 0: bytes += pieces[rng() % std::size(pieces)]; break;
+        case 1: bytes += static_cast<char>(rng() % 0x100); break;
+        case 2: bytes += static_cast<char>(0x20 + rng() % 0x60); break;
+        default:
+            bytes += static_cast<char>(0x21 + rng() % 0x72);
+            bytes += static_cast<char>(0x21 + rng() % 0x5E);
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::u16string RandomText(std::mt19937& rng, std::size_t length)
+{
+    std::u16string text;
+    while (text.size() < length) {
+        switch (rng() % 6) {
+        case 0: text += static_cast<char16_t>(rng() % 0x80); break;
+        case 1: text += static_cast<char16_t>(rng() % 0x10000); break;
+        case 2: text += static_cast<char16_t>(0xFF61 + rng() % 0x3F); break;
+        case 3: text += static_cast<char16_t>(0x3041 + rng() % 0xBA); break;
+        case 4: text += static_cast<char16_t>(0xE000 + rng() % 0x800); break;
+        default: text += static_cast<char16_t>(0x4E00 + rng() % 0x5200); break;
+        }
+    }
+    return text;
+}
+
+TEST(Jis50220FastPath, EqualsTheReferenceOnRandomInput)
+{
+    std::mt19937 rng(50220);
+    for (int round = 0; round < 500; ++round) {
+        const std::string bytes = RandomJis(rng, rng() % 1500);
+        EXPECT_EQ(DecodeAll(50220, bytes), reference::DecodeJis50220(bytes)) << testing::PrintToString(bytes);
+        const std::u16string text = RandomText(rng, rng() % 1500);
+        EXPECT_EQ(EncodeAll(50220, text), reference::EncodeJis50220(text));
+    }
+}
+
+// What the JIS encoder writes reads back as what 932 makes of the same text, half-width
+// katakana aside (and SO, SI and ESC, which JIS reads as controls).
+TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
+{
+    std::mt19937 rng(5022);
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text = RandomText(rng, rng() % 1500);
+        std::erase_if(text, [](char16_t c) { return c == 0x0E || c == 0x0F || c == 0x1B; });
+        std::u16string expected = DecodeAll(932, EncodeAll(932, text));
+        for (char16_t& c : expected)
+            c = FullWidth(c);
+        EXPECT_EQ(DecodeAll(50220, EncodeAll(50220, text)), expected);
+    }
+}
+
+} // namespace
+} // namespace karvo
