@@ -1,0 +1,59 @@
+#include "app/FileDialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace karvo {
+
+namespace {
+FileDialog::Presenter& PresenterStorage()
+{
+    static FileDialog::Presenter presenter;
+    return presenter;
+}
+} // namespace
+
+bool FileDialog::Execute(QWidget* parent)
+{
+    const Presenter& presenter = PresenterStorage();
+    std::optional<QString> chosen =
+        presenter ? presenter(mode_, fileName_, parent) : ShowQtDialog(mode_, fileName_, parent);
+    if (!chosen)
+        return false;
+    fileName_ = *chosen;
+    return true;
+}
+
+void FileDialog::SetPresenter(Presenter presenter)
+{
+    PresenterStorage() = std::move(presenter);
+}
+
+const QString& FileDialog::NameFilter()
+{
+    // On Linux "*.*" would hide every name without a dot; the shown text stays "*.*".
+    static const QString filter = QStringLiteral("*.* (*)");
+    return filter;
+}
+
+std::optional<QString> FileDialog::ShowQtDialog(Mode mode, const QString& initialPath, QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (mode == Mode::Save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(NameFilter());
+    if (!initialPath.isEmpty())
+        dialog.selectFile(initialPath);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace karvo

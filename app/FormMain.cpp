@@ -1,0 +1,275 @@
+#include "app/FormMain.h"
+
+#include "app/MessageBox.h"
+#include "engine/CodeConversion.h"
+#include "settings/History.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace karvo {
+
+namespace {
+
+const QString kCompleted = QStringLiteral("変換が完了しました");
+
+// The rows each file field's list shows; also the length of a history.
+constexpr int kDropDownCount = kHistoryLength;
+
+// The path in a file field, as the bytes the file system takes.
+std::string FileNameOf(const ComboBox& box)
+{
+    return QFile::encodeName(box.currentText()).toStdString();
+}
+
+// The wait cursor for as long as a conversion runs; put back before any box is shown.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* panel = Place(new QFrame(parent), name, left, top, width, height);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                 int height)
+{
+    return Place(new QLabel(text, parent), name, left, top, width, height);
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* button = Place(new QPushButton(text, parent), name, left, top, 129, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+ComboBox* NewComboBox(QWidget* parent, const char* name, int top)
+{
+    return Place(new ComboBox(parent), name, 70, top, 580, 26);
+}
+
+} // namespace
+
+QFont DesignFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+                      QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic"),
+                      QStringLiteral("VL Gothic"), QStringLiteral("Droid Sans Fallback")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+TFormMain::TFormMain(std::string settingsPath, QWidget* parent)
+    : QMainWindow(parent), settingsPath_(std::move(settingsPath))
+{
+    CreateControls();
+    BindHandlers();
+    RunHandler([this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateControls()
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("KARVO Ver100"));
+    // A title bar with the system menu, minimize and close; no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(DesignFont());
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MenuFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
+    MenuFile->setObjectName(QStringLiteral("MenuFile"));
+    MenuFile->setFont(DesignFont()); // a pop-up is a window of its own and inherits no font
+    MenuHistoryClear = MenuFile->addAction(QStringLiteral("履歴クリア(&H)"));
+    MenuHistoryClear->setObjectName(QStringLiteral("MenuHistoryClear"));
+
+    // The client area has the designed size in device-independent pixels, so the whole design
+    // scales with the screen; the window is as large as it and the menu bar, and no larger.
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setFixedSize(802, 359);
+    setCentralWidget(ClientArea);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Widgets are created in tab order: Qt's focus chain follows creation.
+    Panel1 = NewPanel(ClientArea, "Panel1", 0, 0, 802, 170);
+    Label3 = NewLabel(Panel1, "Label3", QStringLiteral("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
+    Label1 = NewLabel(Panel1, "Label1", QStringLiteral("変換前:"), 10, 40, 54, 18);
+    Label2 = NewLabel(Panel1, "Label2", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    ComboBox1 = NewComboBox(Panel1, "ComboBox1", 37);
+    BtnTabRead = NewButton(Panel1, "BtnTabRead", QStringLiteral("変換前(&C)"), 659, 38);
+    ComboBox2 = NewComboBox(Panel1, "ComboBox2", 69);
+    BtnTabSave = NewButton(Panel1, "BtnTabSave", QStringLiteral("変換後(&D)"), 659, 68);
+    RadioGroup2 = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
+                                       {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, Panel1),
+                        "RadioGroup2", 70, 105, 250, 50);
+    RadioGroup3 = Place(new RadioGroup(QStringLiteral("重複(&M)"),
+                                       {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2,
+                                       Panel1),
+                        "RadioGroup3", 330, 105, 320, 50);
+    BtnTabConvert = NewButton(Panel1, "BtnTabConvert", QStringLiteral("変換(&E)"), 659, 98);
+
+    Panel2 = NewPanel(ClientArea, "Panel2", 0, 170, 802, 189);
+    Label6 = NewLabel(Panel2, "Label6", QStringLiteral("文字コードの変換"), 70, 10, 128, 18);
+    Label4 = NewLabel(Panel2, "Label4", QStringLiteral("変換前:"), 10, 40, 54, 18);
+    Label5 = NewLabel(Panel2, "Label5", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    ComboBox3 = NewComboBox(Panel2, "ComboBox3", 37);
+    BtnCodeRead = NewButton(Panel2, "BtnCodeRead", QStringLiteral("変換前(&H)"), 659, 38);
+    ComboBox4 = NewComboBox(Panel2, "ComboBox4", 69);
+    BtnCodeSave = NewButton(Panel2, "BtnCodeSave", QStringLiteral("変換後(&I)"), 659, 68);
+    RadioGroup1 = Place(new RadioGroup(QStringLiteral("文字コード選択(&K)"),
+                                       {QStringLiteral("UTF16 to Shift-Jis"), QStringLiteral("UTF16 to Jis"),
+                                        QStringLiteral("Jis to Shift-Jis"), QStringLiteral("Jis to UTF16"),
+                                        QStringLiteral("Shift-Jis to Jis"), QStringLiteral("Shift-Jis to UTF16")},
+                                       3, Panel2),
+                        "RadioGroup1", 70, 105, 580, 73);
+    BtnCodeConvert = NewButton(Panel2, "BtnCodeConvert", QStringLiteral("変換(&J)"), 659, 98);
+}
+
+void TFormMain::BindHandlers()
+{
+    const auto bind = [this](QAbstractButton* button, void (TFormMain::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler([&] { (this->*handler)(); }); });
+    };
+    bind(BtnTabRead, &TFormMain::BtnTabReadClick);
+    bind(BtnTabSave, &TFormMain::BtnTabSaveClick);
+    bind(BtnTabConvert, &TFormMain::BtnTabConvertClick);
+    bind(BtnCodeRead, &TFormMain::BtnCodeReadClick);
+    bind(BtnCodeSave, &TFormMain::BtnCodeSaveClick);
+    bind(BtnCodeConvert, &TFormMain::BtnCodeConvertClick);
+    connect(MenuHistoryClear, &QAction::triggered, this, [this] { RunHandler([this] { MenuHistoryClearClick(); }); });
+}
+
+void TFormMain::ShowCentred()
+{
+    adjustSize();
+    if (const QScreen* s = screen(); s != nullptr) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}
+
+SettingsControls TFormMain::Controls() const
+{
+    return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, RadioGroup1, RadioGroup2, RadioGroup3};
+}
+
+void TFormMain::FormCreate()
+{
+    workingLists_ = std::make_unique<TabConverter>();
+    for (ComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        box->SetDropDownCount(kDropDownCount);
+    ReadIniFileValue();
+}
+
+void TFormMain::FormDestroy()
+{
+    WriteIniFileValue();
+    workingLists_.reset();
+}
+
+void TFormMain::ReadIniFileValue()
+{
+    karvo::ReadIniFileValue(settingsPath_, Controls());
+}
+
+void TFormMain::WriteIniFileValue()
+{
+    karvo::WriteIniFileValue(settingsPath_, Controls());
+}
+
+void TFormMain::ChooseFile(FileDialog& dialog, ComboBox& box)
+{
+    if (dialog.Execute(this))
+        AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->StrListTmp1);
+}
+
+void TFormMain::BtnTabReadClick()
+{
+    ChooseFile(OpenDialog1, *ComboBox1);
+}
+
+void TFormMain::BtnTabSaveClick()
+{
+    ChooseFile(SaveDialog1, *ComboBox2);
+}
+
+void TFormMain::BtnCodeReadClick()
+{
+    ChooseFile(OpenDialog2, *ComboBox3);
+}
+
+void TFormMain::BtnCodeSaveClick()
+{
+    ChooseFile(SaveDialog2, *ComboBox4);
+}
+
+void TFormMain::BtnTabConvertClick()
+{
+    bool converted = false;
+    {
+        BusyCursor busy;
+        converted = workingLists_->Convert(FileNameOf(*ComboBox1), FileNameOf(*ComboBox2), RadioGroup2->ItemIndex(),
+                                           RadioGroup3->ItemIndex());
+    }
+    if (converted)
+        ShowMessage(this, kCompleted);
+}
+
+void TFormMain::BtnCodeConvertClick()
+{
+    bool converted = false;
+    {
+        BusyCursor busy;
+        converted = CodeConvert(FileNameOf(*ComboBox3), FileNameOf(*ComboBox4), RadioGroup1->ItemIndex());
+    }
+    if (converted)
+        ShowMessage(this, kCompleted);
+}
+
+void TFormMain::MenuHistoryClearClick()
+{
+    IComboBox* const boxes[] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4};
+    ClearHistories(boxes, 4);
+}
+
+void DestroyFormMain(std::unique_ptr<TFormMain>& form)
+{
+    form->hide();
+    RunHandler([&form] { form->FormDestroy(); });
+    form.reset();
+}
+
+} // namespace karvo

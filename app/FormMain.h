@@ -1,0 +1,105 @@
+#pragma once
+// The main window: both tools, their file fields with histories, the menu, the four file dialogs.
+// It holds no conversion logic: each handler reads its controls and calls the engine or the
+// settings code.
+
+#include "app/ComboBox.h"
+#include "app/FileDialog.h"
+#include "app/RadioGroup.h"
+#include "engine/TabConversion.h"
+#include "settings/SettingsFile.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace karvo {
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and every control as designed, then runs FormCreate, which reads the
+    // settings from `settingsPath`. A failure in FormCreate is shown and the window is built on.
+    explicit TFormMain(std::string settingsPath, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Shows the window centred on the screen.
+    void ShowCentred();
+
+    void FormCreate();
+    // Writes the settings, then releases the working lists. Throws what writing throws.
+    void FormDestroy();
+    void ReadIniFileValue();
+    void WriteIniFileValue();
+
+    void BtnTabReadClick();
+    void BtnTabSaveClick();
+    void BtnTabConvertClick();
+    void BtnCodeReadClick();
+    void BtnCodeSaveClick();
+    void BtnCodeConvertClick();
+    void MenuHistoryClearClick();
+
+    const std::string& SettingsPath() const { return settingsPath_; }
+    // The working lists, there from FormCreate to FormDestroy.
+    TabConverter* WorkingLists() const { return workingLists_.get(); }
+
+    // The controls, under their designed names (also their object names).
+    QWidget* ClientArea = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* BtnTabRead = nullptr;
+    QPushButton* BtnTabSave = nullptr;
+    QPushButton* BtnTabConvert = nullptr;
+    QPushButton* BtnCodeRead = nullptr;
+    QPushButton* BtnCodeSave = nullptr;
+    QPushButton* BtnCodeConvert = nullptr;
+    RadioGroup* RadioGroup1 = nullptr;
+    RadioGroup* RadioGroup2 = nullptr;
+    RadioGroup* RadioGroup3 = nullptr;
+    FileDialog OpenDialog1{FileDialog::Mode::Open};
+    FileDialog OpenDialog2{FileDialog::Mode::Open};
+    FileDialog SaveDialog1{FileDialog::Mode::Save};
+    FileDialog SaveDialog2{FileDialog::Mode::Save};
+    ComboBox* ComboBox1 = nullptr;
+    ComboBox* ComboBox2 = nullptr;
+    ComboBox* ComboBox3 = nullptr;
+    ComboBox* ComboBox4 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* MenuFile = nullptr;
+    QAction* MenuHistoryClear = nullptr;
+
+private:
+    void CreateControls();
+    void BindHandlers();
+    SettingsControls Controls() const;
+    void ChooseFile(FileDialog& dialog, ComboBox& box);
+
+    std::string settingsPath_;
+    std::unique_ptr<TabConverter> workingLists_;
+};
+
+// The window's face: the designed "System" face at 11 pixels does not exist on Linux, so a
+// Japanese face stands in for it, with any face that has Japanese glyphs behind it.
+QFont DesignFont();
+
+// The end of a run: the window disappears, then FormDestroy writes the settings; a failure there
+// is shown with no window left, and the window is released all the same.
+void DestroyFormMain(std::unique_ptr<TFormMain>& form);
+
+} // namespace karvo

@@ -1,0 +1,89 @@
+#include "app/MessageBox.h"
+
+#include "app/AppTitle.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace karvo {
+
+namespace {
+
+// Centres itself on the screen when shown, instead of over its parent window.
+class ScreenCentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QScreen* s = screen(); s != nullptr && !event->spontaneous()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+QtMessageBoxPresenter& RealPresenter()
+{
+    static QtMessageBoxPresenter presenter;
+    return presenter;
+}
+
+MessageBoxPresenter* g_presenter = nullptr;
+
+} // namespace
+
+void QtMessageBoxPresenter::Show(QWidget* parent, const QString& title, const QString& text,
+                                 QMessageBox::Icon icon)
+{
+    ScreenCentredMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter)
+{
+    g_presenter = presenter;
+}
+
+MessageBoxPresenter& CurrentMessageBoxPresenter()
+{
+    return g_presenter != nullptr ? *g_presenter : RealPresenter();
+}
+
+void ShowMessage(QWidget* parent, const QString& text)
+{
+    CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, QMessageBox::NoIcon);
+}
+
+QString FailureText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowFailure(const QString& message)
+{
+    QWidget* owner = QApplication::activeWindow();
+    if (owner != nullptr && !owner->isVisible())
+        owner = nullptr;
+    CurrentMessageBoxPresenter().Show(owner, ApplicationTitle(), FailureText(message), QMessageBox::Critical);
+}
+
+void HandleException()
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        ShowFailure(QString::fromUtf8(failure.what()));
+    }
+}
+
+} // namespace karvo

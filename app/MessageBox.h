@@ -1,0 +1,58 @@
+#pragma once
+// The two modal boxes of the program: the message box of the tools ("変換が完了しました") and the
+// failure display. Both go through one replaceable presenter, so tests can answer them and see
+// exactly what would have been shown.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+
+namespace karvo {
+
+class MessageBoxPresenter {
+public:
+    virtual ~MessageBoxPresenter() = default;
+    // A modal box with `title` as caption, `text` unchanged, `icon` and one OK button; returns
+    // when the user has closed it.
+    virtual void Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) = 0;
+};
+
+// The real one: a QMessageBox centred on the screen, OK being its default and escape button.
+class QtMessageBoxPresenter : public MessageBoxPresenter {
+public:
+    void Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) override;
+};
+
+// The presenter in use; nullptr puts back the real one. The caller keeps ownership.
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
+MessageBoxPresenter& CurrentMessageBoxPresenter();
+
+// The tools' message box: the application title, the text, no icon, OK.
+void ShowMessage(QWidget* parent, const QString& text);
+
+// The failure text: a "." is appended when the last UTF-16 unit comes after "." (U+002E), so
+// "…ません。" gains one and "… " or "…)" stay as they are.
+QString FailureText(const QString& message);
+
+// The failure display: the application title, FailureText(message), the stop icon, OK. Owned by
+// the active window, or by no window when none is active (for instance at shut-down).
+void ShowFailure(const QString& message);
+
+// Shows the failure in flight; call only inside a catch block. A failure that is not a
+// std::exception is passed on unchanged.
+void HandleException();
+
+// Runs one handler as the toolkit dispatches it: a failure escaping it ends it and is shown, and
+// the caller carries on.
+template <typename Handler>
+void RunHandler(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+} // namespace karvo

@@ -1,0 +1,35 @@
+#pragma once
+// A framed group of radio buttons, at most one of them checked, laid out in columns that fill
+// top to bottom, one column after the other. ItemIndex -1 means no button is checked.
+
+#include "settings/Controls.h"
+
+#include <QGroupBox>
+#include <QStringList>
+
+#include <vector>
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace karvo {
+
+class RadioGroup : public QGroupBox, public IRadioGroup {
+    Q_OBJECT
+public:
+    RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent = nullptr);
+
+    int ItemCount() const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+
+    QRadioButton* Button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+    int Columns() const { return columns_; }
+
+private:
+    QButtonGroup* group_;
+    std::vector<QRadioButton*> buttons_;
+    int columns_;
+};
+
+} // namespace karvo

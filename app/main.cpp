@@ -1,0 +1,40 @@
+// karvo: the window program.
+
+#include "app/Application.h"
+#include "app/FormMain.h"
+#include "app/TerminationSignals.h"
+#include "settings/SettingsFile.h"
+
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    karvo::Application app(argc, argv);
+    app.setDesktopFileName(QStringLiteral(KARVO_APP_ID));
+
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/karvo-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    // Qt's own texts (the dialogs' buttons) in the user's language, where Qt has them.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    // Asked to stop by the system: end as if the window had been closed.
+    karvo::TerminationSignals termination;
+    QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app, &QApplication::quit);
+
+    auto form = std::make_unique<karvo::TFormMain>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
+    form->ShowCentred();
+    const int result = QApplication::exec();
+    karvo::DestroyFormMain(form);
+    return result;
+}

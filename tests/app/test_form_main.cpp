@@ -1,0 +1,790 @@
+// The main window driven as a user drives it: its controls as designed, the tab order and the
+// accelerators, both conversions through real clicks on real files, the file buttons and their
+// histories, the menu, and the settings read at start and written at the end.
+
+#include "RecordingMessageBox.h"
+#include "TestMain.h"
+#include "app/AppTitle.h"
+#include "app/FormMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using karvo::FileDialog;
+using karvo::TFormMain;
+
+namespace {
+
+const QString kCompleted = QStringLiteral("変換が完了しました");
+
+// Answers the window's file dialogs from a script and notes how each was opened.
+class ScriptedFileDialogs {
+public:
+    struct Opened {
+        FileDialog::Mode mode;
+        QString initialPath;
+    };
+
+    ScriptedFileDialogs()
+    {
+        FileDialog::SetPresenter([this](FileDialog::Mode mode, const QString& initialPath, QWidget*) {
+            opened.append({mode, initialPath});
+            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        });
+    }
+    ~ScriptedFileDialogs() { FileDialog::SetPresenter({}); }
+    ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
+    ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
+
+    QList<std::optional<QString>> answers; // nullopt: the user cancels
+    QList<Opened> opened;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read>");
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Items(const karvo::ComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// The control that holds the focus, as the user sees it: the combo box rather than its edit
+// field, the radio group rather than its button.
+QString FocusedControl()
+{
+    QWidget* w = QApplication::focusWidget();
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<karvo::RadioGroup*>(w) != nullptr ||
+            qobject_cast<QPushButton*>(w) != nullptr)
+            return w->objectName();
+    }
+    return QStringLiteral("<none>");
+}
+
+// Clicks the middle of an item's cell, which may be well right of its text.
+void ClickItem(karvo::RadioGroup* group, int item)
+{
+    QTest::mouseClick(group->Button(item), Qt::LeftButton);
+}
+
+void Type(karvo::ComboBox* box, const QString& text)
+{
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+} // namespace
+
+class TestFormMain : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TFormMain> form_;
+
+    QString PathOf(const QString& name) const { return folder_->filePath(name); }
+    QString SettingsPath() const { return PathOf(QStringLiteral("karvo.INI")); }
+
+    TFormMain* NewForm(const QString& settingsPath)
+    {
+        form_ = std::make_unique<TFormMain>(QFile::encodeName(settingsPath).toStdString());
+        return form_.get();
+    }
+    TFormMain* NewForm() { return NewForm(SettingsPath()); }
+
+    TFormMain* ShownForm()
+    {
+        TFormMain* form = NewForm();
+        form->ShowCentred();
+        QApplication::setActiveWindow(form);
+        if (!QTest::qWaitForWindowActive(form))
+            return nullptr;
+        return form;
+    }
+
+    // The end of a run, as the program ends it.
+    void CloseForm()
+    {
+        form_->close();
+        karvo::DestroyFormMain(form_);
+    }
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+    }
+    void cleanup()
+    {
+        form_.reset();
+        folder_.reset();
+    }
+
+    // --- the window as designed ---------------------------------------------------------------
+
+    void windowHasTheDesignedFrame()
+    {
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        QCOMPARE(form->objectName(), QStringLiteral("FormMain"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("KARVO Ver100"));
+        QCOMPARE(form->ClientArea->size(), QSize(802, 359));
+        QCOMPARE(form->ClientArea->geometry().topLeft(), QPoint(0, form->MainMenu1->height()));
+        QCOMPARE(form->size(), QSize(802, 359 + form->MainMenu1->height()));
+
+        // Nothing resizes it, and it offers no maximize.
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const QSize designed = form->size();
+        form->resize(1200, 700);
+        QCOMPARE(form->size(), designed);
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+    }
+
+    // 11 pixels high, in a face that has Japanese glyphs, for the window and its menu.
+    void fontShowsJapaneseAtElevenPixels()
+    {
+        TFormMain* form = NewForm();
+        for (QWidget* w : {static_cast<QWidget*>(form), static_cast<QWidget*>(form->Label3),
+                           static_cast<QWidget*>(form->MenuFile), static_cast<QWidget*>(form->RadioGroup1)}) {
+            QCOMPARE(w->font().pixelSize(), 11);
+            const QFontInfo resolved(w->font());
+            QVERIFY2(QFontDatabase::writingSystems(resolved.family()).contains(QFontDatabase::Japanese),
+                     qPrintable(resolved.family()));
+        }
+        QCOMPARE(form->font().families().value(0), QStringLiteral("Noto Sans CJK JP"));
+    }
+
+    void controlsAreAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        const QString label = QStringLiteral("QLabel");
+        const QString button = QStringLiteral("QPushButton");
+        const QString combo = QStringLiteral("karvo::ComboBox");
+        const QString group = QStringLiteral("karvo::RadioGroup");
+        const QString p1 = QStringLiteral("Panel1");
+        const QString p2 = QStringLiteral("Panel2");
+        QTest::newRow("Panel1") << p1 << "QFrame" << "ClientArea" << QRect(0, 0, 802, 170) << "";
+        QTest::newRow("Panel2") << p2 << "QFrame" << "ClientArea" << QRect(0, 170, 802, 189) << "";
+        QTest::newRow("Label3") << "Label3" << label << p1 << QRect(70, 13, 140, 18) << "[TAB] を[ /// ]に変換";
+        QTest::newRow("Label1") << "Label1" << label << p1 << QRect(10, 40, 54, 18) << "変換前:";
+        QTest::newRow("Label2") << "Label2" << label << p1 << QRect(10, 70, 54, 18) << "変換後:";
+        QTest::newRow("ComboBox1") << "ComboBox1" << combo << p1 << QRect(70, 37, 580, 26) << "";
+        QTest::newRow("BtnTabRead") << "BtnTabRead" << button << p1 << QRect(659, 38, 129, 25) << "変換前(&C)";
+        QTest::newRow("ComboBox2") << "ComboBox2" << combo << p1 << QRect(70, 69, 580, 26) << "";
+        QTest::newRow("BtnTabSave") << "BtnTabSave" << button << p1 << QRect(659, 68, 129, 25) << "変換後(&D)";
+        QTest::newRow("RadioGroup2") << "RadioGroup2" << group << p1 << QRect(70, 105, 250, 50) << "ソート(&S)";
+        QTest::newRow("RadioGroup3") << "RadioGroup3" << group << p1 << QRect(330, 105, 320, 50) << "重複(&M)";
+        QTest::newRow("BtnTabConvert") << "BtnTabConvert" << button << p1 << QRect(659, 98, 129, 25) << "変換(&E)";
+        QTest::newRow("Label6") << "Label6" << label << p2 << QRect(70, 10, 128, 18) << "文字コードの変換";
+        QTest::newRow("Label4") << "Label4" << label << p2 << QRect(10, 40, 54, 18) << "変換前:";
+        QTest::newRow("Label5") << "Label5" << label << p2 << QRect(10, 70, 54, 18) << "変換後:";
+        QTest::newRow("ComboBox3") << "ComboBox3" << combo << p2 << QRect(70, 37, 580, 26) << "";
+        QTest::newRow("BtnCodeRead") << "BtnCodeRead" << button << p2 << QRect(659, 38, 129, 25) << "変換前(&H)";
+        QTest::newRow("ComboBox4") << "ComboBox4" << combo << p2 << QRect(70, 69, 580, 26) << "";
+        QTest::newRow("BtnCodeSave") << "BtnCodeSave" << button << p2 << QRect(659, 68, 129, 25) << "変換後(&I)";
+        QTest::newRow("RadioGroup1") << "RadioGroup1" << group << p2 << QRect(70, 105, 580, 73)
+                                     << "文字コード選択(&K)";
+        QTest::newRow("BtnCodeConvert") << "BtnCodeConvert" << button << p2 << QRect(659, 98, 129, 25)
+                                        << "変換(&J)";
+    }
+    void controlsAreAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* control = form->findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(), geometry);
+        QVERIFY(control->isVisible());
+        QVERIFY(control->isEnabled());
+        if (auto* l = qobject_cast<QLabel*>(control)) {
+            QCOMPARE(l->text(), text);
+            QCOMPARE(l->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(l->sizeHint().width() <= geometry.width(), "the text fits");
+        } else if (auto* b = qobject_cast<QPushButton*>(control)) {
+            QCOMPARE(b->text(), text);
+        } else if (auto* g = qobject_cast<karvo::RadioGroup*>(control)) {
+            QCOMPARE(g->title(), text);
+        } else if (auto* c = qobject_cast<karvo::ComboBox*>(control)) {
+            QCOMPARE(c->currentText(), text);
+            QCOMPARE(c->count(), 0);
+            QVERIFY(c->isEditable());
+        } else if (auto* f = qobject_cast<QFrame*>(control)) {
+            QCOMPARE(f->frameShape(), QFrame::Panel);
+            QCOMPARE(f->frameShadow(), QFrame::Raised);
+            QCOMPARE(f->lineWidth(), 1);
+        }
+    }
+
+    void radioGroupsHoldTheirItemsInColumns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("RadioGroup1") << "RadioGroup1" << 3
+                                     << QStringList{"UTF16 to Shift-Jis", "UTF16 to Jis",     "Jis to Shift-Jis",
+                                                    "Jis to UTF16",       "Shift-Jis to Jis", "Shift-Jis to UTF16"};
+        QTest::newRow("RadioGroup2") << "RadioGroup2" << 2 << QStringList{"ソートする", "ソートしない"};
+        QTest::newRow("RadioGroup3") << "RadioGroup3" << 2 << QStringList{"重複を削除する", "重複を削除しない"};
+    }
+    void radioGroupsHoldTheirItemsInColumns()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, columns);
+        QFETCH(QStringList, items);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* group = form->findChild<karvo::RadioGroup*>(name);
+        QVERIFY(group != nullptr);
+        QCOMPARE(group->Columns(), columns);
+        QCOMPARE(group->ItemCount(), int(items.size()));
+        const int rows = (int(items.size()) + columns - 1) / columns;
+        for (int i = 0; i < items.size(); ++i) {
+            QRadioButton* button = group->Button(i);
+            QCOMPARE(button->text(), items.at(i));
+            QVERIFY(group->rect().contains(button->geometry()));
+            QVERIFY2(button->sizeHint().width() <= button->width(), "the item's text fits");
+            if (i % rows != 0) { // below the item before it, in the same column
+                QCOMPARE(button->x(), group->Button(i - 1)->x());
+                QVERIFY(button->y() > group->Button(i - 1)->y());
+            } else if (i > 0) { // the top of the next column
+                QVERIFY(button->x() > group->Button(i - 1)->x());
+                QCOMPARE(button->y(), group->Button(0)->y());
+            }
+        }
+    }
+
+    void menuHoldsTheHistoryClear()
+    {
+        TFormMain* form = NewForm();
+        QCOMPARE(form->MainMenu1, form->menuBar());
+        QCOMPARE(form->MainMenu1->objectName(), QStringLiteral("MainMenu1"));
+        const QList<QAction*> bar = form->MainMenu1->actions();
+        QCOMPARE(bar.size(), 1);
+        QCOMPARE(bar.at(0)->menu(), form->MenuFile);
+        QCOMPARE(form->MenuFile->objectName(), QStringLiteral("MenuFile"));
+        QCOMPARE(form->MenuFile->title(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(form->MenuFile->actions(), QList<QAction*>{form->MenuHistoryClear});
+        QCOMPARE(form->MenuHistoryClear->objectName(), QStringLiteral("MenuHistoryClear"));
+        QCOMPARE(form->MenuHistoryClear->text(), QStringLiteral("履歴クリア(&H)"));
+    }
+
+    void fileFieldsShowSixteenRows()
+    {
+        TFormMain* form = NewForm();
+        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+            QCOMPARE(box->DropDownCount(), 16);
+        QVERIFY(form->WorkingLists() != nullptr);
+        QCOMPARE(form->SettingsPath(), QFile::encodeName(SettingsPath()).toStdString());
+    }
+
+    // Tab walks the controls in the designed order, a radio group being one stop, and wraps.
+    void tabOrderIsAsDesigned()
+    {
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        const QStringList order = {"ComboBox1",   "BtnTabRead",    "ComboBox2", "BtnTabSave",  "RadioGroup2",
+                                   "RadioGroup3", "BtnTabConvert", "ComboBox3", "BtnCodeRead", "ComboBox4",
+                                   "BtnCodeSave", "RadioGroup1",   "BtnCodeConvert"};
+        form->ComboBox1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(FocusedControl(), QStringLiteral("ComboBox1"));
+        QStringList visited{FocusedControl()};
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << FocusedControl();
+        }
+        QCOMPARE(visited, order + QStringList{order.first()});
+
+        QStringList backwards{FocusedControl()};
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backwards << FocusedControl();
+        }
+        QStringList reversed = order;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(backwards, QStringList{order.first()} + reversed);
+    }
+
+    // Alt with the underlined letter presses the button or moves into the radio group.
+    void acceleratorsReachTheirControls_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << "BtnTabRead";
+        QTest::newRow("Alt+D") << int(Qt::Key_D) << "BtnTabSave";
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << "BtnTabConvert";
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << "RadioGroup2";
+        QTest::newRow("Alt+M") << int(Qt::Key_M) << "RadioGroup3";
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << "BtnCodeRead";
+        QTest::newRow("Alt+I") << int(Qt::Key_I) << "BtnCodeSave";
+        QTest::newRow("Alt+J") << int(Qt::Key_J) << "BtnCodeConvert";
+        QTest::newRow("Alt+K") << int(Qt::Key_K) << "RadioGroup1";
+    }
+    void acceleratorsReachTheirControls()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, control);
+        ScriptedFileDialogs dialogs; // the file buttons' dialogs are cancelled
+        RecordingMessageBox boxes;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        form->ComboBox1->setFocus();
+        if (auto* button = form->findChild<QPushButton*>(control)) {
+            QSignalSpy clicked(button, &QPushButton::clicked);
+            QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
+            QTRY_COMPARE(clicked.count(), 1);
+        } else {
+            QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
+            QTRY_COMPARE(FocusedControl(), control);
+        }
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void altFOpensTheFileMenu()
+    {
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form->MenuFile->isVisible());
+        QTest::keyClick(form->MenuFile, Qt::Key_Escape);
+        QTRY_VERIFY(!form->MenuFile->isVisible());
+    }
+
+    // --- the two tools -------------------------------------------------------------------------
+
+    // The worked example: sorted and merged, written in Shift-JIS with CR LF.
+    void dictionaryConversionThroughClicks()
+    {
+        const QString input = PathOf(QStringLiteral("words.txt"));
+        const QString output = PathOf(QStringLiteral("words-out.txt"));
+        QVERIFY(WriteAll(input, QByteArray("\xEF\xBB\xBF") +
+                                    QStringLiteral("dog\tわんこ\r\ndog\tいぬ\r\ncat\tねこ\r\nCat\tにゃんこ\r\n"
+                                                   "dog\tわんこ\r\nbird\tとり\r\n")
+                                        .toUtf8()));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox1, input);
+        Type(form->ComboBox2, output);
+        ClickItem(form->RadioGroup2, 0);
+        ClickItem(form->RadioGroup3, 0);
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+
+        QCOMPARE(ReadAll(output), QByteArray("bird /// \x82\xc6\x82\xe8\r\n"
+                                             "Cat /// \x82\xc9\x82\xe1\x82\xf1\x82\xb1\r\n"
+                                             "cat /// \x82\xcb\x82\xb1\r\n"
+                                             "dog /// \x82\xa2\x82\xca,\x82\xed\x82\xf1\x82\xb1\r\n"));
+        QCOMPARE(boxes.boxes.size(), 1);
+        const ShownBox& box = boxes.boxes.at(0);
+        QCOMPARE(box.title, QStringLiteral("app_test_form_main"));
+        QCOMPARE(box.title, karvo::ApplicationTitle());
+        QCOMPARE(box.text, kCompleted);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.parent.data(), form);
+        QVERIFY2(!box.busyCursor, "the wait cursor is gone before the message");
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // Neither the histories nor the choices change.
+        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(form->ComboBox2->count(), 0);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), 0);
+
+        // Without sorting and merging, the lines as they came.
+        ClickItem(form->RadioGroup2, 1);
+        ClickItem(form->RadioGroup3, 1);
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        // "dog /// わんこ", "dog /// いぬ", "cat /// ねこ", "Cat /// にゃんこ", "dog /// わんこ", "bird /// とり"
+        QCOMPARE(ReadAll(output),
+                 QByteArray::fromHex("646f67202f2f2f2082ed82f182b10d0a646f67202f2f2f2082a282ca0d0a636174202f2f2f2082cb"
+                                     "82b10d0a436174202f2f2f2082c982e182f182b10d0a646f67202f2f2f2082ed82f182b10d0a6269"
+                                     "7264202f2f2f2082c682e80d0a"));
+        QCOMPARE(boxes.boxes.size(), 2);
+    }
+
+    void codeConversionThroughClicks_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray utf16 = QByteArray::fromHex("fffe42300d000a004100"); // あ CR LF A
+        const QByteArray sjis = QByteArray::fromHex("82a00d0a41");
+        const QByteArray jis = QByteArray::fromHex("1b244224221b28420d0a41");
+        const QByteArray sjisOut = QByteArray::fromHex("82a00d0a410d0a");
+        const QByteArray jisOut = QByteArray::fromHex("1b244224221b28420d0a410d0a");
+        const QByteArray utf16Out = QByteArray::fromHex("fffe42300d000a0041000d000a00");
+        QTest::newRow("UTF16 to Shift-Jis") << 0 << utf16 << sjisOut;
+        QTest::newRow("UTF16 to Jis") << 1 << utf16 << jisOut;
+        QTest::newRow("Jis to Shift-Jis") << 2 << jis << sjisOut;
+        QTest::newRow("Jis to UTF16") << 3 << jis << utf16Out;
+        QTest::newRow("Shift-Jis to Jis") << 4 << sjis << jisOut;
+        QTest::newRow("Shift-Jis to UTF16") << 5 << sjis << utf16Out;
+    }
+    void codeConversionThroughClicks()
+    {
+        QFETCH(int, item);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(in, input));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox3, in);
+        Type(form->ComboBox4, out);
+        ClickItem(form->RadioGroup1, item);
+        QCOMPARE(form->RadioGroup1->ItemIndex(), item);
+        QTest::mouseClick(form->BtnCodeConvert, Qt::LeftButton);
+        QCOMPARE(ReadAll(out), output);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QCOMPARE(boxes.boxes.at(0).title, karvo::ApplicationTitle());
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::NoIcon);
+        QVERIFY(!boxes.boxes.at(0).busyCursor);
+    }
+
+    // An input that names no file: nothing visible happens.
+    void convertingWithoutAnInputDoesNothing_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("codeTool");
+        QTest::newRow("dictionary, empty name") << "" << false;
+        QTest::newRow("dictionary, missing file") << "missing.txt" << false;
+        QTest::newRow("dictionary, a folder") << "." << false;
+        QTest::newRow("code, empty name") << "" << true;
+        QTest::newRow("code, missing file") << "missing.txt" << true;
+        QTest::newRow("code, a folder") << "." << true;
+    }
+    void convertingWithoutAnInputDoesNothing()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, codeTool);
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.isEmpty() ? input : PathOf(input));
+        Type(codeTool ? form->ComboBox4 : form->ComboBox2, out);
+        QTest::mouseClick(codeTool ? form->BtnCodeConvert : form->BtnTabConvert, Qt::LeftButton);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A failure ends the handler: no completion message, the failure display instead, and the
+    // window goes on working.
+    void failureIsShownAndTheWindowStaysUsable_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::newRow("dictionary") << false;
+        QTest::newRow("code") << true;
+    }
+    void failureIsShownAndTheWindowStaysUsable()
+    {
+        QFETCH(bool, codeTool);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        QVERIFY(WriteAll(in, QByteArray("a\tb\r\n")));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        karvo::ComboBox* input = codeTool ? form->ComboBox3 : form->ComboBox1;
+        karvo::ComboBox* output = codeTool ? form->ComboBox4 : form->ComboBox2;
+        QPushButton* convert = codeTool ? form->BtnCodeConvert : form->BtnTabConvert;
+        Type(input, in);
+        Type(output, folder_->path()); // a folder cannot be written as a file
+        QTest::mouseClick(convert, Qt::LeftButton);
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        const ShownBox& failure = boxes.boxes.at(0);
+        QCOMPARE(failure.icon, QMessageBox::Critical);
+        QCOMPARE(failure.title, karvo::ApplicationTitle());
+        QVERIFY2(failure.text.startsWith(QStringLiteral("ファイル \"") + folder_->path() + u'"'),
+                 qPrintable(failure.text));
+        QVERIFY(failure.text.contains(QStringLiteral("を作成できません。")));
+        QCOMPARE(failure.text, karvo::FailureText(failure.text.chopped(failure.text.endsWith(u'.') ? 1 : 0)));
+        QVERIFY(!failure.busyCursor);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(form->isVisible());
+
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        Type(output, out);
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+        QVERIFY(QFile::exists(out));
+    }
+
+    // --- file buttons, histories and the menu -------------------------------------------------
+
+    void fileButtonsPutTheChosenNameFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("BtnTabRead") << "BtnTabRead" << "ComboBox1" << int(FileDialog::Mode::Open);
+        QTest::newRow("BtnTabSave") << "BtnTabSave" << "ComboBox2" << int(FileDialog::Mode::Save);
+        QTest::newRow("BtnCodeRead") << "BtnCodeRead" << "ComboBox3" << int(FileDialog::Mode::Open);
+        QTest::newRow("BtnCodeSave") << "BtnCodeSave" << "ComboBox4" << int(FileDialog::Mode::Save);
+    }
+    void fileButtonsPutTheChosenNameFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(int, mode);
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* pressed = form->findChild<QPushButton*>(button);
+        auto* field = form->findChild<karvo::ComboBox*>(box);
+        const QString first = QStringLiteral("/data/辞書/first.txt");
+        const QString second = QStringLiteral("/data/second.txt");
+
+        dialogs.answers = {first};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.size(), 1);
+        QCOMPARE(int(dialogs.opened.at(0).mode), mode);
+        QCOMPARE(dialogs.opened.at(0).initialPath, QString());
+        QCOMPARE(Items(field), QStringList{first} + QStringList(15, QString()));
+        QCOMPARE(field->currentText(), first);
+
+        // The same dialog opens with the path it gave last time.
+        dialogs.answers = {second};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.at(1).initialPath, first);
+        QCOMPARE(Items(field), (QStringList{second, first} + QStringList(14, QString())));
+        QCOMPARE(field->currentText(), second);
+
+        // Cancelling leaves text and items as they were, typed text included.
+        Type(field, QStringLiteral("/typed"));
+        dialogs.answers = {std::nullopt};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.at(2).initialPath, second);
+        QCOMPARE(field->currentText(), QStringLiteral("/typed"));
+        QCOMPARE(Items(field), (QStringList{second, first} + QStringList(14, QString())));
+
+        // Choosing a name already there moves it to the head; nothing is dropped.
+        dialogs.answers = {first};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(Items(field), (QStringList{first, second} + QStringList(14, QString())));
+
+        // The other three fields are untouched.
+        for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+            if (other != field)
+                QCOMPARE(other->count(), 0);
+    }
+
+    // Each dialog object remembers its own path; a new window starts them all empty.
+    void dialogsRememberTheirOwnPathsForOneRun()
+    {
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        dialogs.answers = {QStringLiteral("/a/in.txt")};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        for (QPushButton* other : {form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
+            QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.size(), 4);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(dialogs.opened.at(i).initialPath, QString());
+
+        CloseForm();
+        form = ShownForm();
+        QVERIFY(form != nullptr);
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.size(), 5);
+        QCOMPARE(dialogs.opened.at(4).initialPath, QString());
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/a/in.txt")); // the history came back
+    }
+
+    void menuClearsEveryHistoryAndKeepsTheChoices()
+    {
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3"), QStringLiteral("/4")};
+        for (QPushButton* b : {form->BtnTabRead, form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
+            QTest::mouseClick(b, Qt::LeftButton);
+        ClickItem(form->RadioGroup1, 4);
+        ClickItem(form->RadioGroup2, 1);
+
+        // Through the keyboard, as a user would: Alt+F, then H.
+        QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form->MenuFile->isVisible());
+        QTest::keyClick(form->MenuFile, Qt::Key_H);
+        QTRY_VERIFY(!form->MenuFile->isVisible());
+
+        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4}) {
+            QCOMPARE(box->count(), 0);
+            QCOMPARE(box->currentText(), QString());
+        }
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), 0);
+
+        // Stored as empty histories: the next start shows four empty fields.
+        CloseForm();
+        form = NewForm();
+        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+            QCOMPARE(box->count(), 0);
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
+    }
+
+    // --- settings at start and at the end -----------------------------------------------------
+
+    void firstStartWithoutASettingsFile()
+    {
+        QVERIFY(!QFile::exists(SettingsPath()));
+        TFormMain* form = NewForm();
+        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4}) {
+            QCOMPARE(box->count(), 0);
+            QCOMPARE(box->currentText(), QString());
+        }
+        for (karvo::RadioGroup* group : {form->RadioGroup1, form->RadioGroup2, form->RadioGroup3})
+            QCOMPARE(group->ItemIndex(), 0);
+        QVERIFY(!QFile::exists(SettingsPath())); // reading creates nothing
+
+        CloseForm();
+        const QByteArray written = ReadAll(SettingsPath());
+        for (const char* section : {"[FileNameReadTab]", "[FileNameSaveTab]", "[FileNameReadCode]",
+                                    "[FileNameSaveCode]", "[CharactorCode]", "[Sort]", "[Double]"})
+            QVERIFY2(written.contains(section), section);
+    }
+
+    void historiesAndChoicesSurviveARestart()
+    {
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        dialogs.answers = {QStringLiteral("/r/1.txt"), QStringLiteral("/r/2.txt"), QStringLiteral("/w/ファイル.txt"),
+                           QStringLiteral("/c/in.txt"), QStringLiteral("/c/out.txt")};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnTabSave, Qt::LeftButton);
+        QTest::mouseClick(form->BtnCodeRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnCodeSave, Qt::LeftButton);
+        Type(form->ComboBox3, QStringLiteral("/typed/never/stored.txt"));
+        ClickItem(form->RadioGroup1, 5);
+        ClickItem(form->RadioGroup2, 1);
+        ClickItem(form->RadioGroup3, 1);
+        CloseForm();
+        QVERIFY(form_ == nullptr);
+
+        form = NewForm();
+        QCOMPARE(Items(form->ComboBox1), (QStringList{QStringLiteral("/r/2.txt"), QStringLiteral("/r/1.txt")}));
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/r/2.txt"));
+        QCOMPARE(Items(form->ComboBox2), QStringList{QStringLiteral("/w/ファイル.txt")});
+        QCOMPARE(Items(form->ComboBox3), QStringList{QStringLiteral("/c/in.txt")});
+        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/c/in.txt"));
+        QCOMPARE(Items(form->ComboBox4), QStringList{QStringLiteral("/c/out.txt")});
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), 1);
+    }
+
+    // A file written by hand (or by an older run): gaps closed, values trimmed, indexes brought
+    // into range.
+    void settingsAreReadAtStart()
+    {
+        QVERIFY(WriteAll(SettingsPath(), QByteArray("[FileNameReadTab]\r\n2=/b.txt  \r\n7=/c.txt\r\n"
+                                                    "[FileNameSaveCode]\r\n0=/out.txt\r\n"
+                                                    "[CharactorCode]\r\nIndex=9\r\n"
+                                                    "[Sort]\r\nIndex=1\r\n"
+                                                    "[Double]\r\nIndex=-3\r\n")));
+        TFormMain* form = NewForm();
+        QCOMPARE(Items(form->ComboBox1), (QStringList{QStringLiteral("/b.txt"), QStringLiteral("/c.txt")}));
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/b.txt"));
+        QCOMPARE(form->ComboBox2->count(), 0);
+        QCOMPARE(form->ComboBox3->count(), 0);
+        QCOMPARE(Items(form->ComboBox4), QStringList{QStringLiteral("/out.txt")});
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), -1);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(!form->RadioGroup3->Button(i)->isChecked());
+
+        // Written back as they stand: -1 stays -1.
+        CloseForm();
+        form = NewForm();
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), -1);
+    }
+
+    // The window disappears first; a failure writing the settings is shown after it has gone,
+    // and the end of the run goes on. The system may end the run with the window still up.
+    void failureWritingTheSettingsIsShownAfterTheWindowHasGone_data()
+    {
+        QTest::addColumn<bool>("closedByUser");
+        QTest::newRow("window closed") << true;
+        QTest::newRow("run ended by the system") << false;
+    }
+    void failureWritingTheSettingsIsShownAfterTheWindowHasGone()
+    {
+        QFETCH(bool, closedByUser);
+        // A file where its folder should be: no one, root included, can create the file.
+        QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
+        const QString unwritable = PathOf(QStringLiteral("not-a-folder/karvo.INI"));
+        TFormMain* form = NewForm(unwritable);
+        form->ShowCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        RecordingMessageBox boxes(form);
+        QPointer<TFormMain> watched(form);
+        if (closedByUser)
+            form->close();
+        karvo::DestroyFormMain(form_);
+        QVERIFY(form_ == nullptr);
+        QVERIFY(watched.isNull());
+        QCOMPARE(boxes.boxes.size(), 1);
+        const ShownBox& failure = boxes.boxes.at(0);
+        QVERIFY(!failure.mainWindowVisible);
+        QVERIFY(!failure.parentGiven);
+        QCOMPARE(failure.icon, QMessageBox::Critical);
+        QCOMPARE(failure.title, karvo::ApplicationTitle());
+        QCOMPARE(failure.text, unwritable + QStringLiteral(" に書き込めません."));
+        QVERIFY(!QFile::exists(unwritable));
+    }
+};
+
+KARVO_QTEST_MAIN(TestFormMain)
+#include "test_form_main.moc"

@@ -1,0 +1,107 @@
+// The real program, started as a user (or the desktop) starts it: it reads the settings file
+// beside it, and when the system asks it to stop it ends as after closing its window, settings
+// written.
+
+#include "TestMain.h"
+#include "app/TerminationSignals.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+// Whether the process catches `signalNumber` yet, from the SigCgt mask of /proc/<pid>/status.
+bool Catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ULL << (signalNumber - 1))) != 0;
+        }
+    }
+    return false;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void terminationSignalReachesTheEventLoop_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void terminationSignalReachesTheEventLoop()
+    {
+        QFETCH(int, signalNumber);
+        karvo::TerminationSignals termination;
+        QSignalSpy requested(&termination, &karvo::TerminationSignals::Requested);
+        QCOMPARE(::raise(signalNumber), 0);
+        QVERIFY(requested.wait(5000));
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), signalNumber);
+    }
+
+    void programEndsCleanlyAndWritesItsSettings()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // Renamed, with dots: the settings file is named after it, its last extension replaced.
+        const QString program = folder.filePath(QStringLiteral("Karvo.Test.bin"));
+        const QString settings = folder.filePath(QStringLiteral("Karvo.Test.INI"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVO_PROGRAM), program));
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[FileNameReadTab]\r\n0=/kept/words.txt\r\n[Sort]\r\nIndex=1\r\n");
+        }
+
+        QProcess process;
+        process.setProgram(program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start();
+        QVERIFY(process.waitForStarted(10000));
+        const QDeadlineTimer deadline(30000);
+        while (!Catches(process.processId(), SIGTERM) && !deadline.hasExpired() &&
+               process.state() == QProcess::Running)
+            QTest::qWait(20);
+        QVERIFY2(Catches(process.processId(), SIGTERM), "the program came up");
+
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        // All seven sections now, the stored name and choice carried over.
+        const QByteArray written = ReadAll(settings);
+        for (const char* section : {"[FileNameReadTab]", "[FileNameSaveTab]", "[FileNameReadCode]",
+                                    "[FileNameSaveCode]", "[CharactorCode]", "[Sort]", "[Double]"})
+            QVERIFY2(written.contains(section), section);
+        QVERIFY(written.contains("/kept/words.txt"));
+        QVERIFY(written.contains("Index=1"));
+    }
+};
+
+KARVO_QTEST_MAIN(TestProgram)
+#include "test_program.moc"
