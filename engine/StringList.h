@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace karvo {
@@ -31,6 +32,31 @@ public:
     void Assign(const TStringList& source);
     // Reserves room for n lines; no other effect.
     void Reserve(int n);
+    // Moves every line out, leaving the list empty (settings and attributes kept) and its storage
+    // released: for callers that consume a big list line by line.
+    std::vector<std::u16string> TakeLines() {
+        std::vector<std::u16string> lines;
+        lines.swap(items_);
+        return lines;
+    }
+    // Replaces the lines by `lines`, taken over as they are: the same as Clear and then Add of
+    // each line in turn.
+    void SetLines(std::vector<std::u16string> lines) {
+        Clear();
+        if (sorted_) {
+            for (auto& line : lines) Add(std::move(line));
+        } else {
+            items_ = std::move(lines);
+        }
+    }
+    // The same result as Assign(source), but the lines are taken over instead of copied; `source`
+    // is left without lines.
+    void AssignTaking(TStringList& source) {
+        if (&source == this) return;
+        std::vector<std::u16string> lines = source.TakeLines();
+        Assign(source);
+        items_ = std::move(lines);
+    }
 
     bool Sorted() const { return sorted_; }
     void SetSorted(bool value);
@@ -71,6 +97,9 @@ public:
     std::string SaveToBytes(const TEncoding& encoding) const;
 
 private:
+    // Sets the encoding and replaces the lines by those of `bytes` (its mark already skipped).
+    void LoadDecoded(std::string_view bytes, const TEncoding& encoding);
+
     std::vector<std::u16string> items_;
     bool sorted_ = false;
     bool caseSensitive_ = false;

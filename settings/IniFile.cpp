@@ -280,7 +280,7 @@ int ParseIniInteger(std::u16string_view source, int defaultValue)
 {
     std::u16string text(source);
     if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text.replace(0, 2, u"$");
+        text = u"$" + text.substr(2);
 
     std::u16string_view t = text;
     while (!t.empty() && t.front() == u' ')

@@ -1,0 +1,264 @@
+// Loading a list from text and files, and saving it back.
+
+#include "engine/Exceptions.h"
+#include "engine/FileIo.h"
+#include "engine/StringList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace karvo {
+
+namespace {
+
+bool StartsWith(std::string_view bytes, std::string_view mark) {
+    return !mark.empty() && bytes.substr(0, mark.size()) == mark;
+}
+
+// The encoding a load uses and how many leading bytes it skips: a named encoding skips only its
+// own mark; without one the marks of UTF-8, UTF-16LE and UTF-16BE are tried in that order.
+const TEncoding& ChooseEncoding(std::string_view bytes, const TEncoding* named, const TEncoding& fallback,
+                                std::size_t& skip) {
+    skip = 0;
+    if (named) {
+        if (StartsWith(bytes, named->GetPreamble())) skip = named->GetPreamble().size();
+        return *named;
+    }
+    for (const TEncoding* candidate :
+         {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetBigEndianUnicode()}) {
+        if (StartsWith(bytes, candidate->GetPreamble())) {
+            skip = candidate->GetPreamble().size();
+            return *candidate;
+        }
+    }
+    return fallback;
+}
+
+// glibc's heap, left to itself, makes a second conversion in the same process peak well above
+// the first: once it has seen big blocks come and go it serves them from its heap instead of
+// mapping them afresh (its threshold climbs to 32 MiB), and the small blocks of a million freed
+// lines linger unmerged. A fixed threshold keeps big blocks (a file's bytes, a list's array)
+// coming from the system and going back to it, and once a big file's bytes are freed the heap's
+// free pages are handed back before the lines that follow are made.
+void KeepBigBlocksOutOfTheHeap() {
+#ifdef __GLIBC__
+    [[maybe_unused]] static const int done = ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void ReleaseBigBuffer(std::string& bytes) {
+    const bool big = bytes.capacity() >= (std::size_t{1} << 20);
+    std::string().swap(bytes);
+#ifdef __GLIBC__
+    if (big) ::malloc_trim(0);
+#else
+    (void)big;
+#endif
+}
+
+bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// Cuts text into lines at CR, LF and CR LF as the text arrives, piece by piece: a line or a CR LF
+// may be cut between two pieces.
+class LineSplitter {
+public:
+    explicit LineSplitter(TStringList& list) : list_(list) {}
+
+    void Feed(std::u16string_view text) {
+        const char16_t* p = text.data();
+        const char16_t* const end = p + text.size();
+        if (skipLf_ && p != end) {
+            if (*p == u'\n') ++p;
+            skipLf_ = false;
+        }
+        while (p != end) {
+            const char16_t* const start = p;
+            while (p != end && !IsLineEnd(*p)) ++p;
+            if (p == end) {
+                partial_.append(start, p);
+                return;
+            }
+            if (partial_.empty()) {
+                list_.Add(std::u16string(start, p));
+            } else {
+                partial_.append(start, p);
+                list_.Add(std::move(partial_));
+                partial_.clear();
+            }
+            if (*p == u'\r' && ++p == end) {
+                skipLf_ = true;
+                return;
+            }
+            if (*p == u'\n') ++p;
+        }
+    }
+
+    // A text that ends with a break has no further, empty line.
+    void Finish() {
+        if (!partial_.empty()) list_.Add(std::move(partial_));
+        partial_.clear();
+        skipLf_ = false;
+    }
+
+private:
+    TStringList& list_;
+    std::u16string partial_; // the start of a line whose end has not arrived yet
+    bool skipLf_ = false;    // the last piece ended with a CR
+};
+
+// At least as many lines as the bytes give (exactly as many for any ordinary file), so that the
+// list can be sized once. CR and LF come only from their own bytes in every 8-bit code page here.
+std::size_t LineCountBound(std::string_view bytes, int codePage) {
+    std::size_t breaks = 0;
+    if (codePage == 1200 || codePage == 1201) {
+        const std::size_t units = bytes.size() / 2;
+        const std::size_t low = codePage == 1200 ? 0 : 1;
+        const auto unit = [&](std::size_t i) {
+            const auto lo = static_cast<unsigned char>(bytes[2 * i + low]);
+            const auto hi = static_cast<unsigned char>(bytes[2 * i + 1 - low]);
+            return static_cast<char16_t>(hi << 8 | lo);
+        };
+        for (std::size_t i = 0; i < units; ++i) {
+            const char16_t c = unit(i);
+            breaks += c == u'\n' || (c == u'\r' && (i + 1 == units || unit(i + 1) != u'\n'));
+        }
+        return breaks + 1;
+    }
+    breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))) != nullptr) {
+        ++p;
+        breaks += p == end || *p != '\n';
+    }
+    return breaks + 1;
+}
+
+// Bytes are decoded a piece at a time, each piece split into lines at once, so a big file is
+// never held as one decoded text beside its lines. The decoder keeps its state from one piece to
+// the next, which gives exactly the text of one whole conversion.
+constexpr std::size_t kDecodePiece = std::size_t{1} << 20;
+constexpr std::size_t kEncodePiece = std::size_t{1} << 16;
+
+} // namespace
+
+std::u16string TStringList::Text() const {
+    std::size_t length = 0;
+    for (const auto& line : items_) length += line.size() + lineBreak_.size();
+    std::u16string text;
+    text.reserve(length);
+    for (const auto& line : items_) {
+        text += line;
+        text += lineBreak_;
+    }
+    return text;
+}
+
+void TStringList::SetText(std::u16string_view text) {
+    Clear();
+    // Counting the lines first lets the list take them without ever moving them.
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) ++lines;
+    }
+    if (!text.empty() && !IsLineEnd(text.back())) ++lines;
+    items_.reserve(lines);
+    LineSplitter splitter(*this);
+    splitter.Feed(text);
+    splitter.Finish();
+}
+
+void TStringList::LoadFromBytes(std::string_view bytes) {
+    std::size_t skip = 0;
+    const TEncoding& encoding = ChooseEncoding(bytes, nullptr, DefaultEncoding(), skip);
+    LoadDecoded(bytes.substr(skip), encoding);
+}
+
+void TStringList::LoadFromBytes(std::string_view bytes, const TEncoding& encoding) {
+    std::size_t skip = 0;
+    ChooseEncoding(bytes, &encoding, encoding, skip);
+    LoadDecoded(bytes.substr(skip), encoding);
+}
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+    KeepBigBlocksOutOfTheHeap();
+    std::string bytes = ReadWholeFile(fileName);
+    LoadFromBytes(bytes);
+    ReleaseBigBuffer(bytes);
+}
+
+void TStringList::LoadFromFile(const std::string& fileName, const TEncoding& encoding) {
+    KeepBigBlocksOutOfTheHeap();
+    std::string bytes = ReadWholeFile(fileName);
+    LoadFromBytes(bytes, encoding);
+    ReleaseBigBuffer(bytes);
+}
+
+void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding) {
+    KeepBigBlocksOutOfTheHeap();
+    const auto decoder = encoding.NewDecoder();
+    encoding_ = encoding;
+    Clear();
+    items_.reserve(LineCountBound(bytes, encoding.CodePage()));
+    AdviseHugePages(items_.data(), items_.capacity() * sizeof(items_[0]));
+    LineSplitter splitter(*this);
+    std::u16string piece;
+    do {
+        const std::string_view chunk = bytes.substr(0, kDecodePiece);
+        bytes.remove_prefix(chunk.size());
+        piece.clear();
+        decoder->Decode(chunk, bytes.empty(), piece);
+        splitter.Feed(piece);
+    } while (!bytes.empty());
+    splitter.Finish();
+}
+
+std::string TStringList::SaveToBytes() const {
+    return SaveToBytes(encoding_ ? *encoding_ : DefaultEncoding());
+}
+
+std::string TStringList::SaveToBytes(const TEncoding& encoding) const {
+    std::string bytes;
+    if (writeBOM_) bytes = encoding.GetPreamble();
+    std::size_t units = 0;
+    for (const auto& line : items_) units += line.size() + lineBreak_.size();
+    // Enough for every code page whose bytes never outnumber twice its code units; the others grow.
+    bytes.reserve(bytes.size() + 2 * units);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    // The lines are fed to one encoder in turn rather than joined first: codecs give the same bytes
+    // for a text fed in pieces as for the whole, and a big list is not held twice.
+    const auto encoder = encoding.NewEncoder();
+    for (const auto& line : items_) {
+        // A very long line goes in pieces too, so the encoder never needs room for all of it at once.
+        for (std::size_t start = 0; start < line.size(); start += kEncodePiece)
+            encoder->Encode(std::u16string_view(line).substr(start, kEncodePiece), false, bytes);
+        encoder->Encode(lineBreak_, false, bytes);
+    }
+    encoder->Encode({}, true, bytes);
+    return bytes;
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const {
+    SaveToFile(fileName, encoding_ ? *encoding_ : DefaultEncoding());
+}
+
+void TStringList::SaveToFile(const std::string& fileName, const TEncoding& encoding) const {
+    // The file is claimed first, so a name that cannot be created fails before any work is done.
+    AtomicFile file(fileName);
+    file.Write(SaveToBytes(encoding));
+    file.Commit();
+}
+
+bool FileExists(const std::string& fileName) {
+    struct stat st {};
+    return !fileName.empty() && fileName.find('\0') == std::string::npos && ::stat(fileName.c_str(), &st) == 0 &&
+           !S_ISDIR(st.st_mode);
+}
+
+} // namespace karvo

@@ -1,0 +1,354 @@
+#include "engine/Codec.h"
+#include "engine/Exceptions.h"
+#include "engine/TabConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace karvo;
+using Lines = std::vector<std::u16string>;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::u16string Join(const Lines& lines) {
+    std::u16string text;
+    for (const auto& line : lines) text += line + u"\r\n";
+    return text;
+}
+
+// A dictionary file as the program reads it without a mark: code page 932, CR LF.
+std::string Ansi(const Lines& lines) { return EncodeAll(932, Join(lines)); }
+
+struct Choice {
+    bool sort;
+    bool merge;
+};
+constexpr Choice kSortMerge{true, true}, kSortOnly{true, false}, kMergeOnly{false, true}, kNeither{false, false};
+constexpr Choice kAllChoices[] = {kSortMerge, kSortOnly, kMergeOnly, kNeither};
+
+std::string Describe(Choice c) {
+    return std::string(c.sort ? "sort" : "no sort") + ", " + (c.merge ? "merge" : "no merge");
+}
+
+class TabConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/karvo-tab-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        input_ = dir_ / "in.txt";
+        output_ = dir_ / "out.txt";
+    }
+    void TearDown() override {
+        for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+        fs::remove_all(dir_);
+    }
+
+    // Converts the input bytes with a fresh converter and returns the output file's bytes.
+    std::string Convert(const std::string& inputBytes, Choice choice) {
+        WriteFile(input_, inputBytes);
+        TabConverter converter;
+        EXPECT_TRUE(converter.Convert(input_.string(), output_.string(), choice.sort ? 0 : 1, choice.merge ? 0 : 1));
+        return ReadFile(output_);
+    }
+    std::string Convert(const Lines& inputLines, Choice choice) { return Convert(Ansi(inputLines), choice); }
+
+    fs::path MountTmpfs(const std::string& name, const char* options) {
+        const fs::path mountPoint = dir_ / name;
+        fs::create_directory(mountPoint);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) != 0) return {};
+        mounts_.push_back(mountPoint);
+        return mountPoint;
+    }
+
+    fs::path dir_, input_, output_;
+    std::vector<fs::path> mounts_;
+};
+
+// ---- the worked example -------------------------------------------------------------------------
+
+const Lines kExample = {u"dog\tわんこ", u"dog\tいぬ", u"cat\tねこ", u"Cat\tにゃんこ", u"dog\tわんこ", u"bird\tとり"};
+
+struct ExampleCase {
+    Choice choice;
+    std::string output;
+};
+
+TEST_F(TabConversionTest, WorkedExampleIsByteExactForEveryChoice) {
+    const std::string wanko = "\x82\xED\x82\xF1\x82\xB1", inu = "\x82\xA2\x82\xCA", neko = "\x82\xCB\x82\xB1",
+                      nyanko = "\x82\xC9\x82\xE1\x82\xF1\x82\xB1", tori = "\x82\xC6\x82\xE8";
+    const std::string input = "dog\t" + wanko + "\r\ndog\t" + inu + "\r\ncat\t" + neko + "\r\nCat\t" + nyanko +
+                              "\r\ndog\t" + wanko + "\r\nbird\t" + tori + "\r\n";
+    const ExampleCase cases[] = {
+        {kSortMerge, "bird /// " + tori + "\r\nCat /// " + nyanko + "\r\ncat /// " + neko + "\r\ndog /// " + inu + "," +
+                         wanko + "\r\n"},
+        {kSortOnly, "bird /// " + tori + "\r\nCat /// " + nyanko + "\r\ncat /// " + neko + "\r\ndog /// " + inu +
+                        "\r\ndog /// " + wanko + "\r\ndog /// " + wanko + "\r\n"},
+        {kMergeOnly, "dog /// " + wanko + "," + inu + "\r\ncat /// " + neko + "\r\nCat /// " + nyanko + "\r\ndog /// " +
+                         wanko + "\r\nbird /// " + tori + "\r\n"},
+        {kNeither, "dog /// " + wanko + "\r\ndog /// " + inu + "\r\ncat /// " + neko + "\r\nCat /// " + nyanko +
+                       "\r\ndog /// " + wanko + "\r\nbird /// " + tori + "\r\n"},
+    };
+    for (const ExampleCase& c : cases) EXPECT_EQ(Convert(input, c.choice), c.output) << Describe(c.choice);
+}
+
+TEST_F(TabConversionTest, WorkedExampleReadFromUnicodeFilesGivesTheSameAnsiOutput) {
+    const std::string expected = Ansi({u"bird /// とり", u"Cat /// にゃんこ", u"cat /// ねこ", u"dog /// いぬ,わんこ"});
+    EXPECT_EQ(Convert("\xEF\xBB\xBF" + EncodeAll(65001, Join(kExample)), kSortMerge), expected);
+    EXPECT_EQ(Convert("\xFF\xFE" + EncodeAll(1200, Join(kExample)), kSortMerge), expected);
+    EXPECT_EQ(Convert("\xFE\xFF" + EncodeAll(1201, Join(kExample)), kSortMerge), expected);
+}
+
+// ---- edge cases, one table per choice ---------------------------------------------------------
+
+struct EdgeCase {
+    const char* what;
+    Choice choice;
+    Lines input;
+    Lines output;
+};
+
+class TabEdgeCases : public TabConversionTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(TabEdgeCases, GiveTheExpectedLines) {
+    const EdgeCase& c = GetParam();
+    EXPECT_EQ(Convert(c.input, c.choice), Ansi(c.output)) << Describe(c.choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TabEdgeCases,
+    ::testing::Values(
+        EdgeCase{"singleLineSortMerge", kSortMerge, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase{"singleLineSort", kSortOnly, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase{"singleLineMerge", kMergeOnly, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase{"singleLine", kNeither, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase{"oneHeadwordMerged", kMergeOnly, {u"w\tx", u"w\ty", u"w\tx", u"w\t", u"w\tz"}, {u"w /// x,y,z"}},
+        EdgeCase{"oneHeadwordSortedAndMerged", kSortMerge, {u"w\tz", u"w\ty", u"w\tx", u"w\ty"}, {u"w /// x,y,z"}},
+        EdgeCase{"severalTabs", kNeither, {u"a\tb\tc"}, {u"a /// b /// c"}},
+        EdgeCase{"severalTabsSplitAtTheFirst", kMergeOnly, {u"a\tb\tc", u"a\td"}, {u"a /// b /// c,d"}},
+        EdgeCase{"noTabUnchanged", kNeither, {u"hello"}, {u"hello"}},
+        EdgeCase{"noTabFifthCharacterOn", kMergeOnly, {u"hello"}, {u" /// o"}},
+        EdgeCase{"noTabLinesOneGroup", kMergeOnly, {u"hello", u"world"}, {u" /// o,d"}},
+        EdgeCase{"noTabShortLines", kMergeOnly, {u"abcd", u"ab", u"abcdef"}, {u" /// ef"}},
+        EdgeCase{"leadingTab", kMergeOnly, {u"\tx"}, {u" /// x"}},
+        EdgeCase{"trailingTab", kMergeOnly, {u"y\t"}, {u"y /// "}},
+        EdgeCase{"separatorInInput", kMergeOnly, {u"a /// b", u"a\tc"}, {u"a /// b,c"}},
+        EdgeCase{"emptyLinesOneGroup", kMergeOnly, {u"", u"", u"a\tb"}, {u" /// ", u"a /// b"}},
+        EdgeCase{"emptyLinesSortFirst", kSortMerge, {u"apple\tりんご", u"", u"pear\tなし"},
+                 {u" /// ", u"apple /// りんご", u"pear /// なし"}},
+        EdgeCase{"emptyLinesKeptWithoutMerge", kSortOnly, {u"b\t1", u"", u"a\t2", u""}, {u"", u"", u"a /// 2", u"b /// 1"}},
+        EdgeCase{"repeatedTranslationsOnce", kMergeOnly, {u"h\tx", u"h\tx", u"h\ty", u"h\tx"}, {u"h /// x,y"}},
+        EdgeCase{"translationsDifferingInCase", kMergeOnly, {u"h\tx", u"h\tX"}, {u"h /// x,X"}},
+        EdgeCase{"emptyTranslationsLeftOut", kMergeOnly, {u"h\t", u"h\tx", u"h\t", u"h\ty"}, {u"h /// x,y"}},
+        EdgeCase{"allTranslationsEmpty", kMergeOnly, {u"h\t", u"h\t"}, {u"h /// "}},
+        EdgeCase{"trailingCommaKept", kMergeOnly, {u"h\tx,"}, {u"h /// x,"}},
+        EdgeCase{"commaInTranslationIsWhole", kMergeOnly, {u"h\tx,y", u"h\tx"}, {u"h /// x,y,x"}},
+        EdgeCase{"commaTranslationsDistinct", kMergeOnly, {u"h\tx,", u"h\tx", u"h\tx,"}, {u"h /// x,,x"}},
+        EdgeCase{"apartHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"b\t2", u"a\t3"}, {u"a /// 1", u"b /// 2", u"a /// 3"}},
+        EdgeCase{"caseHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"A\t2", u"A\t3"}, {u"a /// 1", u"A /// 2,3"}},
+        EdgeCase{"caseHeadwordsSortedTogether", kSortMerge, {u"b\t3", u"B\t1", u"a\tx", u"b\t2"},
+                 {u"a /// x", u"B /// 1", u"b /// 2,3"}},
+        EdgeCase{"caseHeadwordsAlternate", kSortMerge, {u"a\t3", u"A\t2", u"a\t1"}, {u"a /// 1", u"A /// 2", u"a /// 3"}},
+        EdgeCase{"sortKeepsDuplicates", kSortOnly, {u"b\tx", u"a\ty", u"b\tx"}, {u"a /// y", u"b /// x", u"b /// x"}},
+        EdgeCase{"emptyHeadwordGroupAfterOthers", kMergeOnly, {u"a\t1", u"\t2", u"\t3"}, {u"a /// 1", u" /// 2,3"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(TabConversionTest, AnEmptyInputGivesAnEmptyOutputForEveryChoice) {
+    for (Choice choice : kAllChoices) {
+        WriteFile(output_, "an older, longer output");
+        EXPECT_EQ(Convert(std::string(), choice), "") << Describe(choice);
+    }
+}
+
+TEST_F(TabConversionTest, CharactersOutsideTheAnsiCodePageBecomeSubstitutesAndMayMerge) {
+    // U+0101 and U+0103 have no 932 form at all ("?"); é has the best fit "e".
+    const Lines input = {u"x\u0101\tone", u"x\u0103\ttwo", u"caf\u00E9\t\u00E9t\u00E9", u"cafe\tcoffee",
+                         u"smile\t\U0001F600"};
+    for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE"}) {
+        const std::string bytes =
+            std::string(mark) + EncodeAll(mark[0] == '\xEF' ? 65001 : 1200, Join(input));
+        EXPECT_EQ(Convert(bytes, kMergeOnly), Ansi({u"x? /// one,two", u"cafe /// ete,coffee", u"smile /// ??"}));
+    }
+}
+
+TEST_F(TabConversionTest, DamagedInputIsNeitherEmptiedNorCut) {
+    // A malformed UTF-8 sequence becomes U+FFFD (written "?"), and U+0000 is a character like any other.
+    EXPECT_EQ(Convert(std::string("\xEF\xBB\xBF" "a\tb\r\n\xFF\tc\r\nd\te"), kNeither),
+              "a /// b\r\n? /// c\r\nd /// e\r\n");
+    EXPECT_EQ(Convert(std::string("a\0b\tc\r\nd\te", 10), kMergeOnly), std::string("a\0b /// c\r\nd /// e\r\n", 20));
+}
+
+TEST_F(TabConversionTest, AManyLineFileWithoutTabsIsOneGroupOfItsDistinctTranslations) {
+    Lines input;
+    std::u16string expected = u" /// ";
+    for (int i = 0; i < 20000; ++i) {
+        input.push_back(u"line" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                        std::u16string(static_cast<std::size_t>(i % 300), u'x'));
+    }
+    std::vector<bool> seen(26 * 300);
+    for (int i = 0; i < 20000; ++i) {
+        const int key = (i % 26) * 300 + i % 300;
+        if (seen[static_cast<std::size_t>(key)]) continue;
+        seen[static_cast<std::size_t>(key)] = true;
+        expected += input[static_cast<std::size_t>(i)].substr(4) + u",";
+    }
+    expected.pop_back();
+    EXPECT_EQ(Convert(input, kMergeOnly), Ansi({expected}));
+}
+
+// ---- the conversion as a whole --------------------------------------------------------------------
+
+TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll) {
+    fs::create_directory(dir_ / "folder");
+    TabConverter converter;
+    converter.StrListTmp1.Add(u"untouched");
+    for (const std::string& name : {std::string(), (dir_ / "missing.txt").string(), (dir_ / "folder").string()}) {
+        EXPECT_FALSE(converter.Convert(name, output_.string(), 0, 0)) << name;
+    }
+    EXPECT_FALSE(fs::exists(output_));
+    ASSERT_EQ(converter.StrListTmp1.Count(), 1);
+    EXPECT_EQ(converter.StrListTmp1.Strings(0), u"untouched");
+}
+
+TEST_F(TabConversionTest, TheOutputMayReplaceTheInput) {
+    WriteFile(input_, Ansi({u"b\tx", u"a\ty"}));
+    TabConverter converter;
+    ASSERT_TRUE(converter.Convert(input_.string(), input_.string(), 0, 1));
+    EXPECT_EQ(ReadFile(input_), Ansi({u"a /// y", u"b /// x"}));
+}
+
+TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices) {
+    WriteFile(input_, Ansi(kExample));
+    std::string alone[4];
+    for (int i = 0; i < 4; ++i) {
+        TabConverter fresh;
+        ASSERT_TRUE(fresh.Convert(input_.string(), output_.string(), kAllChoices[i].sort ? 0 : 1,
+                                  kAllChoices[i].merge ? 0 : 1));
+        alone[i] = ReadFile(output_);
+    }
+    TabConverter reused;
+    for (int i : {0, 3, 1, 2, 0, 2, 3, 1, 1, 0}) {
+        ASSERT_TRUE(reused.Convert(input_.string(), output_.string(), kAllChoices[i].sort ? 0 : -1,
+                                   kAllChoices[i].merge ? 0 : 5));
+        EXPECT_EQ(ReadFile(output_), alone[i]) << Describe(kAllChoices[i]);
+        EXPECT_FALSE(reused.StrListTmp2.Sorted());
+        EXPECT_FALSE(reused.StrListTmp3.Sorted());
+        EXPECT_EQ(reused.StrListYomi.Count() + reused.StrListYaku.Count() + reused.StrListYakuAll.Count(), 0);
+    }
+}
+
+TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas) {
+    Lines input;
+    for (int i = 0; i < 5000; ++i) {
+        std::u16string line = u"headword";
+        line += static_cast<char16_t>(u'a' + i % 26);
+        input.push_back(line + u"\t訳語");
+    }
+    WriteFile(input_, Ansi(input));
+    TabConverter converter;
+
+    fs::create_directory(dir_ / "folder");
+    EXPECT_THROW(converter.Convert(input_.string(), (dir_ / "folder").string(), 1, 1), EFCreateError);
+
+    const fs::path mountPoint = MountTmpfs("small", "size=64k");
+    if (mountPoint.empty()) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    const fs::path output = mountPoint / "out.txt";
+    WriteFile(output, "the previous output\r\n");
+    EXPECT_THROW(converter.Convert(input_.string(), output.string(), 1, 1), EWriteError);
+    EXPECT_EQ(ReadFile(output), "the previous output\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
+}
+
+TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder) {
+    Lines input;
+    for (int i = 0; i < 1000; ++i) {
+        std::u16string line = u"w";
+        line += static_cast<char16_t>(u'a' + i % 7);
+        input.push_back(line + u"\tt");
+    }
+    WriteFile(input_, Ansi(input));
+    std::vector<std::pair<std::string, int>> reports;
+    TabConverter converter;
+    ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, 0,
+                                  [&](std::string_view phase, int percent) { reports.emplace_back(phase, percent); }));
+    std::vector<std::string> phases;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const auto& [phase, percent] = reports[i];
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+        if (phases.empty() || phases.back() != phase) {
+            EXPECT_EQ(percent, 0) << phase;
+            if (i > 0) {
+                EXPECT_EQ(reports[i - 1].second, 100) << reports[i - 1].first;
+            }
+            phases.push_back(phase);
+        } else {
+            EXPECT_GT(percent, reports[i - 1].second) << phase;
+        }
+    }
+    EXPECT_EQ(reports.back().second, 100);
+    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "converting", "sorting", "merging", "writing"}));
+}
+
+TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine) {
+    // The reduction must equal encoding a line to 932 and decoding it back, for every BMP code
+    // unit and for surrogates paired or alone, with TABs written as the separator.
+    TabConverter converter;
+    Lines lines;
+    std::u16string line;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+        if (unit == u'\r' || unit == u'\n') continue;
+        line += static_cast<char16_t>(unit);
+        if (line.size() == 257) lines.push_back(std::exchange(line, {}));
+    }
+    lines.push_back(line);
+    std::mt19937 random(932);
+    for (int i = 0; i < 200; ++i) {
+        std::u16string mixed;
+        for (int j = 0; j < 40; ++j) {
+            const char16_t pool[] = {u'a', u'\t', u'日', u'ｶ', u'\u00E9', u'\u0101', u'\xD83D', u'\xDE00', u'\xDBFF', u'\xDC00'};
+            mixed += pool[random() % std::size(pool)];
+        }
+        lines.push_back(mixed);
+    }
+    for (const auto& l : lines) converter.StrListTmp1.Add(l);
+    converter.ConvertLoadedLines(false, false);
+    ASSERT_EQ(converter.StrListTmp3.Count(), static_cast<int>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::u16string expected = DecodeAll(932, EncodeAll(932, lines[i]));
+        for (std::size_t p = 0; (p = expected.find(u'\t', p)) != std::u16string::npos; p += 5) expected.replace(p, 1, u" /// ");
+        ASSERT_EQ(converter.StrListTmp3.Strings(static_cast<int>(i)), expected) << "line " << i;
+    }
+}
+
+TEST(TabReductionTest, ConvertedListsSaveInTheAnsiCodePageWithoutMark) {
+    TabConverter converter;
+    converter.StrListTmp1.LoadFromBytes("\xFF\xFE" + EncodeAll(1200, u"k\t日本\r\n"));
+    converter.ConvertLoadedLines(false, true);
+    EXPECT_EQ(converter.StrListTmp3.SaveToBytes(), "k /// \x93\xFA\x96\x7B\r\n");
+}
+
+} // namespace
