@@ -278,11 +278,9 @@ void IniFile::Save(const std::string& fileName) const
 
 int ParseIniInteger(std::u16string_view source, int defaultValue)
 {
-    std::u16string text(source);
-    if (text.size() >= 3 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text = u"$" + text.substr(2);
-
-    std::u16string_view t = text;
+    // Windows first turns a leading "0x" into "$"; both are accepted as the hexadecimal prefix
+    // below, so reading the text as it stands gives the same value.
+    std::u16string_view t = source;
     while (!t.empty() && t.front() == u' ')
         t.remove_prefix(1);
     bool negative = false;
