@@ -5,7 +5,12 @@
 
 #include "engine/Progress.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace karvo {
 
@@ -22,5 +27,38 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
                  const ProgressFn& progress = {});
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage,
                  int targetCodePage, const ProgressFn& progress = {});
+
+// The streaming core, for callers whose input or output is not a named file (standard input and
+// output). The input may be cut into pieces anywhere; all the pieces together give exactly the
+// bytes of one whole load in the source encoding and one whole save in the target encoding.
+class CodeStreamConverter {
+public:
+    // Makes the source encoding, then the target encoding: EEncodingError for an unknown code page.
+    CodeStreamConverter(int sourceCodePage, int targetCodePage);
+    ~CodeStreamConverter();
+    CodeStreamConverter(const CodeStreamConverter&) = delete;
+    CodeStreamConverter& operator=(const CodeStreamConverter&) = delete;
+
+    // Appends to `out` the target bytes for the next piece of input; `last` ends the text. The
+    // first call also writes the target's byte-order mark.
+    void Convert(std::string_view in, bool last, std::string& out);
+
+    // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
+    // pieces. A failed read throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown)
+    // only scales the progress ("converting", by bytes read).
+    void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
+             const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {});
+
+    // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
+    void SetChunkSize(std::size_t bytes);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The bytes one read takes when converting files: few enough that a piece, its text and its
+// output stay in the processor's caches, many enough that system calls cost nothing.
+inline constexpr std::size_t kCodeChunkSize = std::size_t{1} << 18;
 
 } // namespace karvo

@@ -8,7 +8,7 @@ packages=(
   fonts-noto-cjk
   desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
-  python3
+  python3 dpkg-dev file
 )
 
 missing=()

@@ -1,0 +1,264 @@
+#include "engine/CodeConversion.h"
+
+#include "engine/Codec.h"
+#include "engine/Encoding.h"
+#include "engine/FileIo.h"
+#include "engine/StringList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace karvo {
+
+namespace {
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// A save in place (the output names the input, in a folder that takes no new file) would empty
+// the input before it is read; only then is the input read whole first.
+bool OutputOverwritesInputInPlace(int inputFd, const std::string& outputName) {
+    struct stat in {};
+    struct stat out {};
+    if (::fstat(inputFd, &in) != 0 || ::stat(outputName.c_str(), &out) != 0) return false;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino || !S_ISREG(out.st_mode)) return false;
+    char* resolved = ::realpath(outputName.c_str(), nullptr);
+    if (resolved == nullptr) return true;
+    std::string folder(resolved);
+    std::free(resolved);
+    const auto slash = folder.find_last_of('/');
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+} // namespace
+
+CodePagePair CodePagesForItem(int itemIndex) {
+    switch (itemIndex) {
+    case 1: return {1200, 50220};  // "UTF16 to Jis"
+    case 2: return {50220, 932};   // "Jis to Shift-Jis"
+    case 3: return {50220, 1200};  // "Jis to UTF16"
+    case 4: return {932, 50220};   // "Shift-Jis to Jis"
+    case 5: return {932, 1200};    // "Shift-Jis to UTF16"
+    default: return {1200, 932};   // "UTF16 to Shift-Jis", and no item selected
+    }
+}
+
+struct CodeStreamConverter::State {
+    std::unique_ptr<TEncoding> source;
+    std::unique_ptr<TEncoding> target;
+    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<Encoder> encoder;
+    std::size_t chunkSize = kCodeChunkSize;
+
+    bool started = false;      // the target's mark is written
+    bool markDecided = false;  // the source's mark is skipped or known to be absent
+    std::string head;          // the first bytes, while they may still be the start of the mark
+    bool owedLF = false;       // the text so far ends with a CR whose LF is not written yet
+    bool lineOpen = false;     // characters were written since the last line break
+
+    std::u16string decoded;
+    std::unique_ptr<char16_t[]> normalised;
+    std::size_t normalisedCapacity = 0;
+
+    // Decodes a piece, ends every line with CR LF as a load and a save would, and encodes it.
+    //
+    // A load splits at CR, LF and CR LF and a save ends every line with CR LF; so the output is the
+    // text with every lone CR and lone LF made CR LF, and CR LF after an unended last line. Text
+    // that is so already (the usual case) goes to the encoder as it was decoded; only a piece with
+    // a lone break is copied.
+    void Process(std::string_view bytes, bool last, std::string& out) {
+        decoded.clear();
+        decoder->Decode(bytes, last, decoded);
+        const std::u16string_view text(decoded);
+        const std::size_t n = text.size();
+
+        std::size_t i = 0;
+        if (owedLF && (n > 0 || last)) {
+            owedLF = false;
+            if (n > 0 && text[0] == kLF)
+                i = 1; // the LF of a CR LF cut between two pieces
+            else
+                encoder->Encode(u"\n", false, out);
+        }
+
+        // Step over CR LF pairs until a lone break, if any.
+        for (i = FindBreak(text, i); i < n; i = FindBreak(text, i + 2)) {
+            if (text[i] != kCR || i + 1 >= n || text[i + 1] != kLF) break;
+        }
+        if (i == n) {
+            encoder->Encode(text, false, out);
+        } else if (i + 1 == n && text[i] == kCR && !last) {
+            encoder->Encode(text, false, out); // its LF may start the next piece
+            owedLF = true;
+        } else {
+            encoder->Encode(Normalise(text, i, last), false, out);
+        }
+        if (n > 0) lineOpen = text[n - 1] != kCR && text[n - 1] != kLF;
+        if (last) {
+            encoder->Encode(lineOpen ? u"\r\n" : u"", true, out);
+            lineOpen = false;
+        }
+    }
+
+    // The text with its lone breaks made CR LF, from `i`, the first lone break, on.
+    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last) {
+        const std::size_t n = text.size();
+        // Every character can become at most two (a lone LF).
+        if (2 * n > normalisedCapacity) {
+            normalised = std::make_unique_for_overwrite<char16_t[]>(2 * n);
+            normalisedCapacity = 2 * n;
+        }
+        char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), normalised.get());
+        while (i < n) {
+            const std::size_t next = FindBreak(text, i);
+            o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(next), o);
+            i = next;
+            if (i == n) break;
+            if (text[i] == kCR && i + 1 == n && !last) {
+                *o++ = kCR;
+                owedLF = true;
+                break;
+            }
+            const bool pair = text[i] == kCR && i + 1 < n && text[i + 1] == kLF;
+            *o++ = kCR;
+            *o++ = kLF;
+            i += pair ? 2 : 1;
+        }
+        return {normalised.get(), static_cast<std::size_t>(o - normalised.get())};
+    }
+
+    // The position of the first CR or LF at or after `i`, or the end. Blocks without one are
+    // passed over with a test that the compiler turns into vector instructions.
+    static std::size_t FindBreak(std::u16string_view text, std::size_t i) {
+        constexpr std::size_t kBlock = 32;
+        const char16_t* const s = text.data();
+        const std::size_t n = text.size();
+        while (i + kBlock <= n) {
+            // One test for LF, VT, FF and CR; 16-bit lanes so that it vectorises.
+            std::uint16_t maybe = 0;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - kLF) <= kCR - kLF);
+            if (maybe != 0) break;
+            i += kBlock;
+        }
+        while (i < n && s[i] != kCR && s[i] != kLF) ++i;
+        return i;
+    }
+};
+
+CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage) : state_(std::make_unique<State>()) {
+    state_->source = TEncoding::GetEncoding(sourceCodePage);
+    state_->target = TEncoding::GetEncoding(targetCodePage);
+    state_->decoder = state_->source->NewDecoder();
+    state_->encoder = state_->target->NewEncoder();
+}
+
+CodeStreamConverter::~CodeStreamConverter() = default;
+
+void CodeStreamConverter::SetChunkSize(std::size_t bytes) { state_->chunkSize = std::max<std::size_t>(bytes, 1); }
+
+void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out) {
+    State& s = *state_;
+    if (!s.started) {
+        out.append(s.target->GetPreamble());
+        s.started = true;
+    }
+    if (!s.markDecided) {
+        const std::string_view mark = s.source->GetPreamble();
+        if (s.head.empty() && in.size() >= mark.size()) {
+            if (in.starts_with(mark)) in.remove_prefix(mark.size());
+            s.markDecided = true;
+        } else {
+            // The mark may arrive in pieces: keep the first bytes until they decide it.
+            const std::size_t take = std::min(mark.size() - s.head.size(), in.size());
+            s.head.append(in.substr(0, take));
+            in.remove_prefix(take);
+            if (s.head.size() < mark.size() && !last && mark.starts_with(s.head)) return;
+            s.markDecided = true;
+            const std::string head = std::move(s.head);
+            s.head.clear();
+            if (head != mark) s.Process(head, false, out);
+        }
+    }
+    s.Process(in, last, out);
+}
+
+void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
+                              const std::function<void(std::string_view)>& sink, const ProgressFn& progress) {
+    std::vector<char> buffer(state_->chunkSize);
+    std::string out;
+    std::int64_t done = 0;
+    int shown = -1;
+    const auto report = [&](int percent) {
+        if (progress && percent != shown) {
+            shown = percent;
+            progress("converting", percent);
+        }
+    };
+    report(0);
+    for (;;) {
+        const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowOpenError(inputName, errno);
+        }
+        out.clear();
+        Convert(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, out);
+        if (!out.empty()) sink(out);
+        if (n == 0) break;
+        done += n;
+        if (inputSize > 0) report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
+    }
+    report(100);
+}
+
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
+                 const ProgressFn& progress) {
+    const CodePagePair pair = CodePagesForItem(itemIndex);
+    return CodeConvert(inputName, outputName, pair.source, pair.target, progress);
+}
+
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage,
+                 int targetCodePage, const ProgressFn& progress) {
+    if (!FileExists(inputName)) return false;
+    CodeStreamConverter converter(sourceCodePage, targetCodePage);
+
+    const int fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowOpenError(inputName, errno);
+    FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) ThrowOpenError(inputName, errno);
+    const std::int64_t size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+
+    if (OutputOverwritesInputInPlace(fd, outputName)) {
+        const std::string whole = ReadWholeFile(inputName);
+        std::string out;
+        converter.Convert(whole, true, out);
+        AtomicFile file(outputName);
+        file.Write(out);
+        file.Commit();
+        if (progress) progress("converting", 100);
+        return true;
+    }
+
+    AtomicFile file(outputName);
+    converter.Run(fd, inputName, size, [&file](std::string_view bytes) { file.Write(bytes); }, progress);
+    file.Commit();
+    return true;
+}
+
+} // namespace karvo
