@@ -28,22 +28,6 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-// A save in place (the output names the input, in a folder that takes no new file) would empty
-// the input before it is read; only then is the input read whole first.
-bool OutputOverwritesInputInPlace(int inputFd, const std::string& outputName) {
-    struct stat in {};
-    struct stat out {};
-    if (::fstat(inputFd, &in) != 0 || ::stat(outputName.c_str(), &out) != 0) return false;
-    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino || !S_ISREG(out.st_mode)) return false;
-    char* resolved = ::realpath(outputName.c_str(), nullptr);
-    if (resolved == nullptr) return true;
-    std::string folder(resolved);
-    std::free(resolved);
-    const auto slash = folder.find_last_of('/');
-    folder = slash == 0 ? "/" : folder.substr(0, slash);
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
-}
-
 } // namespace
 
 CodePagePair CodePagesForItem(int itemIndex) {
@@ -244,7 +228,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
     if (::fstat(fd, &st) != 0) ThrowOpenError(inputName, errno);
     const std::int64_t size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 
-    if (OutputOverwritesInputInPlace(fd, outputName)) {
+    if (SaveWouldRewriteInput(fd, outputName)) {
         const std::string whole = ReadWholeFile(inputName);
         std::string out;
         converter.Convert(whole, true, out);

@@ -2,8 +2,10 @@
 
 #include "engine/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -16,6 +18,9 @@
 namespace karvo {
 
 namespace {
+
+// How many bytes a write hands over at a time, and how often the disk writes are started.
+constexpr std::size_t kWritebackStep = std::size_t{4} << 20;
 
 constexpr const char* kWriteErrorMessage = "ストリームへの書き込みエラー";
 
@@ -158,6 +163,20 @@ std::string ReadWholeFile(const std::string& fileName) {
     return data;
 }
 
+bool SaveWouldRewriteInput(int inputFd, const std::string& outputName) {
+    struct stat in {};
+    struct stat out {};
+    if (::fstat(inputFd, &in) != 0 || ::stat(outputName.c_str(), &out) != 0) return false;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino || !S_ISREG(out.st_mode)) return false;
+    char* resolved = ::realpath(outputName.c_str(), nullptr);
+    if (resolved == nullptr) return true;
+    std::string folder(resolved);
+    std::free(resolved);
+    const auto slash = folder.find_last_of('/');
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
 AtomicFile::AtomicFile(const std::string& fileName) : target_(fileName) {
     if (fileName.empty()) ThrowCreateError(fileName, ENOENT);
     // The system would read such a name only up to its first zero byte: a name for another file.
@@ -215,7 +234,9 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0) ThrowWriteError();
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        // Big writes go in slices, so that the disk gets the first while the next is copied.
+        const std::size_t slice = std::min(bytes.size(), kWritebackStep);
+        const ssize_t n = ::write(fd_, bytes.data(), slice);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // Nothing half-written may ever be committed: the temporary file goes at once.
@@ -226,7 +247,21 @@ void AtomicFile::Write(std::string_view bytes) {
             ThrowWriteError();
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        written_ += static_cast<std::uint64_t>(n);
+        StartWriteback();
     }
+}
+
+void AtomicFile::StartWriteback() {
+#ifdef __linux__
+    // Starts the disk writes of what has been written so far, so that the fsync of Commit finds
+    // little left to do. Only a head start: a failure here changes nothing, the fsync decides.
+    if (temporary_.empty() || written_ - flushed_ < kWritebackStep) return;
+    [[maybe_unused]] const int ignored = ::sync_file_range(fd_, static_cast<off_t>(flushed_),
+                                                           static_cast<off_t>(written_ - flushed_),
+                                                           SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+#endif
 }
 
 void AtomicFile::Commit() {

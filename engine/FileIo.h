@@ -3,6 +3,7 @@
 // and the failure messages of opening and creating.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ void AdviseHugePages(const void* data, std::size_t size);
 // Reads a whole file (until its end, also for pipes and devices). EFOpenError when it cannot be opened.
 std::string ReadWholeFile(const std::string& fileName);
 
+// True when a save to `outputName` would rewrite the open input file `inputFd` in place (the two
+// are one file, in a folder that takes no new name), emptying it before it has been read.
+bool SaveWouldRewriteInput(int inputFd, const std::string& outputName);
+
 // Writes a file so that a failure never destroys the one it replaces: the bytes go to a temporary
 // file in the target's folder, which is renamed over the target on Commit(). The old file's
 // permission bits are kept, a symbolic link is written through to its target, and a target that
@@ -43,10 +48,14 @@ public:
     void Commit();
 
 private:
+    void StartWriteback();
+
     std::string target_;
     std::string temporary_; // empty when writing the target directly
     int fd_ = -1;
     bool committed_ = false;
+    std::uint64_t written_ = 0; // bytes written so far
+    std::uint64_t flushed_ = 0; // bytes already sent on their way to the disk
 };
 
 } // namespace karvo

@@ -1,16 +1,29 @@
 #include "engine/TabConversion.h"
 
 #include "engine/Codec.h"
+#include "engine/Encoding.h"
 #include "engine/FileIo.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace karvo {
 
@@ -22,21 +35,35 @@ constexpr int kLinearSearchLimit = 16;
 // A group this long is probably one of very many lines (a file without TABs is one group).
 constexpr std::size_t kBigGroup = 4096;
 
-// What every UTF-16 code unit becomes on its way to the ANSI code page and back. The code page is
-// a character-by-character mapping (a surrogate, paired or not, becomes one "?" per unit), so the
-// table, made once with the codec itself, reduces a line exactly as converting it whole would.
-const std::array<char16_t, 0x10000>& AnsiRoundTripTable() {
-    static const auto table = [] {
-        auto result = std::make_unique<std::array<char16_t, 0x10000>>();
+// What every UTF-16 code unit becomes on its way to the ANSI code page and back, and the bytes it
+// is written as. The code page is a character-by-character mapping (a surrogate, paired or not,
+// becomes one "?" per unit), so these tables, made once with the codec itself, reduce and write a
+// line exactly as converting it whole would.
+struct AnsiTables {
+    std::array<char16_t, 0x10000> reduced;      // the unit after the round trip
+    std::array<std::uint16_t, 0x10000> code;    // the 932 code of a unit: one byte as 0x00XX, two as 0xLLTT
+    std::array<std::uint16_t, 0x10000> written; // the 932 code of the unit's reduced form
+};
+
+const AnsiTables& Tables() {
+    static const auto tables = [] {
+        auto result = std::make_unique<AnsiTables>();
         for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
             const char16_t c = static_cast<char16_t>(unit);
-            const std::u16string back = DecodeAll(kAnsiCodePage, EncodeAll(kAnsiCodePage, std::u16string_view(&c, 1)));
-            (*result)[unit] = back.size() == 1 ? back[0] : u'?';
+            const std::string bytes = EncodeAll(kAnsiCodePage, std::u16string_view(&c, 1));
+            const std::u16string back = DecodeAll(kAnsiCodePage, bytes);
+            result->reduced[unit] = back.size() == 1 ? back[0] : u'?';
+            result->code[unit] = bytes.size() == 1 ? static_cast<std::uint8_t>(bytes[0])
+                                                   : static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[0]) << 8 |
+                                                                                static_cast<std::uint8_t>(bytes[1]));
         }
+        for (std::uint32_t unit = 0; unit < 0x10000; ++unit) result->written[unit] = result->code[result->reduced[unit]];
         return result;
     }();
-    return *table;
+    return *tables;
 }
+
+const std::array<char16_t, 0x10000>& AnsiRoundTripTable() { return Tables().reduced; }
 
 // The line as the ANSI code page holds it, every TAB written as the separator.
 std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0x10000>& table) {
@@ -108,16 +135,497 @@ std::vector<bool> FirstOccurrences(const std::vector<std::u16string>& items) {
     return first;
 }
 
+
+// A growing byte buffer that is never zero-filled: room is asked for, then what was written kept.
+class ByteBuffer {
+public:
+    char* Room(std::size_t n) {
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+            data_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        return data_.get() + size_;
+    }
+    void Keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    std::string_view View() const { return {data_.get(), size_}; }
+    void Clear() { size_ = 0; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+inline char* PutCode(char* d, std::uint16_t code) {
+    if (code < 0x100) {
+        *d++ = static_cast<char>(code);
+    } else {
+        d[0] = static_cast<char>(code >> 8);
+        d[1] = static_cast<char>(code);
+        d += 2;
+    }
+    return d;
+}
+
+// The position of the first CR or LF at or after `i`, or `n`. Blocks without one are passed over
+// with a test that the compiler turns into vector instructions.
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t i) {
+    constexpr std::size_t kBlock = 32;
+    while (i + kBlock <= n) {
+        std::uint16_t maybe = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - u'\n') <= u'\r' - u'\n');
+        if (maybe != 0) break;
+        i += kBlock;
+    }
+    while (i < n && s[i] != u'\r' && s[i] != u'\n') ++i;
+    return i;
+}
+
+// The distinct non-empty translations of one group, in one block of text: a plain search while
+// they are few, a table of their indexes (open addressing) once they are many.
+class DistinctTranslations {
+public:
+    // True when `translation` was not there yet (it is added then).
+    bool Add(std::u16string_view translation) {
+        if (slots_.empty()) {
+            for (const Span& span : spans_)
+                if (View(span) == translation) return false;
+            Append(translation);
+            if (spans_.size() > static_cast<std::size_t>(kLinearSearchLimit)) Rehash(64);
+            return true;
+        }
+        std::size_t slot = hash_(translation) & (slots_.size() - 1);
+        while (slots_[slot] != kEmpty) {
+            if (View(spans_[slots_[slot]]) == translation) return false;
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        slots_[slot] = static_cast<std::uint32_t>(spans_.size());
+        Append(translation);
+        if (2 * spans_.size() > slots_.size()) Rehash(2 * slots_.size());
+        return true;
+    }
+
+    void Clear() {
+        // A huge group (a file without TABs is one) leaves nothing big behind.
+        if (capacity_ > (std::size_t{1} << 20)) {
+            text_.reset();
+            capacity_ = 0;
+        }
+        if (spans_.capacity() > 4096) std::vector<Span>().swap(spans_);
+        size_ = 0;
+        spans_.clear();
+        std::vector<std::uint32_t>().swap(slots_);
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    struct Span {
+        std::size_t start;
+        std::size_t length;
+    };
+
+    std::u16string_view View(const Span& span) const { return {text_.get() + span.start, span.length}; }
+    void Append(std::u16string_view translation) {
+        if (capacity_ - size_ < translation.size()) {
+            // Grown by hand so that a big block is advised into huge pages before it is first touched.
+            const std::size_t capacity = std::max({2 * capacity_, size_ + translation.size(), std::size_t{256}});
+            auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);
+            AdviseHugePages(bigger.get(), capacity * sizeof(char16_t));
+            if (size_ > 0) std::memcpy(bigger.get(), text_.get(), size_ * sizeof(char16_t));
+            text_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        spans_.push_back({size_, translation.size()});
+        std::memcpy(text_.get() + size_, translation.data(), translation.size() * sizeof(char16_t));
+        size_ += translation.size();
+    }
+    void Rehash(std::size_t size) {
+        slots_.assign(size, kEmpty);
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            std::size_t slot = hash_(View(spans_[i])) & (size - 1);
+            while (slots_[slot] != kEmpty) slot = (slot + 1) & (size - 1);
+            slots_[slot] = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    std::unique_ptr<char16_t[]> text_; // the translations one after the other
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::vector<Span> spans_;
+    std::vector<std::uint32_t> slots_;
+    std::hash<std::u16string_view> hash_;
+};
+
 } // namespace
+
+struct TabStreamConverter::State {
+    explicit State(bool merging) : merge(merging), tables(Tables()) {}
+
+    bool merge;
+    const AnsiTables& tables;
+    // When set, lines are not written but converted and collected here (for sorting first).
+    std::vector<std::u16string>* collected = nullptr;
+
+    std::string head;                 // the first bytes, until they decide the byte-order mark
+    std::unique_ptr<Decoder> decoder; // none until the mark is decided
+    std::u16string text;              // decoded text not yet cut into lines: a line's start at most
+    std::size_t scanned = 0;          // leading units of `text` known to hold no line break
+    bool skipLf = false;              // the last line ended with a CR at the very end of the text
+
+    std::unique_ptr<char16_t[]> converted; // the current line, converted (merging only)
+    std::size_t convertedCapacity = 0;
+    bool groupOpen = false;  // a group's headword and separator are written, its line break not yet
+    bool joined = false;     // the open group has written a translation
+    std::u16string headword; // the open group's headword
+    DistinctTranslations distinct;
+
+    ByteBuffer out;
+
+    void Feed(std::string_view bytes, bool last) {
+        if (!decoder) {
+            // The longest mark is three bytes; a shorter file is judged on what it has.
+            const std::size_t take = std::min(3 - head.size(), bytes.size());
+            head.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (head.size() < 3 && !last) return;
+            const TEncoding* encoding = &TEncoding::GetDefault();
+            std::size_t skip = 0;
+            for (const TEncoding* candidate :
+                 {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetBigEndianUnicode()}) {
+                if (std::string_view(head).starts_with(candidate->GetPreamble())) {
+                    encoding = candidate;
+                    skip = candidate->GetPreamble().size();
+                    break;
+                }
+            }
+            decoder = encoding->NewDecoder();
+            decoder->Decode(std::string_view(head).substr(skip), false, text);
+        }
+        decoder->Decode(bytes, last, text);
+        CutLines(last);
+    }
+
+    // Cuts the text into lines at CR, LF and CR LF as a load does, keeping an unended last line
+    // until its end arrives.
+    void CutLines(bool last) {
+        const char16_t* const s = text.data();
+        const std::size_t n = text.size();
+        std::size_t start = 0;
+        if (skipLf && n > 0) {
+            if (s[0] == u'\n') start = 1;
+            skipLf = false;
+        }
+        std::size_t from = std::max(start, scanned);
+        for (;;) {
+            std::size_t end = FindBreak(s, n, from);
+            if (end == n) break;
+            Line(std::u16string_view(s + start, end - start));
+            if (s[end] == u'\r') {
+                if (end + 1 < n) {
+                    if (s[end + 1] == u'\n') ++end;
+                } else if (!last) {
+                    skipLf = true;
+                }
+            }
+            start = from = end + 1;
+        }
+        if (last) {
+            // A text that ends with a break has no further, empty line.
+            if (start < n) Line(std::u16string_view(s + start, n - start));
+            text.clear();
+            scanned = 0;
+            skipLf = false;
+            if (groupOpen) EndGroup();
+        } else {
+            text.erase(0, start);
+            scanned = text.size();
+        }
+    }
+
+    void Line(std::u16string_view line) {
+        if (collected) {
+            collected->push_back(ReduceLine(line, tables.reduced));
+            return;
+        }
+        if (merge) {
+            MergeLine(line);
+            return;
+        }
+        // Reduced, TABs written as the separator, encoded, CR LF: all in one pass.
+        char* d = out.Room(kSeparator.size() * line.size() + 2);
+        for (const char16_t c : line) {
+            if (c == u'\t') {
+                std::memcpy(d, " /// ", kSeparator.size());
+                d += kSeparator.size();
+            } else {
+                d = PutCode(d, tables.written[c]);
+            }
+        }
+        *d++ = '\r';
+        *d++ = '\n';
+        out.Keep(d);
+    }
+
+    void Put(std::u16string_view text) {
+        char* d = out.Room(2 * text.size());
+        for (const char16_t c : text) d = PutCode(d, tables.code[c]);
+        out.Keep(d);
+    }
+    void PutAscii(std::string_view bytes) {
+        char* d = out.Room(bytes.size());
+        std::memcpy(d, bytes.data(), bytes.size());
+        out.Keep(d + bytes.size());
+    }
+
+    void MergeLine(std::u16string_view line) {
+        // The converted line: reduced, every TAB made the separator.
+        const std::size_t longest = kSeparator.size() * line.size();
+        if (longest > convertedCapacity) {
+            convertedCapacity = std::max(longest, 2 * convertedCapacity);
+            converted = std::make_unique_for_overwrite<char16_t[]>(convertedCapacity);
+        }
+        char16_t* d = converted.get();
+        for (const char16_t c : line) {
+            if (c == u'\t') {
+                d = std::copy(kSeparator.begin(), kSeparator.end(), d);
+            } else {
+                *d++ = tables.reduced[c];
+            }
+        }
+        MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(d - converted.get())));
+    }
+
+    // A line already converted (sorted lines): merged, or written as it is.
+    void Converted(std::u16string_view convertedLine) {
+        if (merge) {
+            MergeConverted(convertedLine);
+        } else {
+            Put(convertedLine);
+            PutAscii("\r\n");
+        }
+    }
+
+    void MergeConverted(std::u16string_view convertedLine) {
+
+        // Headword: the text before the first separator (none: empty). Translation: the text after
+        // it; without a separator the line from its fifth character, as if it stood at position 0.
+        const std::size_t found = convertedLine.find(kSeparator);
+        const std::u16string_view word = convertedLine.substr(0, found == std::u16string_view::npos ? 0 : found);
+        const std::size_t translationStart =
+            found == std::u16string_view::npos ? kSeparator.size() - 1 : found + kSeparator.size();
+        const std::u16string_view translation =
+            convertedLine.substr(std::min(translationStart, convertedLine.size()));
+
+        if (!groupOpen || word != headword) {
+            if (groupOpen) EndGroup();
+            headword.assign(word);
+            Put(word);
+            PutAscii(" /// ");
+            groupOpen = true;
+        }
+        // The group's line is its headword, the separator and its distinct non-empty translations
+        // in order of first occurrence joined by ",": each is written as soon as it is known new.
+        if (!translation.empty() && distinct.Add(translation)) {
+            if (joined) PutAscii(",");
+            Put(translation);
+            joined = true;
+        }
+    }
+
+    void EndGroup() {
+        PutAscii("\r\n");
+        groupOpen = false;
+        joined = false;
+        distinct.Clear();
+    }
+};
+
+TabStreamConverter::TabStreamConverter(bool merge) : state_(std::make_unique<State>(merge)) {}
+
+TabStreamConverter::~TabStreamConverter() = default;
+
+void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink) {
+    state_->Feed(bytes, last);
+    Flush(false, sink);
+}
+
+void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines) { state_->collected = lines; }
+
+void TabStreamConverter::FeedConverted(std::u16string_view line) { state_->Converted(line); }
+
+void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink) {
+    if (last && state_->groupOpen) state_->EndGroup();
+    if (!state_->out.View().empty()) sink(state_->out.View());
+    state_->out.Clear();
+}
+
+namespace {
+
+// The lines to sort are a million small blocks of the heap, and on some machines the first touch
+// of every 4 KiB page costs more than the work done in it. While this is alive the heap is grown
+// at once by about `bytes` and that room is asked for in huge pages (a hint only; the system may
+// refuse), and it is not handed back until the end; then the usual heap settings come back.
+class HeapRoom {
+public:
+    explicit HeapRoom(std::size_t bytes) {
+#ifdef __GLIBC__
+        constexpr std::size_t kBlock = std::size_t{16} << 20; // below the largest heap block glibc allows
+        if (bytes < kBlock) return;
+        active_ = ::mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1 && ::mallopt(M_MMAP_THRESHOLD, 2 * kBlock) == 1;
+        std::vector<void*> blocks;
+        for (std::size_t done = 0; active_ && done < bytes; done += kBlock) {
+            void* block = std::malloc(kBlock);
+            if (block == nullptr) break;
+            AdviseHugePages(block, kBlock);
+            blocks.push_back(block);
+        }
+        for (void* block : blocks) std::free(block);
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#else
+        (void)bytes;
+#endif
+    }
+    ~HeapRoom() {
+#ifdef __GLIBC__
+        if (!active_) return;
+        ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        ::malloc_trim(0);
+#endif
+    }
+    HeapRoom(const HeapRoom&) = delete;
+    HeapRoom& operator=(const HeapRoom&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+struct InputFile {
+    int fd = -1;
+    std::uint64_t size = 0; // 0 when unknown (not a regular file)
+    ~InputFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void OpenInput(const std::string& inputName, InputFile& input) {
+    input.fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) ThrowOpenError(inputName, errno);
+    struct stat st {};
+    if (::fstat(input.fd, &st) != 0) ThrowOpenError(inputName, errno);
+    if (S_ISDIR(st.st_mode)) ThrowOpenError(inputName, EISDIR);
+    input.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Feeds the whole input to `stream` a piece at a time.
+void ReadInto(TabStreamConverter& stream, const std::string& inputName, const InputFile& input, std::size_t chunkSize,
+              PhaseProgress& phase, const std::function<void(std::string_view)>& sink) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
+    std::uint64_t done = 0;
+    for (;;) {
+        const ssize_t n = ::read(input.fd, buffer.get(), chunkSize);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowOpenError(inputName, errno);
+        }
+        stream.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), n == 0, sink);
+        if (n == 0) break;
+        done += static_cast<std::uint64_t>(n);
+        phase.Step(static_cast<std::size_t>(done));
+    }
+    phase.Done();
+}
+
+// The conversion without sorting, from file to file a piece at a time. False, having done nothing,
+// when the output would rewrite the input in place before it is read: the caller loads it whole.
+bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
+                   const ProgressFn& progress) {
+    InputFile input;
+    OpenInput(inputName, input);
+    if (SaveWouldRewriteInput(input.fd, outputName)) return false;
+
+    AtomicFile file(outputName);
+    TabStreamConverter stream(merge);
+    PhaseProgress phase(progress, "converting", static_cast<std::size_t>(input.size));
+    ReadInto(stream, inputName, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
+    if (progress) progress("writing", 0);
+    file.Commit();
+    if (progress) progress("writing", 100);
+    return true;
+}
+
+} // namespace
+
+void TabConverter::ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
+                                 const ProgressFn& progress) {
+    // The lines are converted as they are read and go straight into StrListTmp2; after sorting
+    // they are merged and encoded straight into the output's bytes, each let go once written.
+    std::vector<std::u16string> lines;
+    TabStreamConverter stream(merge);
+    std::optional<HeapRoom> room;
+    {
+        InputFile input;
+        OpenInput(inputName, input);
+        // About what the lines of a dictionary take: two bytes a character and a block each.
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(input.size, std::uint64_t{1} << 36));
+        room.emplace(size * 3);
+        stream.CollectLines(&lines);
+        PhaseProgress phase(progress, "reading", static_cast<std::size_t>(input.size));
+        ReadInto(stream, inputName, input, streamChunkSize_, phase, [](std::string_view) {});
+        stream.CollectLines(nullptr);
+    }
+    if (progress) progress("converting", 0);
+    StrListTmp2.SetSorted(false);
+    StrListTmp2.SetLines(std::move(lines));
+    if (progress) progress("converting", 100);
+
+    if (progress) progress("sorting", 0);
+    StrListTmp2.SetSorted(true);
+    StrListTmp2.SetSorted(false);
+    if (progress) progress("sorting", 100);
+    lines = StrListTmp2.TakeLines();
+
+    AtomicFile file(outputName);
+    const auto sink = [&file](std::string_view bytes) { file.Write(bytes); };
+    {
+        PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            stream.FeedConverted(lines[i]);
+            std::u16string().swap(lines[i]);
+            if (i % 4096 == 4095) {
+                stream.Flush(false, sink);
+                phase.Step(i + 1);
+            }
+        }
+        std::vector<std::u16string>().swap(lines);
+        stream.Flush(true, sink);
+        phase.Done();
+    }
+    if (progress && merge) progress("writing", 0);
+    file.Commit();
+    if (progress && merge) progress("writing", 100);
+}
 
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex,
                            int mergeIndex, const ProgressFn& progress) {
     if (!FileExists(inputName)) return false;
 
     // Whatever an earlier run left is of no use and only adds to the peak.
+    StrListTmp1.TakeLines();
     StrListTmp2.TakeLines();
     StrListTmp3.TakeLines();
 
+    if (sortIndex == 0) {
+        ConvertSorted(inputName, outputName, mergeIndex == 0, progress);
+        return true;
+    }
+    // Without sorting nothing needs the whole file at once.
+    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress)) return true;
+
+    // The output is the input, rewritten in place: it is read whole before anything is written.
     if (progress) progress("reading", 0);
     StrListTmp1.LoadFromFile(inputName);
     if (progress) progress("reading", 100);

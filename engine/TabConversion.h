@@ -5,7 +5,12 @@
 #include "engine/Progress.h"
 #include "engine/StringList.h"
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace karvo {
 
@@ -21,6 +26,9 @@ public:
     // The steps after loading: StrListTmp1 (already loaded) -> StrListTmp3 (ready to save).
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
 
+    // How many input bytes a conversion without sorting reads and converts at a time (tests vary it).
+    void SetStreamChunkSize(std::size_t bytes) { streamChunkSize_ = bytes == 0 ? 1 : bytes; }
+
     // The working lists, kept between runs only as scratch space.
     TStringList StrListTmp1; // the input's lines
     TStringList StrListTmp2; // converted lines, sorted when asked
@@ -28,6 +36,40 @@ public:
     TStringList StrListYomi;    // headwords of the pending group
     TStringList StrListYaku;    // translations of the pending group
     TStringList StrListYakuAll; // distinct translations of the group being written
+
+private:
+    void ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
+                       const ProgressFn& progress);
+
+    std::size_t streamChunkSize_ = std::size_t{1} << 18;
+};
+
+// The conversion without sorting, as a stream: without sorting every output line depends only on
+// its input line, or with merging on its run of equal headwords, so the input's bytes can go in a
+// piece at a time (cut anywhere) and the output's bytes come out as soon as they are known. The
+// bytes are exactly those of loading the whole file, converting it and saving the result.
+class TabStreamConverter {
+public:
+    explicit TabStreamConverter(bool merge);
+    ~TabStreamConverter();
+    TabStreamConverter(const TabStreamConverter&) = delete;
+    TabStreamConverter& operator=(const TabStreamConverter&) = delete;
+
+    // Feeds the next bytes of the input (`last`: the input ends with them); `sink` receives the
+    // output's next bytes, if any.
+    void Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink);
+
+    // For sorting first: while set, the input's lines are converted (reduced, TABs made the
+    // separator) and appended to `lines` instead of being written.
+    void CollectLines(std::vector<std::u16string>* lines);
+    // The next line, already converted (a sorted one): merged or written like an input line.
+    void FeedConverted(std::u16string_view line);
+    // Hands what is written so far to `sink`; with `last` the output is ended first.
+    void Flush(bool last, const std::function<void(std::string_view)>& sink);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace karvo

@@ -313,6 +313,106 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder) {
     EXPECT_EQ(phases, (std::vector<std::string>{"reading", "converting", "sorting", "merging", "writing"}));
 }
 
+// Without sorting the conversion streams; its bytes must be those of loading, converting and
+// saving the whole file, however the input is cut: marks, CR LF pairs, multi-byte sequences and
+// groups of one headword cut between pieces, damaged bytes, zero characters, no final break.
+class TabStreamingTest : public TabConversionTest {
+protected:
+    std::mt19937 random_{20261215};
+
+    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+    std::u16string RandomText() {
+        static const std::u16string kTokens[] = {u"dog", u"Dog", u"\t", u"\t", u"x", u"y,", u"\r", u"\n", u"\r\n",
+                                                 u"日本", u"ｶﾅ", std::u16string(1, u'\0'), u" /// ", u"\xD83D\xDE00",
+                                                 u"\xDC00", u"\u00E9", u"hello", u",", u"\u301C"};
+        std::u16string text;
+        if (Pick(3) == 0) {
+            // Lines of a few headwords with many translations: long groups, repeated translations.
+            const std::size_t lines = Pick(80);
+            for (std::size_t i = 0; i < lines; ++i) {
+                text += kTokens[Pick(3)];
+                if (Pick(8) != 0) text += u'\t';
+                text += u't';
+                text.append(Pick(3), u'x');
+                text += static_cast<char16_t>(u'a' + Pick(26));
+                text += kTokens[6 + Pick(3)];
+            }
+        }
+        const std::size_t tokens = Pick(60);
+        for (std::size_t i = 0; i < tokens; ++i) text += kTokens[Pick(std::size(kTokens))];
+        return text;
+    }
+
+    // The text as a file may hold it: any of the marks or none, sometimes with damaged bytes.
+    std::string RandomFile() {
+        const std::u16string text = RandomText();
+        std::string bytes;
+        switch (Pick(6)) {
+        case 0: bytes = "\xEF\xBB\xBF" + EncodeAll(65001, text); break;
+        case 1: bytes = "\xFF\xFE" + EncodeAll(1200, text); break;
+        case 2: bytes = "\xFE\xFF" + EncodeAll(1201, text); break;
+        case 3: bytes = EncodeAll(65001, text); break; // UTF-8 without a mark is read as 932
+        default: bytes = EncodeAll(932, text); break;
+        }
+        static const std::string kDamage[] = {"\x80", "\xFF", "\x81", "\xE3\x81", "\x81\x00", "\xEF\xBB", "\xFE", "\x00"};
+        for (std::size_t n = Pick(4) == 0 ? Pick(4) : 0; n > 0; --n) {
+            const std::string& damage = kDamage[Pick(std::size(kDamage))];
+            bytes.insert(Pick(bytes.size() + 1), damage.data(), damage.size() == 0 ? 1 : damage.size());
+        }
+        if (Pick(10) == 0) bytes.resize(Pick(bytes.size() + 1)); // a mark or a sequence cut short
+        return bytes;
+    }
+
+    static std::string WholeFileConversion(const std::string& bytes, bool merge) {
+        TabConverter converter;
+        converter.StrListTmp1.LoadFromBytes(bytes);
+        converter.ConvertLoadedLines(false, merge);
+        return converter.StrListTmp3.SaveToBytes();
+    }
+};
+
+TEST_F(TabStreamingTest, PiecesCutAnywhereGiveTheBytesOfTheWholeFile) {
+    for (int round = 0; round < 3000; ++round) {
+        const std::string bytes = RandomFile();
+        const bool merge = round % 2 == 0;
+        TabStreamConverter stream(merge);
+        std::string streamed;
+        const auto sink = [&](std::string_view piece) { streamed += piece; };
+        const std::size_t largest = 1 + Pick(round % 3 == 0 ? 4 : 64);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t piece = std::min(1 + Pick(largest), bytes.size() - at);
+            stream.Feed(std::string_view(bytes).substr(at, piece), false, sink);
+            at += piece;
+        }
+        stream.Feed({}, true, sink);
+        ASSERT_EQ(streamed, WholeFileConversion(bytes, merge)) << "round " << round << ", merge " << merge;
+    }
+}
+
+TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile) {
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = RandomFile();
+        const bool merge = round % 2 == 0;
+        WriteFile(input_, bytes);
+        TabConverter converter;
+        converter.SetStreamChunkSize(1 + Pick(round % 2 == 0 ? 5 : 200));
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 1, merge ? 0 : 1));
+        ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge)) << "round " << round << ", merge " << merge;
+    }
+}
+
+TEST_F(TabStreamingTest, AGroupOfManyDistinctTranslationsKeepsTheirFirstOccurrences) {
+    // Enough translations for the distinct ones to be looked up in a table, repeated out of order.
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += "w\tt" + std::to_string((i * 7919) % 1500) + "\r\n";
+    for (int i = 0; i < 3000; ++i) bytes += "line without tab " + std::to_string(i % 1700) + "\n";
+    TabStreamConverter stream(true);
+    std::string streamed;
+    stream.Feed(bytes, true, [&](std::string_view piece) { streamed += piece; });
+    EXPECT_EQ(streamed, WholeFileConversion(bytes, true));
+}
+
 TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine) {
     // The reduction must equal encoding a line to 932 and decoding it back, for every BMP code
     // unit and for surrogates paired or alone, with TABs written as the separator.
