@@ -6,6 +6,7 @@
 #include "engine/Encoding.h"
 #include "engine/Exceptions.h"
 #include "engine/StringList.h"
+#include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,8 @@ using namespace karvo;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 std::string Utf16Le(std::u16string_view text) {
     std::string bytes;

@@ -1,5 +1,6 @@
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,8 @@ using namespace karvo;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 std::set<std::string> Listing(const fs::path& dir) {
     std::set<std::string> names;

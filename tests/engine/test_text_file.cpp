@@ -2,6 +2,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/StringList.h"
+#include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,8 @@ using Lines = std::vector<std::u16string>;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 Lines LinesOf(const TStringList& list) {
     Lines lines;
