@@ -2,6 +2,7 @@
 // encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose.
 // Figures are bytes of input per second.
 
+#include "engine/CodeConversion.h"
 #include "engine/Codec.h"
 
 #include <benchmark/benchmark.h>
@@ -126,6 +127,23 @@ void Convert(benchmark::State& state, int from, int to)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
+// The whole conversion as CodeStreamConverter runs it: marks, line breaks, decode and encode.
+void Stream(benchmark::State& state, int from, int to)
+{
+    const std::string& input = ProseBytes(from);
+    std::string output;
+    for (auto _ : state) {
+        CodeStreamConverter converter(from, to);
+        for (std::size_t at = 0; at < input.size(); at += kCodeChunkSize) {
+            output.clear();
+            converter.Convert(std::string_view(input).substr(at, kCodeChunkSize), at + kCodeChunkSize >= input.size(),
+                              output);
+            benchmark::DoNotOptimize(output.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
 BENCHMARK_CAPTURE(Decode, utf16le, 1200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf16be, 1201)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf8, 65001)->Unit(benchmark::kMillisecond);
@@ -150,4 +168,11 @@ BENCHMARK_CAPTURE(Convert, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(Convert, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
 
+
+// As the command line runs them, line breaks included.
+BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, jis_to_cp932, 50220, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -4,14 +4,19 @@
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
 #include "engine/StringList.h"
+#include "engine/WriteBehind.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +85,7 @@ struct CodeStreamConverter::State {
         }
 
         // Step over CR LF pairs until a lone break, if any.
-        for (i = FindBreak(text, i); i < n; i = FindBreak(text, i + 2)) {
+        for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < n; i = FindBreak(text, i + 2)) {
             if (text[i] != kCR || i + 1 >= n || text[i + 1] != kLF) break;
         }
         if (i == n) {
@@ -125,22 +130,53 @@ struct CodeStreamConverter::State {
         return {normalised.get(), static_cast<std::size_t>(o - normalised.get())};
     }
 
-    // The position of the first CR or LF at or after `i`, or the end. Blocks without one are
-    // passed over with a test that the compiler turns into vector instructions.
+    // The position of the first CR or LF at or after `i`, or the end.
     static std::size_t FindBreak(std::u16string_view text, std::size_t i) {
-        constexpr std::size_t kBlock = 32;
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
-        while (i + kBlock <= n) {
-            // One test for LF, VT, FF and CR; 16-bit lanes so that it vectorises.
-            std::uint16_t maybe = 0;
-            for (std::size_t k = 0; k < kBlock; ++k)
-                maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - kLF) <= kCR - kLF);
-            if (maybe != 0) break;
-            i += kBlock;
+        for (; i + kBlock <= n; i += kBlock) {
+            const Breaks b = BreaksIn(s + i);
+            if ((b.cr | b.lf) != 0) return i + static_cast<std::size_t>(std::countr_zero(b.cr | b.lf));
         }
         while (i < n && s[i] != kCR && s[i] != kLF) ++i;
         return i;
+    }
+
+    // A position at or before the first lone break at or after `i` (the end when every break
+    // there is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a
+    // time: a block is all pairs when its LFs are exactly its CRs moved on by one.
+    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i) {
+        const char16_t* const s = text.data();
+        const std::size_t n = text.size();
+        unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
+        for (; i + kBlock <= n; i += kBlock) {
+            const Breaks b = BreaksIn(s + i);
+            if (b.lf != ((b.cr << 1 | carry) & 0xFFu)) break;
+            carry = b.cr >> (kBlock - 1);
+        }
+        return i - carry;
+    }
+
+    static constexpr std::size_t kBlock = 8;
+    struct Breaks {
+        unsigned cr; // bit k: unit k of the block is CR
+        unsigned lf;
+    };
+    static Breaks BreaksIn(const char16_t* block) {
+#if defined(__SSE2__)
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
+        const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
+        return {mask & 0xFFu, mask >> 8};
+#else
+        Breaks b{0, 0};
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            b.cr |= static_cast<unsigned>(block[k] == kCR) << k;
+            b.lf |= static_cast<unsigned>(block[k] == kLF) << k;
+        }
+        return b;
+#endif
     }
 };
 
@@ -184,7 +220,6 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
                               const std::function<void(std::string_view)>& sink, const ProgressFn& progress) {
     std::vector<char> buffer(state_->chunkSize);
-    std::string out;
     std::int64_t done = 0;
     int shown = -1;
     const auto report = [&](int percent) {
@@ -194,19 +229,21 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         }
     };
     report(0);
+    WriteBehind writer(sink);
     for (;;) {
         const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOpenError(inputName, errno);
         }
-        out.clear();
+        std::string out = writer.TakeBuffer();
         Convert(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, out);
-        if (!out.empty()) sink(out);
+        writer.Push(std::move(out));
         if (n == 0) break;
         done += n;
         if (inputSize > 0) report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
     }
+    writer.Finish();
     report(100);
 }
 

@@ -44,7 +44,7 @@ public:
     void Convert(std::string_view in, bool last, std::string& out);
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
-    // pieces. A failed read throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown)
+    // pieces, on a second thread (see WriteBehind) and in order; a failure of `sink` is rethrown. A failed read throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown)
     // only scales the progress ("converting", by bytes read).
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
              const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {});

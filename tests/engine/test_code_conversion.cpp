@@ -314,6 +314,28 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd) {
     EXPECT_EQ(out, LoadAndSave(input, 932, 1200));
 }
 
+// The output is written on a second thread: its failure must still reach the caller, at once
+// and whatever piece it happens on, and nothing may be written after it.
+TEST_F(CodeConversionTest, SinkFailureEndsTheRun) {
+    std::string input;
+    for (int i = 0; i < 2000; ++i) input += "line of text\r\n";
+    WriteFile(dir / "in.txt", input);
+    for (const int failAt : {1, 2, 7}) {
+        const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        CodeStreamConverter converter(932, 1200);
+        converter.SetChunkSize(100);
+        int calls = 0;
+        EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
+                                   [&calls, failAt](std::string_view) {
+                                       if (++calls == failAt) throw EWriteError("ストリームへの書き込みエラー");
+                                   }),
+                     EWriteError);
+        ::close(fd);
+        EXPECT_EQ(calls, failAt);
+    }
+}
+
 // ---- streaming equals one whole load and save --------------------------------------------------
 
 // Random input made of the pieces that matter to each code page: line breaks, NUL, marks,
@@ -437,6 +459,21 @@ TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes) {
                 ASSERT_EQ(Streamed(CutAt(input, {i, j}), source, target), expected)
                     << source << "->" << target << " cut at " << i << ", " << j;
             }
+        }
+    }
+}
+
+// Lines ended by CR LF at every offset within the blocks that are passed over whole, alone and
+// with one lone CR or LF put at each position in turn.
+TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset) {
+    std::string pairs;
+    for (int length = 0; length < 20; ++length) pairs += std::string(static_cast<std::size_t>(length), 'a') + "\r\n";
+    ASSERT_EQ(Streamed({pairs}, 932, 1200), LoadAndSave(pairs, 932, 1200));
+    for (const char* lone : {"\r", "\n"}) {
+        for (std::size_t at = 0; at <= pairs.size(); ++at) {
+            std::string input = pairs;
+            input.insert(at, lone);
+            ASSERT_EQ(Streamed({input}, 932, 1200), LoadAndSave(input, 932, 1200)) << "lone break at " << at;
         }
     }
 }
