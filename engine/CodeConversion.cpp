@@ -4,7 +4,7 @@
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
 #include "engine/StringList.h"
-#include "engine/WriteBehind.h"
+#include "engine/Handoff.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,6 +46,15 @@ CodePagePair CodePagesForItem(int itemIndex) {
     }
 }
 
+// One piece of the text on its way from the decoding half of a conversion to the encoding half.
+struct TextPiece {
+    std::u16string decoded;
+    std::unique_ptr<char16_t[]> normalised; // the decoded text with its line breaks mended
+    std::size_t normalisedCapacity = 0;
+    std::u16string_view text;               // what to encode: in `decoded` or in `normalised`
+    bool last = false;
+};
+
 struct CodeStreamConverter::State {
     std::unique_ptr<TEncoding> source;
     std::unique_ptr<TEncoding> target;
@@ -53,65 +62,100 @@ struct CodeStreamConverter::State {
     std::unique_ptr<Encoder> encoder;
     std::size_t chunkSize = kCodeChunkSize;
 
-    bool started = false;      // the target's mark is written
+    // The decoding half.
     bool markDecided = false;  // the source's mark is skipped or known to be absent
     std::string head;          // the first bytes, while they may still be the start of the mark
-    bool owedLF = false;       // the text so far ends with a CR whose LF is not written yet
-    bool lineOpen = false;     // characters were written since the last line break
+    bool owedLF = false;       // the text so far ends with a CR whose LF is not in it yet
+    bool lineOpen = false;     // characters came since the last line break
+    // The encoding half.
+    bool started = false;      // the target's mark is written
 
-    std::u16string decoded;
-    std::unique_ptr<char16_t[]> normalised;
-    std::size_t normalisedCapacity = 0;
+    TextPiece piece;           // for Convert(), which runs both halves in turn
 
-    // Decodes a piece, ends every line with CR LF as a load and a save would, and encodes it.
+    // Takes the next input bytes into `piece`, their source mark skipped.
+    void Take(std::string_view in, bool last, TextPiece& out) {
+        out.last = last;
+        out.text = {};
+        if (!markDecided) {
+            const std::string_view mark = source->GetPreamble();
+            if (head.empty() && in.size() >= mark.size()) {
+                if (in.starts_with(mark)) in.remove_prefix(mark.size());
+                markDecided = true;
+            } else {
+                // The mark may arrive in pieces: keep the first bytes until they decide it.
+                const std::size_t take = std::min(mark.size() - head.size(), in.size());
+                head.append(in.substr(0, take));
+                in.remove_prefix(take);
+                if (head.size() < mark.size() && !last && mark.starts_with(head)) return;
+                markDecided = true;
+                std::string bytes = std::move(head);
+                head.clear();
+                if (bytes == mark) bytes.clear();
+                bytes.append(in);
+                Prepare(bytes, last, out);
+                return;
+            }
+        }
+        Prepare(in, last, out);
+    }
+
+    // Encodes a piece, after the target's mark.
+    void Put(const TextPiece& in, std::string& out) {
+        if (!started) {
+            out.append(target->GetPreamble());
+            started = true;
+        }
+        encoder->Encode(in.text, in.last, out);
+    }
+
+    // Decodes a piece and ends every line with CR LF as a load and a save would.
     //
     // A load splits at CR, LF and CR LF and a save ends every line with CR LF; so the output is the
     // text with every lone CR and lone LF made CR LF, and CR LF after an unended last line. Text
-    // that is so already (the usual case) goes to the encoder as it was decoded; only a piece with
-    // a lone break is copied.
-    void Process(std::string_view bytes, bool last, std::string& out) {
+    // that is so already (the usual case) is encoded as it was decoded; only a piece with a lone
+    // break is copied.
+    void Prepare(std::string_view bytes, bool last, TextPiece& out) {
+        std::u16string& decoded = out.decoded;
         decoded.clear();
         decoder->Decode(bytes, last, decoded);
-        const std::u16string_view text(decoded);
-        const std::size_t n = text.size();
 
         std::size_t i = 0;
-        if (owedLF && (n > 0 || last)) {
+        if (owedLF && (!decoded.empty() || last)) {
+            // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
             owedLF = false;
-            if (n > 0 && text[0] == kLF)
-                i = 1; // the LF of a CR LF cut between two pieces
-            else
-                encoder->Encode(u"\n", false, out);
+            if (decoded.empty() || decoded[0] != kLF) decoded.insert(decoded.begin(), kLF); // at most once a piece
+            i = 1;
         }
+        const std::size_t n = decoded.size();
+        if (n > 0) lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
+        if (last && lineOpen) decoded += u"\r\n";
+        if (last) lineOpen = false;
 
+        const std::u16string_view text(decoded);
         // Step over CR LF pairs until a lone break, if any.
-        for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < n; i = FindBreak(text, i + 2)) {
-            if (text[i] != kCR || i + 1 >= n || text[i + 1] != kLF) break;
+        for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < text.size(); i = FindBreak(text, i + 2)) {
+            if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF) break;
         }
-        if (i == n) {
-            encoder->Encode(text, false, out);
-        } else if (i + 1 == n && text[i] == kCR && !last) {
-            encoder->Encode(text, false, out); // its LF may start the next piece
+        if (i == text.size()) {
+            out.text = text;
+        } else if (i + 1 == text.size() && text[i] == kCR && !last) {
+            out.text = text; // its LF may start the next piece
             owedLF = true;
         } else {
-            encoder->Encode(Normalise(text, i, last), false, out);
-        }
-        if (n > 0) lineOpen = text[n - 1] != kCR && text[n - 1] != kLF;
-        if (last) {
-            encoder->Encode(lineOpen ? u"\r\n" : u"", true, out);
-            lineOpen = false;
+            out.text = Normalise(text, i, last, out);
         }
     }
 
     // The text with its lone breaks made CR LF, from `i`, the first lone break, on.
-    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last) {
+    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last, TextPiece& out) {
         const std::size_t n = text.size();
         // Every character can become at most two (a lone LF).
-        if (2 * n > normalisedCapacity) {
-            normalised = std::make_unique_for_overwrite<char16_t[]>(2 * n);
-            normalisedCapacity = 2 * n;
+        if (2 * n > out.normalisedCapacity) {
+            out.normalised = std::make_unique_for_overwrite<char16_t[]>(2 * n);
+            out.normalisedCapacity = 2 * n;
         }
-        char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), normalised.get());
+        char16_t* const begin = out.normalised.get();
+        char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), begin);
         while (i < n) {
             const std::size_t next = FindBreak(text, i);
             o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(next), o);
@@ -127,7 +171,7 @@ struct CodeStreamConverter::State {
             *o++ = kLF;
             i += pair ? 2 : 1;
         }
-        return {normalised.get(), static_cast<std::size_t>(o - normalised.get())};
+        return {begin, static_cast<std::size_t>(o - begin)};
     }
 
     // The position of the first CR or LF at or after `i`, or the end.
@@ -192,29 +236,8 @@ CodeStreamConverter::~CodeStreamConverter() = default;
 void CodeStreamConverter::SetChunkSize(std::size_t bytes) { state_->chunkSize = std::max<std::size_t>(bytes, 1); }
 
 void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out) {
-    State& s = *state_;
-    if (!s.started) {
-        out.append(s.target->GetPreamble());
-        s.started = true;
-    }
-    if (!s.markDecided) {
-        const std::string_view mark = s.source->GetPreamble();
-        if (s.head.empty() && in.size() >= mark.size()) {
-            if (in.starts_with(mark)) in.remove_prefix(mark.size());
-            s.markDecided = true;
-        } else {
-            // The mark may arrive in pieces: keep the first bytes until they decide it.
-            const std::size_t take = std::min(mark.size() - s.head.size(), in.size());
-            s.head.append(in.substr(0, take));
-            in.remove_prefix(take);
-            if (s.head.size() < mark.size() && !last && mark.starts_with(s.head)) return;
-            s.markDecided = true;
-            const std::string head = std::move(s.head);
-            s.head.clear();
-            if (head != mark) s.Process(head, false, out);
-        }
-    }
-    s.Process(in, last, out);
+    state_->Take(in, last, state_->piece);
+    state_->Put(state_->piece, out);
 }
 
 void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
@@ -229,21 +252,27 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         }
     };
     report(0);
-    WriteBehind writer(sink);
+    // Reading and decoding here; encoding and writing on a second thread.
+    std::string out;
+    Handoff<TextPiece> encoding([this, &out, &sink](TextPiece& piece) {
+        out.clear();
+        state_->Put(piece, out);
+        if (!out.empty()) sink(out);
+    });
     for (;;) {
         const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOpenError(inputName, errno);
         }
-        std::string out = writer.TakeBuffer();
-        Convert(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, out);
-        writer.Push(std::move(out));
+        std::unique_ptr<TextPiece> piece = encoding.Take();
+        state_->Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, *piece);
+        encoding.Push(std::move(piece));
         if (n == 0) break;
         done += n;
         if (inputSize > 0) report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
     }
-    writer.Finish();
+    encoding.Finish();
     report(100);
 }
 
