@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `karvo-cli code` side by side, in one run, with iconv (glibc), uconv (ICU, Debian
 # icu-devtools) and nkf (with CP932 and CP50220) on the same ~200 MB of Japanese prose, for the six
-# items of the window and the UTF-8 pairs, with `cat IN > OUT` as the floor. Reports MB/s of input,
+# items of the window and the UTF-8 pairs, with `cat IN > OUT` as the floor. A second floor, for
+# karvo-cli writing a file, is dd writing the same bytes as that output and syncing them to disk:
+# no safe save can finish before its bytes are on the disk. Reports MB/s of input,
 # peak memory (/usr/bin/time -v) and each command's time as a multiple of karvo-cli's, and checks that
 # karvo-cli wrote the same text as iconv (byte-order mark aside). karvo-cli runs twice: writing the
 # output file as it always does (a temporary file, flushed to disk with fsync, renamed over the
@@ -49,6 +51,7 @@ pair() {
     "uconv"
     "nkf"
     "cat IN > OUT"
+    "dd OUT's bytes, conv=fsync"
   )
   local -a commands=(
     "$CLI code $how $in $out.karvo"
@@ -57,8 +60,10 @@ pair() {
     "uconv -f ${uconv_name[$from]} -t ${uconv_name[$to]} $in > $out.uconv"
     "nkf -x --ic=${nkf_name[$from]} --oc=${nkf_name[$to]} $in > $out.nkf"
     "cat $in > $out.cat"
+    "dd if=$out.bytes of=$out.dd bs=4M conv=fsync status=none"
   )
   local args=() memory=$DATA/memory.tsv json=$DATA/hyperfine.json
+  "$CLI" code $how "$in" "$out.bytes"
   : >"$memory"
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "${commands[$i]}")
