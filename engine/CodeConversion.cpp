@@ -46,6 +46,8 @@ CodePagePair CodePagesForItem(int itemIndex) {
     }
 }
 
+namespace {
+
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
 struct TextPiece {
     std::u16string decoded;
@@ -54,6 +56,8 @@ struct TextPiece {
     std::u16string_view text;               // what to encode: in `decoded` or in `normalised`
     bool last = false;
 };
+
+} // namespace
 
 struct CodeStreamConverter::State {
     std::unique_ptr<TEncoding> source;
