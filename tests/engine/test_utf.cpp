@@ -129,7 +129,10 @@ TEST(Utf16, UnitsAsTheyAreAndAnOddLastByteReplaced)
 std::string RandomUtf8(std::mt19937& rng, std::size_t length)
 {
     static const char* const pieces[] = {"a", "\r\n", "\xC2\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80",
-                                         "\xE0\xA0", "\xF0\x9F", "\xED\xA0\x80", "\xC0", "\x80", "\xF4\x90"};
+                                         "\xE0\xA0", "\xF0\x9F", "\xED\xA0\x80", "\xC0", "\x80", "\xF4\x90",
+                                         // The edges of the three-byte forms: overlong, around the surrogates, the last.
+                                         "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xED\xBF\xBF", "\xEE\x80\x80",
+                                         "\xEF\xBF\xBF"};
     std::string bytes;
     while (bytes.size() < length) {
         if (rng() % 3 == 0)
