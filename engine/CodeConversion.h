@@ -44,8 +44,10 @@ public:
     void Convert(std::string_view in, bool last, std::string& out);
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
-    // pieces, on a second thread (see WriteBehind) and in order; a failure of `sink` is rethrown. A failed read throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown)
-    // only scales the progress ("converting", by bytes read).
+    // pieces and in order. The reading and decoding run on the calling thread, the encoding and
+    // `sink` on a second one; a failure of `sink` is rethrown here. A failed read throws
+    // EFOpenError naming `inputName`; `inputSize` (-1 when unknown) only scales the progress
+    // ("converting", by bytes read), which is reported on the calling thread.
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
              const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {});
 
