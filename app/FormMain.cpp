@@ -55,8 +55,7 @@ QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width
     return panel;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                 int height)
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
 {
     return Place(new QLabel(text, parent), name, left, top, width, height);
 }
@@ -78,9 +77,9 @@ ComboBox* NewComboBox(QWidget* parent, const char* name, int top)
 QFont DesignFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
-                      QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic"),
-                      QStringLiteral("VL Gothic"), QStringLiteral("Droid Sans Fallback")});
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"), QStringLiteral("IPAexGothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic"), QStringLiteral("VL Gothic"),
+                      QStringLiteral("Droid Sans Fallback")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
@@ -133,10 +132,10 @@ void TFormMain::CreateControls()
     RadioGroup2 = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
                                        {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, Panel1),
                         "RadioGroup2", 70, 105, 250, 50);
-    RadioGroup3 = Place(new RadioGroup(QStringLiteral("重複(&M)"),
-                                       {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2,
-                                       Panel1),
-                        "RadioGroup3", 330, 105, 320, 50);
+    RadioGroup3 =
+        Place(new RadioGroup(QStringLiteral("重複(&M)"),
+                             {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2, Panel1),
+              "RadioGroup3", 330, 105, 320, 50);
     BtnTabConvert = NewButton(Panel1, "BtnTabConvert", QStringLiteral("変換(&E)"), 659, 98);
 
     Panel2 = NewPanel(ClientArea, "Panel2", 0, 170, 802, 189);

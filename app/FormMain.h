@@ -72,10 +72,10 @@ public:
     RadioGroup* RadioGroup1 = nullptr;
     RadioGroup* RadioGroup2 = nullptr;
     RadioGroup* RadioGroup3 = nullptr;
-    FileDialog OpenDialog1{FileDialog::Mode::Open};
-    FileDialog OpenDialog2{FileDialog::Mode::Open};
-    FileDialog SaveDialog1{FileDialog::Mode::Save};
-    FileDialog SaveDialog2{FileDialog::Mode::Save};
+    FileDialog OpenDialog1 {FileDialog::Mode::Open};
+    FileDialog OpenDialog2 {FileDialog::Mode::Open};
+    FileDialog SaveDialog1 {FileDialog::Mode::Save};
+    FileDialog SaveDialog2 {FileDialog::Mode::Save};
     ComboBox* ComboBox1 = nullptr;
     ComboBox* ComboBox2 = nullptr;
     ComboBox* ComboBox3 = nullptr;

@@ -37,8 +37,7 @@ MessageBoxPresenter* g_presenter = nullptr;
 
 } // namespace
 
-void QtMessageBoxPresenter::Show(QWidget* parent, const QString& title, const QString& text,
-                                 QMessageBox::Icon icon)
+void QtMessageBoxPresenter::Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
 {
     ScreenCentredMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);

@@ -27,8 +27,10 @@ std::u16string MakeProse(std::size_t units, unsigned seed)
         u"時間年月週今明昨朝昼夜東西南北上下左右前後内外大小高低長短新古多少早遅強弱"
         u"人名家族友達先生学校会社仕事電車駅道路市町村都府県山川海空雨雪風花木森林"
         u"食事料理野菜果物肉魚米茶水酒店買売物品質価格円金銀行動作業手足目耳口心体";
-    static const std::u16string_view katakana = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワンガギグゲゴパピプペポー";
-    static const std::u16string_view ascii[] = {u"JIS", u"Shift_JIS", u"UTF-8", u"2024", u"OK", u"dictionary", u"ID 42"};
+    static const std::u16string_view katakana = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメ"
+                                                u"モヤユヨラリルレロワンガギグゲゴパピプペポー";
+    static const std::u16string_view ascii[] = {u"JIS", u"Shift_JIS",  u"UTF-8", u"2024",
+                                                u"OK",  u"dictionary", u"ID 42"};
     std::mt19937 rng(seed);
     std::u16string text;
     text.reserve(units + 256);
@@ -167,7 +169,6 @@ BENCHMARK_CAPTURE(Convert, cp932_to_jis, 932, 50220)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Convert, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
-
 
 // As the command line runs them, line breaks included.
 BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);

@@ -20,16 +20,17 @@ namespace {
 // Japanese translations of kanji, hiragana and katakana with long vowels.
 std::vector<std::u16string> DictionaryLines(std::size_t count, unsigned seed)
 {
-    static const char* const syllables[] = {"a",   "ab",  "ac", "al",  "an",  "ar",  "be", "bi",  "bo",  "ca",
-                                            "ce",  "co",  "de", "di",  "do",  "en",  "er", "ex",  "fa",  "fi",
-                                            "ga",  "ge",  "ha", "he",  "in",  "ing", "is", "la",  "le",  "li",
-                                            "lo",  "ma",  "me", "mi",  "mo",  "na",  "ne", "no",  "or",  "pa",
-                                            "pe",  "pro", "ra", "re",  "ri",  "ro",  "sa", "se",  "si",  "st",
-                                            "ta",  "te",  "ti", "tion", "to", "tr",  "un", "ur",  "ve",  "wa"};
+    static const char* const syllables[] = {"a",  "ab",  "ac", "al", "an", "ar",   "be", "bi", "bo", "ca", "ce", "co",
+                                            "de", "di",  "do", "en", "er", "ex",   "fa", "fi", "ga", "ge", "ha", "he",
+                                            "in", "ing", "is", "la", "le", "li",   "lo", "ma", "me", "mi", "mo", "na",
+                                            "ne", "no",  "or", "pa", "pe", "pro",  "ra", "re", "ri", "ro", "sa", "se",
+                                            "si", "st",  "ta", "te", "ti", "tion", "to", "tr", "un", "ur", "ve", "wa"};
     static const char16_t kanji[] = u"日本語辞書変換文字列一二三人大小中上下山川田生学時間年月火水木金土手足目口耳"
                                     u"会社行動作業電話機械情報理論経済政治国際関係問題意味場合自分気持心体力事物";
-    static const char16_t hiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげござじずぜぞ";
-    static const char16_t katakana[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモラリルレロンガギグゲゴパピプペポ";
+    static const char16_t hiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよら"
+                                       u"りるれろわをんがぎぐげござじずぜぞ";
+    static const char16_t katakana[] =
+        u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモラリルレロンガギグゲゴパピプペポ";
 
     std::mt19937 random(seed);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
@@ -39,7 +40,8 @@ std::vector<std::u16string> DictionaryLines(std::size_t count, unsigned seed)
         std::u16string word;
         const std::size_t parts = 2 + pick(4);
         for (std::size_t k = 0; k < parts; ++k)
-            for (const char* c = syllables[pick(std::size(syllables))]; *c; ++c) word += static_cast<char16_t>(*c);
+            for (const char* c = syllables[pick(std::size(syllables))]; *c; ++c)
+                word += static_cast<char16_t>(*c);
         const std::size_t cut = word.size() / 2;
         switch (pick(20)) {
         case 0: word[0] = static_cast<char16_t>(word[0] - u'a' + u'A'); break;
@@ -67,7 +69,8 @@ std::vector<std::u16string> DictionaryLines(std::size_t count, unsigned seed)
                 case 1: line += hiragana[pick(std::size(hiragana) - 1)]; break;
                 default:
                     line += katakana[pick(std::size(katakana) - 1)];
-                    if (pick(4) == 0) line += u'ー';
+                    if (pick(4) == 0)
+                        line += u'ー';
                     break;
                 }
             }
@@ -92,13 +95,15 @@ void BM_SortDictionaryLines(benchmark::State& state)
 {
     const auto& lines = MillionLines();
     std::size_t chars = 0;
-    for (const auto& line : lines) chars += line.size();
+    for (const auto& line : lines)
+        chars += line.size();
     TStringList list;
     for (auto _ : state) {
         state.PauseTiming();
         list.Clear();
         list.Reserve(static_cast<int>(lines.size()));
-        for (const auto& line : lines) list.Add(line);
+        for (const auto& line : lines)
+            list.Add(line);
         state.ResumeTiming();
         list.Sort();
         benchmark::DoNotOptimize(list.Strings(0).data());
@@ -113,7 +118,8 @@ BENCHMARK(BM_SortDictionaryLines)->Unit(benchmark::kMillisecond)->Iterations(3)-
 void BM_SortSortedDictionaryLines(benchmark::State& state)
 {
     TStringList list;
-    for (const auto& line : MillionLines()) list.Add(line);
+    for (const auto& line : MillionLines())
+        list.Add(line);
     list.Sort();
     for (auto _ : state) {
         list.Sort();
@@ -138,10 +144,12 @@ void BM_CompareSortedNeighbours(benchmark::State& state)
 {
     static const std::vector<std::u16string> sorted = [] {
         TStringList list;
-        for (std::size_t i = 0; i < 4097; ++i) list.Add(MillionLines()[i * 200]);
+        for (std::size_t i = 0; i < 4097; ++i)
+            list.Add(MillionLines()[i * 200]);
         list.Sort();
         std::vector<std::u16string> out;
-        for (int i = 0; i < list.Count(); ++i) out.push_back(list.Strings(i));
+        for (int i = 0; i < list.Count(); ++i)
+            out.push_back(list.Strings(i));
         return out;
     }();
     std::size_t i = 0;

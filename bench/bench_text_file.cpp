@@ -34,7 +34,8 @@ using namespace karvo;
 
 namespace {
 
-std::size_t LineCount() {
+std::size_t LineCount()
+{
     const char* text = std::getenv("KARVO_BENCH_LINES");
     return text ? std::strtoull(text, nullptr, 10) : 1'000'000;
 }
@@ -44,7 +45,8 @@ std::size_t LineCount() {
 // page 932 does not have. Hands the text to `sink` in pieces of whole lines, so that making a big
 // corpus needs little memory.
 template <typename Sink>
-void GenerateDictionary(std::size_t lines, Sink&& sink) {
+void GenerateDictionary(std::size_t lines, Sink&& sink)
+{
     static const std::u16string_view kKanji =
         u"日本語辞書単語意味文字変換漢字仮名読書記録時間場所人物自然社会経済政治科学技術音楽美術"
         u"歴史地理数学物理化学生活家族友達学校会社仕事電話手紙新聞雑誌映画写真旅行食事料理天気季節";
@@ -61,12 +63,17 @@ void GenerateDictionary(std::size_t lines, Sink&& sink) {
             for (std::size_t s = 0; s < syllables; ++s) {
                 headword += static_cast<char16_t>(u"bcdfghklmnprstvw"[pick(16)]);
                 headword += static_cast<char16_t>(u"aeiou"[pick(5)]);
-                if (pick(3) == 0) headword += static_cast<char16_t>(u"nrst"[pick(4)]);
+                if (pick(3) == 0)
+                    headword += static_cast<char16_t>(u"nrst"[pick(4)]);
             }
-            if (pick(10) == 0) headword[0] = static_cast<char16_t>(headword[0] - 32);
-            if (pick(15) == 0) headword.insert(headword.size() / 2, 1, u'-');
-            if (pick(30) == 0) headword += u"'s";
-            if (pick(500) == 0) headword += kOdd[pick(kOdd.size())];
+            if (pick(10) == 0)
+                headword[0] = static_cast<char16_t>(headword[0] - 32);
+            if (pick(15) == 0)
+                headword.insert(headword.size() / 2, 1, u'-');
+            if (pick(30) == 0)
+                headword += u"'s";
+            if (pick(500) == 0)
+                headword += kOdd[pick(kOdd.size())];
             runLeft = 1 + pick(4);
         }
         --runLeft;
@@ -74,11 +81,15 @@ void GenerateDictionary(std::size_t lines, Sink&& sink) {
         text += u'\t';
         const std::size_t words = 2 + pick(4);
         for (std::size_t w = 0; w < words; ++w) {
-            if (w > 0) text += pick(2) ? u"," : u"、";
-            for (std::size_t k = 1 + pick(4); k > 0; --k) text += kKanji[pick(kKanji.size())];
-            for (std::size_t k = pick(6); k > 0; --k) text += static_cast<char16_t>(u'\u3041' + pick(83));
+            if (w > 0)
+                text += pick(2) ? u"," : u"、";
+            for (std::size_t k = 1 + pick(4); k > 0; --k)
+                text += kKanji[pick(kKanji.size())];
+            for (std::size_t k = pick(6); k > 0; --k)
+                text += static_cast<char16_t>(u'\u3041' + pick(83));
             if (pick(4) == 0)
-                for (std::size_t k = 2 + pick(3); k > 0; --k) text += static_cast<char16_t>(u'\u30A1' + pick(86));
+                for (std::size_t k = 2 + pick(3); k > 0; --k)
+                    text += static_cast<char16_t>(u'\u30A1' + pick(86));
         }
         text += u"\r\n";
         if (text.size() > (1u << 16) || i + 1 == lines) {
@@ -91,15 +102,18 @@ void GenerateDictionary(std::size_t lines, Sink&& sink) {
 // The generated dictionary written once in every encoding, in a folder removed at exit.
 class Corpus {
 public:
-    static Corpus& Get() {
+    static Corpus& Get()
+    {
         static Corpus corpus;
         return corpus;
     }
     std::string File(int codePage) const { return (dir_ / ("dict-" + std::to_string(codePage) + ".txt")).string(); }
     std::string OutputFile() const { return (dir_ / "out.txt").string(); }
     std::string NoTabFile() const { return (dir_ / "notab.txt").string(); }
-    ~Corpus() {
-        if (!keep_) fs::remove_all(dir_);
+    ~Corpus()
+    {
+        if (!keep_)
+            fs::remove_all(dir_);
     }
 
 private:
@@ -110,14 +124,16 @@ private:
         bool noTabs = false;
     };
 
-    Corpus() {
+    Corpus()
+    {
         if (const char* dir = std::getenv("KARVO_BENCH_DIR")) {
             dir_ = dir;
             keep_ = true;
             fs::create_directories(dir_);
         } else {
             char pattern[] = "/tmp/karvo-bench-XXXXXX";
-            if (!::mkdtemp(pattern)) std::abort();
+            if (!::mkdtemp(pattern))
+                std::abort();
             dir_ = pattern;
         }
         std::vector<Writer> writers;
@@ -134,7 +150,8 @@ private:
                 if (writer.noTabs) {
                     noTabs.assign(text);
                     for (char16_t& c : noTabs)
-                        if (c == u'\t') c = u' ';
+                        if (c == u'\t')
+                            c = u' ';
                     writer.encoder->Encode(noTabs, false, bytes);
                 } else {
                     writer.encoder->Encode(text, false, bytes);
@@ -152,13 +169,15 @@ private:
     bool keep_ = false;
 };
 
-void SetBytes(benchmark::State& state, const std::string& file) {
+void SetBytes(benchmark::State& state, const std::string& file)
+{
     const auto size = static_cast<std::int64_t>(fs::file_size(file));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
 
-void BM_LoadFromFile(benchmark::State& state) {
+void BM_LoadFromFile(benchmark::State& state)
+{
     const int codePage = static_cast<int>(state.range(0));
     const std::string file = Corpus::Get().File(codePage);
     const auto encoding = TEncoding::GetEncoding(codePage);
@@ -170,18 +189,21 @@ void BM_LoadFromFile(benchmark::State& state) {
     SetBytes(state, file);
 }
 
-void BM_SaveToFile(benchmark::State& state) {
+void BM_SaveToFile(benchmark::State& state)
+{
     const int codePage = static_cast<int>(state.range(0));
     const auto encoding = TEncoding::GetEncoding(codePage);
     TStringList list;
     list.LoadFromFile(Corpus::Get().File(codePage), *encoding);
     const std::string output = Corpus::Get().OutputFile();
-    for (auto _ : state) list.SaveToFile(output, *encoding);
+    for (auto _ : state)
+        list.SaveToFile(output, *encoding);
     SetBytes(state, output);
 }
 
 // Arguments: sort (1: yes), merge (1: yes), input without TABs (1: yes).
-void BM_TabConvert(benchmark::State& state) {
+void BM_TabConvert(benchmark::State& state)
+{
     const std::string input = state.range(2) ? Corpus::Get().NoTabFile() : Corpus::Get().File(932);
     // The window's choices: index 0 sorts / merges, index 1 does not.
     const int sortIndex = state.range(0) ? 0 : 1;
@@ -193,8 +215,10 @@ void BM_TabConvert(benchmark::State& state) {
     SetBytes(state, input);
 }
 
-void Encodings(benchmark::internal::Benchmark* b) {
-    for (int codePage : {1200, 1201, 65001, 932, 50220}) b->Arg(codePage);
+void Encodings(benchmark::internal::Benchmark* b)
+{
+    for (int codePage : {1200, 1201, 65001, 932, 50220})
+        b->Arg(codePage);
     b->ArgName("codepage")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 

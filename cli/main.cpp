@@ -42,7 +42,8 @@ constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] INPUT OU
                                "       karvo-cli --help | --version\n";
 
 // The window ends silently on a missing input; a script needs to hear about it.
-int ReportMissingInput(const std::string& name) {
+int ReportMissingInput(const std::string& name)
+{
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         std::cerr << "karvo-cli: input is a directory, not a file: " << name << '\n';
@@ -51,7 +52,8 @@ int ReportMissingInput(const std::string& name) {
     return kExitFailure;
 }
 
-int RunTab(const std::string& input, const std::string& output, bool sort, bool merge, cli::TerminalProgress& progress) {
+int RunTab(const std::string& input, const std::string& output, bool sort, bool merge, cli::TerminalProgress& progress)
+{
     TabConverter converter;
     if (input != kStdio && output != kStdio) {
         if (!converter.Convert(input, output, sort ? 0 : 1, merge ? 0 : 1, progress.Callback()))
@@ -61,7 +63,8 @@ int RunTab(const std::string& input, const std::string& output, bool sort, bool 
     if (input == kStdio) {
         converter.StrListTmp1.LoadFromBytes(cli::ReadAll(STDIN_FILENO, cli::kStdinName));
     } else {
-        if (!FileExists(input)) return ReportMissingInput(input);
+        if (!FileExists(input))
+            return ReportMissingInput(input);
         converter.StrListTmp1.LoadFromFile(input);
     }
     converter.ConvertLoadedLines(sort, merge, progress.Callback());
@@ -73,51 +76,59 @@ int RunTab(const std::string& input, const std::string& output, bool sort, bool 
 }
 
 int RunCode(const std::string& input, const std::string& output, int sourceCodePage, int targetCodePage,
-            cli::TerminalProgress& progress) {
+            cli::TerminalProgress& progress)
+{
     if (input != kStdio && output != kStdio) {
         if (!CodeConvert(input, output, sourceCodePage, targetCodePage, progress.Callback()))
             return ReportMissingInput(input);
         return 0;
     }
     // The same steps in the same order as between two files: check, encodings, open, create.
-    if (input != kStdio && !FileExists(input)) return ReportMissingInput(input);
+    if (input != kStdio && !FileExists(input))
+        return ReportMissingInput(input);
     CodeStreamConverter converter(sourceCodePage, targetCodePage);
 
     int fd = STDIN_FILENO;
     std::string inputName = cli::kStdinName;
     if (input != kStdio) {
         fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) ThrowOpenError(input, errno);
+        if (fd < 0)
+            ThrowOpenError(input, errno);
         inputName = input;
     }
     struct Closer {
         int fd;
-        ~Closer() {
-            if (fd != STDIN_FILENO) ::close(fd);
+        ~Closer()
+        {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
         }
-    } closer{fd};
+    } closer {fd};
     struct stat st {};
-    const std::int64_t size =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+    const std::int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 
     std::optional<AtomicFile> file;
-    if (output != kStdio) file.emplace(output);
-    converter.Run(fd, inputName, size,
-                  [&file](std::string_view bytes) {
-                      if (file)
-                          file->Write(bytes);
-                      else
-                          cli::WriteAll(STDOUT_FILENO, bytes);
-                  },
-                  progress.Callback());
-    if (file) file->Commit();
+    if (output != kStdio)
+        file.emplace(output);
+    converter.Run(
+        fd, inputName, size,
+        [&file](std::string_view bytes) {
+            if (file)
+                file->Write(bytes);
+            else
+                cli::WriteAll(STDOUT_FILENO, bytes);
+        },
+        progress.Callback());
+    if (file)
+        file->Commit();
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    CLI::App app{"Converts Japanese dictionary and text files.", "karvo-cli"};
+int main(int argc, char** argv)
+{
+    CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
@@ -132,8 +143,9 @@ int main(int argc, char** argv) {
     bool sort = false;
     bool merge = false;
     tab->add_flag("--sort", sort, "Sort the lines in Windows' Japanese order, letter case ignored");
-    tab->add_flag("--merge", merge, "Merge each run of lines with one headword into one line, "
-                                    "its distinct translations joined by \",\"");
+    tab->add_flag("--merge", merge,
+                  "Merge each run of lines with one headword into one line, "
+                  "its distinct translations joined by \",\"");
     tab->add_option("INPUT", input, "Word list (byte-order mark decides UTF-8/UTF-16, else Shift-JIS)")->required();
     tab->add_option("OUTPUT", output, "File to write (replaced)")->required();
 
@@ -147,8 +159,9 @@ int main(int argc, char** argv) {
                          "The window's conversion: 0 UTF16 to Shift-Jis, 1 UTF16 to Jis, 2 Jis to Shift-Jis, "
                          "3 Jis to UTF16, 4 Shift-Jis to Jis, 5 Shift-Jis to UTF16, -1 as 0")
             ->check(CLI::Range(-1, 5));
-    CLI::Option* fromOption = code->add_option("--from", from, "Source code page: 1200 UTF-16LE, 1201 UTF-16BE, "
-                                                               "65001 UTF-8, 932 Shift-JIS, 50220 JIS")
+    CLI::Option* fromOption = code->add_option("--from", from,
+                                               "Source code page: 1200 UTF-16LE, 1201 UTF-16BE, "
+                                               "65001 UTF-8, 932 Shift-JIS, 50220 JIS")
                                   ->check(codePages);
     CLI::Option* toOption = code->add_option("--to", to, "Target code page, as --from")->check(codePages);
     itemOption->excludes(fromOption)->excludes(toOption);
@@ -170,7 +183,8 @@ int main(int argc, char** argv) {
 
     cli::TerminalProgress progress;
     try {
-        if (tab->parsed()) return RunTab(input, output, sort, merge, progress);
+        if (tab->parsed())
+            return RunTab(input, output, sort, merge, progress);
         if (itemOption->count() != 0) {
             const CodePagePair pair = CodePagesForItem(item);
             from = pair.source;

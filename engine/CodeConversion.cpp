@@ -3,8 +3,8 @@
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
-#include "engine/StringList.h"
 #include "engine/Handoff.h"
+#include "engine/StringList.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,14 +35,15 @@ struct FdCloser {
 
 } // namespace
 
-CodePagePair CodePagesForItem(int itemIndex) {
+CodePagePair CodePagesForItem(int itemIndex)
+{
     switch (itemIndex) {
-    case 1: return {1200, 50220};  // "UTF16 to Jis"
-    case 2: return {50220, 932};   // "Jis to Shift-Jis"
-    case 3: return {50220, 1200};  // "Jis to UTF16"
-    case 4: return {932, 50220};   // "Shift-Jis to Jis"
-    case 5: return {932, 1200};    // "Shift-Jis to UTF16"
-    default: return {1200, 932};   // "UTF16 to Shift-Jis", and no item selected
+    case 1: return {1200, 50220}; // "UTF16 to Jis"
+    case 2: return {50220, 932};  // "Jis to Shift-Jis"
+    case 3: return {50220, 1200}; // "Jis to UTF16"
+    case 4: return {932, 50220};  // "Shift-Jis to Jis"
+    case 5: return {932, 1200};   // "Shift-Jis to UTF16"
+    default: return {1200, 932};  // "UTF16 to Shift-Jis", and no item selected
     }
 }
 
@@ -53,7 +54,7 @@ struct TextPiece {
     std::u16string decoded;
     std::unique_ptr<char16_t[]> normalised; // the decoded text with its line breaks mended
     std::size_t normalisedCapacity = 0;
-    std::u16string_view text;               // what to encode: in `decoded` or in `normalised`
+    std::u16string_view text; // what to encode: in `decoded` or in `normalised`
     bool last = false;
 };
 
@@ -67,34 +68,38 @@ struct CodeStreamConverter::State {
     std::size_t chunkSize = kCodeChunkSize;
 
     // The decoding half.
-    bool markDecided = false;  // the source's mark is skipped or known to be absent
-    std::string head;          // the first bytes, while they may still be the start of the mark
-    bool owedLF = false;       // the text so far ends with a CR whose LF is not in it yet
-    bool lineOpen = false;     // characters came since the last line break
+    bool markDecided = false; // the source's mark is skipped or known to be absent
+    std::string head;         // the first bytes, while they may still be the start of the mark
+    bool owedLF = false;      // the text so far ends with a CR whose LF is not in it yet
+    bool lineOpen = false;    // characters came since the last line break
     // The encoding half.
-    bool started = false;      // the target's mark is written
+    bool started = false; // the target's mark is written
 
-    TextPiece piece;           // for Convert(), which runs both halves in turn
+    TextPiece piece; // for Convert(), which runs both halves in turn
 
     // Takes the next input bytes into `piece`, their source mark skipped.
-    void Take(std::string_view in, bool last, TextPiece& out) {
+    void Take(std::string_view in, bool last, TextPiece& out)
+    {
         out.last = last;
         out.text = {};
         if (!markDecided) {
             const std::string_view mark = source->GetPreamble();
             if (head.empty() && in.size() >= mark.size()) {
-                if (in.starts_with(mark)) in.remove_prefix(mark.size());
+                if (in.starts_with(mark))
+                    in.remove_prefix(mark.size());
                 markDecided = true;
             } else {
                 // The mark may arrive in pieces: keep the first bytes until they decide it.
                 const std::size_t take = std::min(mark.size() - head.size(), in.size());
                 head.append(in.substr(0, take));
                 in.remove_prefix(take);
-                if (head.size() < mark.size() && !last && mark.starts_with(head)) return;
+                if (head.size() < mark.size() && !last && mark.starts_with(head))
+                    return;
                 markDecided = true;
                 std::string bytes = std::move(head);
                 head.clear();
-                if (bytes == mark) bytes.clear();
+                if (bytes == mark)
+                    bytes.clear();
                 bytes.append(in);
                 Prepare(bytes, last, out);
                 return;
@@ -104,7 +109,8 @@ struct CodeStreamConverter::State {
     }
 
     // Encodes a piece, after the target's mark.
-    void Put(const TextPiece& in, std::string& out) {
+    void Put(const TextPiece& in, std::string& out)
+    {
         if (!started) {
             out.append(target->GetPreamble());
             started = true;
@@ -118,7 +124,8 @@ struct CodeStreamConverter::State {
     // text with every lone CR and lone LF made CR LF, and CR LF after an unended last line. Text
     // that is so already (the usual case) is encoded as it was decoded; only a piece with a lone
     // break is copied.
-    void Prepare(std::string_view bytes, bool last, TextPiece& out) {
+    void Prepare(std::string_view bytes, bool last, TextPiece& out)
+    {
         std::u16string& decoded = out.decoded;
         decoded.clear();
         decoder->Decode(bytes, last, decoded);
@@ -127,18 +134,23 @@ struct CodeStreamConverter::State {
         if (owedLF && (!decoded.empty() || last)) {
             // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
             owedLF = false;
-            if (decoded.empty() || decoded[0] != kLF) decoded.insert(decoded.begin(), kLF); // at most once a piece
+            if (decoded.empty() || decoded[0] != kLF)
+                decoded.insert(decoded.begin(), kLF); // at most once a piece
             i = 1;
         }
         const std::size_t n = decoded.size();
-        if (n > 0) lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
-        if (last && lineOpen) decoded += u"\r\n";
-        if (last) lineOpen = false;
+        if (n > 0)
+            lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
+        if (last && lineOpen)
+            decoded += u"\r\n";
+        if (last)
+            lineOpen = false;
 
         const std::u16string_view text(decoded);
         // Step over CR LF pairs until a lone break, if any.
         for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < text.size(); i = FindBreak(text, i + 2)) {
-            if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF) break;
+            if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
+                break;
         }
         if (i == text.size()) {
             out.text = text;
@@ -151,7 +163,8 @@ struct CodeStreamConverter::State {
     }
 
     // The text with its lone breaks made CR LF, from `i`, the first lone break, on.
-    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last, TextPiece& out) {
+    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last, TextPiece& out)
+    {
         const std::size_t n = text.size();
         // Every character can become at most two (a lone LF).
         if (2 * n > out.normalisedCapacity) {
@@ -162,9 +175,11 @@ struct CodeStreamConverter::State {
         char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), begin);
         while (i < n) {
             const std::size_t next = FindBreak(text, i);
-            o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(next), o);
+            o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i),
+                          text.begin() + static_cast<std::ptrdiff_t>(next), o);
             i = next;
-            if (i == n) break;
+            if (i == n)
+                break;
             if (text[i] == kCR && i + 1 == n && !last) {
                 *o++ = kCR;
                 owedLF = true;
@@ -179,27 +194,32 @@ struct CodeStreamConverter::State {
     }
 
     // The position of the first CR or LF at or after `i`, or the end.
-    static std::size_t FindBreak(std::u16string_view text, std::size_t i) {
+    static std::size_t FindBreak(std::u16string_view text, std::size_t i)
+    {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         for (; i + kBlock <= n; i += kBlock) {
             const Breaks b = BreaksIn(s + i);
-            if ((b.cr | b.lf) != 0) return i + static_cast<std::size_t>(std::countr_zero(b.cr | b.lf));
+            if ((b.cr | b.lf) != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(b.cr | b.lf));
         }
-        while (i < n && s[i] != kCR && s[i] != kLF) ++i;
+        while (i < n && s[i] != kCR && s[i] != kLF)
+            ++i;
         return i;
     }
 
     // A position at or before the first lone break at or after `i` (the end when every break
     // there is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a
     // time: a block is all pairs when its LFs are exactly its CRs moved on by one.
-    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i) {
+    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i)
+    {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
         for (; i + kBlock <= n; i += kBlock) {
             const Breaks b = BreaksIn(s + i);
-            if (b.lf != ((b.cr << 1 | carry) & 0xFFu)) break;
+            if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
+                break;
             carry = b.cr >> (kBlock - 1);
         }
         return i - carry;
@@ -210,7 +230,8 @@ struct CodeStreamConverter::State {
         unsigned cr; // bit k: unit k of the block is CR
         unsigned lf;
     };
-    static Breaks BreaksIn(const char16_t* block) {
+    static Breaks BreaksIn(const char16_t* block)
+    {
 #if defined(__SSE2__)
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
@@ -218,7 +239,7 @@ struct CodeStreamConverter::State {
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
         return {mask & 0xFFu, mask >> 8};
 #else
-        Breaks b{0, 0};
+        Breaks b {0, 0};
         for (std::size_t k = 0; k < kBlock; ++k) {
             b.cr |= static_cast<unsigned>(block[k] == kCR) << k;
             b.lf |= static_cast<unsigned>(block[k] == kLF) << k;
@@ -228,7 +249,8 @@ struct CodeStreamConverter::State {
     }
 };
 
-CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage) : state_(std::make_unique<State>()) {
+CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage) : state_(std::make_unique<State>())
+{
     state_->source = TEncoding::GetEncoding(sourceCodePage);
     state_->target = TEncoding::GetEncoding(targetCodePage);
     state_->decoder = state_->source->NewDecoder();
@@ -237,15 +259,20 @@ CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage)
 
 CodeStreamConverter::~CodeStreamConverter() = default;
 
-void CodeStreamConverter::SetChunkSize(std::size_t bytes) { state_->chunkSize = std::max<std::size_t>(bytes, 1); }
+void CodeStreamConverter::SetChunkSize(std::size_t bytes)
+{
+    state_->chunkSize = std::max<std::size_t>(bytes, 1);
+}
 
-void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out) {
+void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out)
+{
     state_->Take(in, last, state_->piece);
     state_->Put(state_->piece, out);
 }
 
 void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
-                              const std::function<void(std::string_view)>& sink, const ProgressFn& progress) {
+                              const std::function<void(std::string_view)>& sink, const ProgressFn& progress)
+{
     std::vector<char> buffer(state_->chunkSize);
     std::int64_t done = 0;
     int shown = -1;
@@ -261,41 +288,49 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     Handoff<TextPiece> encoding([this, &out, &sink](TextPiece& piece) {
         out.clear();
         state_->Put(piece, out);
-        if (!out.empty()) sink(out);
+        if (!out.empty())
+            sink(out);
     });
     for (;;) {
         const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowOpenError(inputName, errno);
         }
         std::unique_ptr<TextPiece> piece = encoding.Take();
         state_->Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, *piece);
         encoding.Push(std::move(piece));
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += n;
-        if (inputSize > 0) report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
+        if (inputSize > 0)
+            report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
     }
     encoding.Finish();
     report(100);
 }
 
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
-                 const ProgressFn& progress) {
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress)
+{
     const CodePagePair pair = CodePagesForItem(itemIndex);
     return CodeConvert(inputName, outputName, pair.source, pair.target, progress);
 }
 
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage,
-                 int targetCodePage, const ProgressFn& progress) {
-    if (!FileExists(inputName)) return false;
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
+                 const ProgressFn& progress)
+{
+    if (!FileExists(inputName))
+        return false;
     CodeStreamConverter converter(sourceCodePage, targetCodePage);
 
     const int fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowOpenError(inputName, errno);
-    FdCloser closer{fd};
+    if (fd < 0)
+        ThrowOpenError(inputName, errno);
+    FdCloser closer {fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) ThrowOpenError(inputName, errno);
+    if (::fstat(fd, &st) != 0)
+        ThrowOpenError(inputName, errno);
     const std::int64_t size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 
     if (SaveWouldRewriteInput(fd, outputName)) {
@@ -305,12 +340,14 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
         AtomicFile file(outputName);
         file.Write(out);
         file.Commit();
-        if (progress) progress("converting", 100);
+        if (progress)
+            progress("converting", 100);
         return true;
     }
 
     AtomicFile file(outputName);
-    converter.Run(fd, inputName, size, [&file](std::string_view bytes) { file.Write(bytes); }, progress);
+    converter.Run(
+        fd, inputName, size, [&file](std::string_view bytes) { file.Write(bytes); }, progress);
     file.Commit();
     return true;
 }

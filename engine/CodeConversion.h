@@ -25,8 +25,8 @@ CodePagePair CodePagesForItem(int itemIndex);
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
                  const ProgressFn& progress = {});
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage,
-                 int targetCodePage, const ProgressFn& progress = {});
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
+                 const ProgressFn& progress = {});
 
 // The streaming core, for callers whose input or output is not a named file (standard input and
 // output). The input may be cut into pieces anywhere; all the pieces together give exactly the
@@ -61,6 +61,6 @@ private:
 
 // The bytes one read takes when converting files: few enough that a piece, its text and its
 // output stay in the processor's caches, many enough that system calls cost nothing.
-inline constexpr std::size_t kCodeChunkSize = std::size_t{1} << 18;
+inline constexpr std::size_t kCodeChunkSize = std::size_t {1} << 18;
 
 } // namespace karvo

@@ -20,17 +20,29 @@ enum class Kind : std::uint8_t {
     Nonspace,  // adds its diacritic to the character before
     Expansion, // stands for two or three other code units
     Kana,
-    KanaMark,  // repeat mark (primary 0) or prolonged-sound mark (primary 1)
-    Special,   // hyphen, apostrophe and friends: weigh only after everything else
-    Ext,       // ideographs outside the locale's own order
-    Pua,       // private use: three-byte primary
-    Normal,    // symbols, digits, letters, kanji; also old Hangul jamo, treated plainly
+    KanaMark, // repeat mark (primary 0) or prolonged-sound mark (primary 1)
+    Special,  // hyphen, apostrophe and friends: weigh only after everything else
+    Ext,      // ideographs outside the locale's own order
+    Pua,      // private use: three-byte primary
+    Normal,   // symbols, digits, letters, kanji; also old Hangul jamo, treated plainly
 };
 
-constexpr std::uint8_t ScriptOf(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 24); }
-constexpr std::uint8_t PrimaryOf(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 16); }
-constexpr std::uint8_t DiacriticOf(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 8); }
-constexpr std::uint8_t CaseOf(std::uint32_t w) { return static_cast<std::uint8_t>(w); }
+constexpr std::uint8_t ScriptOf(std::uint32_t w)
+{
+    return static_cast<std::uint8_t>(w >> 24);
+}
+constexpr std::uint8_t PrimaryOf(std::uint32_t w)
+{
+    return static_cast<std::uint8_t>(w >> 16);
+}
+constexpr std::uint8_t DiacriticOf(std::uint32_t w)
+{
+    return static_cast<std::uint8_t>(w >> 8);
+}
+constexpr std::uint8_t CaseOf(std::uint32_t w)
+{
+    return static_cast<std::uint8_t>(w);
+}
 
 constexpr Kind KindOf(std::uint32_t w)
 {
@@ -70,23 +82,12 @@ public:
     {
         const std::uint32_t w = kSortWeights[c];
         switch (KindOf(w)) {
-        case Kind::Ignorable:
-            return;
-        case Kind::Nonspace:
-            sink_.AddDiacritic(DiacriticOf(w));
-            return;
-        case Kind::Expansion:
-            Expand(w);
-            break;
-        case Kind::KanaMark:
-            Mark(w);
-            return; // a mark is never the base of a later mark
-        case Kind::Kana:
-            Kana(w);
-            break;
-        case Kind::Special:
-            Special(w);
-            break;
+        case Kind::Ignorable: return;
+        case Kind::Nonspace: sink_.AddDiacritic(DiacriticOf(w)); return;
+        case Kind::Expansion: Expand(w); break;
+        case Kind::KanaMark: Mark(w); return; // a mark is never the base of a later mark
+        case Kind::Kana: Kana(w); break;
+        case Kind::Special: Special(w); break;
         case Kind::Ext:
             Primary(0xFD);
             Primary(0xFF);
@@ -95,12 +96,8 @@ public:
             sink_.Diacritic(0x02);
             sink_.Case(0x02);
             break;
-        case Kind::Pua:
-            Pua(w, CaseOf(w) & mask_);
-            break;
-        case Kind::Normal:
-            Normal(w, CaseOf(w) & mask_);
-            break;
+        case Kind::Pua: Pua(w, CaseOf(w) & mask_); break;
+        case Kind::Normal: Normal(w, CaseOf(w) & mask_); break;
         }
         base_ = w;
     }
@@ -135,11 +132,8 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             const std::uint32_t t = kSortWeights[kExpansionTargets[offset + i]];
             switch (KindOf(t)) {
-            case Kind::Ignorable:
-                break;
-            case Kind::Nonspace:
-                sink_.AddDiacritic(DiacriticOf(t));
-                break;
+            case Kind::Ignorable: break;
+            case Kind::Nonspace: sink_.AddDiacritic(DiacriticOf(t)); break;
             default:
                 // Every other target counts as a plain character with its stored script, so a kana
                 // target gets no kana levels.
@@ -182,13 +176,12 @@ private:
             sink_.Diacritic(DiacriticOf(mark));
             sink_.Case(kCaseFullSize);
             std::uint8_t c = CaseOf(base_) & mask_;
-            if (prolonged) c = static_cast<std::uint8_t>((c & ~0x01) | (CaseOf(mark) & 0x01));
+            if (prolonged)
+                c = static_cast<std::uint8_t>((c & ~0x01) | (CaseOf(mark) & 0x01));
             KanaLevels(c, prolonged ? kKanaProlonged : kKanaRepeat);
             return;
         }
-        case Kind::Pua:
-            Pua(base_, kCaseFullSize);
-            return;
+        case Kind::Pua: Pua(base_, kCaseFullSize); return;
         default:
             // Any other base (kanji, letters, even punctuation) is repeated as a plain character.
             Normal(base_, kCaseFullSize);
@@ -216,7 +209,8 @@ std::uint32_t BaseBefore(std::u16string_view s, std::size_t pos)
     while (pos > 0) {
         const std::uint32_t w = kSortWeights[s[--pos]];
         const Kind kind = KindOf(w);
-        if (kind != Kind::Ignorable && kind != Kind::Nonspace && kind != Kind::KanaMark) return w;
+        if (kind != Kind::Ignorable && kind != Kind::Nonspace && kind != Kind::KanaMark)
+            return w;
     }
     return 0;
 }
@@ -239,7 +233,7 @@ public:
     std::uint8_t Take() { return bytes_[head_++]; }
 
 private:
-    std::array<std::uint8_t, kCapacity> bytes_{};
+    std::array<std::uint8_t, kCapacity> bytes_ {};
     std::size_t size_ = 0;
     std::size_t head_ = 0;
 };
@@ -258,7 +252,8 @@ public:
     int Next()
     {
         while (buffer_.Empty()) {
-            if (pos_ == s_.size()) return -1;
+            if (pos_ == s_.size())
+                return -1;
             buffer_.Reset();
             writer_.Feed(s_[pos_++]);
         }
@@ -280,8 +275,10 @@ public:
     void Diacritic(std::uint8_t b) { diacritic_.push_back(b); }
     void AddDiacritic(std::uint8_t b)
     {
-        if (diacritic_.empty()) diacritic_.push_back(b);
-        else diacritic_.back() = static_cast<std::uint8_t>(diacritic_.back() + b);
+        if (diacritic_.empty())
+            diacritic_.push_back(b);
+        else
+            diacritic_.back() = static_cast<std::uint8_t>(diacritic_.back() + b);
     }
     void Case(std::uint8_t b) { case_.push_back(b); }
     void Kana(std::uint8_t k0, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3)
@@ -298,7 +295,8 @@ public:
 
     void Clear()
     {
-        for (auto* v : {&primary_, &diacritic_, &case_, &k0_, &k1_, &k2_, &k3_, &special_}) v->clear();
+        for (auto* v : {&primary_, &diacritic_, &case_, &k0_, &k1_, &k2_, &k3_, &special_})
+            v->clear();
     }
 
     // Key layout, each part ending in a terminator that sorts before (or, where a shorter sequence
@@ -335,7 +333,8 @@ private:
     template <class Pred>
     static void TrimTrailing(std::vector<std::uint8_t>& v, Pred isDefault)
     {
-        while (!v.empty() && isDefault(v.back())) v.pop_back();
+        while (!v.empty() && isDefault(v.back()))
+            v.pop_back();
     }
 
     static void AppendEscaped(std::string& out, const std::vector<std::uint8_t>& v)
@@ -360,19 +359,26 @@ private:
     std::vector<std::uint8_t> primary_, diacritic_, case_, k0_, k1_, k2_, k3_, special_;
 };
 
-std::uint8_t MaskFor(bool ignoreCase) { return ignoreCase ? kMaskIgnoreCase : kMaskExact; }
+std::uint8_t MaskFor(bool ignoreCase)
+{
+    return ignoreCase ? kMaskIgnoreCase : kMaskExact;
+}
 
 void AppendKey(std::u16string_view s, std::uint8_t mask, std::string& out)
 {
     thread_local LevelSink sink;
     sink.Clear();
     LevelWriter<LevelSink> writer(sink, mask);
-    for (const char16_t c : s) writer.Feed(c);
+    for (const char16_t c : s)
+        writer.Feed(c);
     sink.AppendKey(out);
 }
 
 // A plain character adds two primary bytes that depend on nothing around it.
-constexpr bool IsPlain(Kind kind) { return kind == Kind::Normal || kind == Kind::Kana; }
+constexpr bool IsPlain(Kind kind)
+{
+    return kind == Kind::Normal || kind == Kind::Kana;
+}
 
 // Those two bytes as one big-endian number.
 constexpr unsigned PlainUnit(std::uint32_t w, Kind kind)
@@ -380,12 +386,16 @@ constexpr unsigned PlainUnit(std::uint32_t w, Kind kind)
     return static_cast<unsigned>(kind == Kind::Kana ? kKanaScript : ScriptOf(w)) << 8 | PrimaryOf(w);
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 std::uint64_t BigEndianWord(const unsigned char* p)
 {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
     return v;
 }
 
@@ -397,17 +407,20 @@ int CompareJa(std::u16string_view a, std::u16string_view b, bool ignoreCase)
     // difference on. While both sides stand on plain characters (two primary bytes each, whatever
     // comes before), they are compared a character at a time.
     const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (ia == a.end() && ib == b.end()) return 0;
+    if (ia == a.end() && ib == b.end())
+        return 0;
     auto pos = static_cast<std::size_t>(ia - a.begin());
     for (; pos < a.size() && pos < b.size(); ++pos) {
         const std::uint32_t wa = kSortWeights[a[pos]];
         const std::uint32_t wb = kSortWeights[b[pos]];
         const Kind ka = KindOf(wa);
         const Kind kb = KindOf(wb);
-        if (!IsPlain(ka) || !IsPlain(kb)) break;
+        if (!IsPlain(ka) || !IsPlain(kb))
+            break;
         const unsigned ua = PlainUnit(wa, ka);
         const unsigned ub = PlainUnit(wb, kb);
-        if (ua != ub) return ua < ub ? -1 : 1;
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
     }
     // From here on, byte by byte, each side with the base its marks would refer to.
     PrimaryStream pa(a, pos, BaseBefore(a, pos));
@@ -415,8 +428,10 @@ int CompareJa(std::u16string_view a, std::u16string_view b, bool ignoreCase)
     for (;;) {
         const int x = pa.Next();
         const int y = pb.Next();
-        if (x != y) return x < y ? -1 : 1;
-        if (x < 0) break;
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x < 0)
+            break;
     }
     // Same primary level: the later levels decide.
     thread_local std::string keyA;
@@ -444,19 +459,21 @@ int CompareJaSortKeys(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-    if (c != 0) return Sign(c);
+    if (c != 0)
+        return Sign(c);
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 JaKeyPrefix JaSortKeyPrefix(std::u16string_view s, bool ignoreCase, std::size_t shared)
 {
-    std::array<unsigned char, 16> bytes{};
+    std::array<unsigned char, 16> bytes {};
     std::size_t n = 0;
     auto put = [&](int b) {
         // Escaped as in the key: 00 -> 01 01, 01 -> 01 02.
         if (b <= 0x01) {
             bytes[n++] = 0x01;
-            if (n < bytes.size()) bytes[n++] = static_cast<unsigned char>(b + 1);
+            if (n < bytes.size())
+                bytes[n++] = static_cast<unsigned char>(b + 1);
         } else {
             bytes[n++] = static_cast<unsigned char>(b);
         }
@@ -466,10 +483,12 @@ JaKeyPrefix JaSortKeyPrefix(std::u16string_view s, bool ignoreCase, std::size_t 
     for (; pos < s.size() && n < bytes.size(); ++pos) {
         const std::uint32_t w = kSortWeights[s[pos]];
         const Kind kind = KindOf(w);
-        if (!IsPlain(kind)) break;
+        if (!IsPlain(kind))
+            break;
         const unsigned unit = PlainUnit(w, kind);
         put(static_cast<int>(unit >> 8));
-        if (n < bytes.size()) put(static_cast<int>(unit & 0xFF));
+        if (n < bytes.size())
+            put(static_cast<int>(unit & 0xFF));
     }
     bool primaryDone = pos == s.size();
     if (n < bytes.size() && !primaryDone) {

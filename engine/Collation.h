@@ -37,8 +37,10 @@ JaKeyPrefix JaSortKeyPrefix(std::u16string_view s, bool ignoreCase, std::size_t 
 
 inline int CompareJaKeyPrefixes(const JaKeyPrefix& a, const JaKeyPrefix& b)
 {
-    if (a.high != b.high) return a.high < b.high ? -1 : 1;
-    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    if (a.high != b.high)
+        return a.high < b.high ? -1 : 1;
+    if (a.low != b.low)
+        return a.low < b.low ? -1 : 1;
     return 0;
 }
 

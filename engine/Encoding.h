@@ -23,8 +23,8 @@ public:
     static const TEncoding& GetDefault(); // the system ANSI encoding
     static const TEncoding& GetANSI();
     static const TEncoding& GetUTF8();
-    static const TEncoding& GetUnicode();           // 1200
-    static const TEncoding& GetBigEndianUnicode();  // 1201
+    static const TEncoding& GetUnicode();          // 1200
+    static const TEncoding& GetBigEndianUnicode(); // 1201
 
     int CodePage() const { return codePage_; }
     // FF FE for 1200, FE FF for 1201, EF BB BF for 65001, empty for every other code page.

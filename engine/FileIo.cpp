@@ -20,76 +20,94 @@ namespace karvo {
 namespace {
 
 // How many bytes a write hands over at a time, and how often the disk writes are started.
-constexpr std::size_t kWritebackStep = std::size_t{4} << 20;
+constexpr std::size_t kWritebackStep = std::size_t {4} << 20;
 
 constexpr const char* kWriteErrorMessage = "ストリームへの書き込みエラー";
 
-[[noreturn]] void ThrowWriteError() { throw EWriteError(kWriteErrorMessage); }
+[[noreturn]] void ThrowWriteError()
+{
+    throw EWriteError(kWriteErrorMessage);
+}
 
 // The full name as a message shows it; a zero byte, which would end the message there, is shown as \0.
-std::string ShownFileName(const std::string& fileName) {
+std::string ShownFileName(const std::string& fileName)
+{
     std::string shown = ExpandFileName(fileName);
-    for (std::size_t at = 0; (at = shown.find('\0', at)) != std::string::npos; at += 2) shown.replace(at, 1, "\\0");
+    for (std::size_t at = 0; (at = shown.find('\0', at)) != std::string::npos; at += 2)
+        shown.replace(at, 1, "\\0");
     return shown;
 }
 
 // The folder part of a path as rename() and open() need it ("." for a bare name).
-std::string DirectoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path)
+{
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) {
+std::string BaseNameOf(const std::string& path)
+{
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 struct ResolvedTarget {
-    std::string path;       // the file a symbolic link finally points at (or the name itself)
+    std::string path;         // the file a symbolic link finally points at (or the name itself)
     bool throughProc = false; // reached through /proc: an already open file such as /dev/stdout
 };
 
 // Follows the chain of symbolic links of the last path component, so that a save replaces the
 // file a link points at and leaves the link in place. Dangling links resolve to the name the
 // file will get.
-ResolvedTarget ResolveLinks(const std::string& fileName) {
-    ResolvedTarget result{fileName};
+ResolvedTarget ResolveLinks(const std::string& fileName)
+{
+    ResolvedTarget result {fileName};
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(result.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return result;
+        if (::lstat(result.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return result;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n;
         for (;;) {
             n = ::readlink(result.path.c_str(), link.data(), link.size());
-            if (n < 0) ThrowCreateError(fileName, errno);
-            if (static_cast<std::size_t>(n) < link.size()) break;
+            if (n < 0)
+                ThrowCreateError(fileName, errno);
+            if (static_cast<std::size_t>(n) < link.size())
+                break;
             link.resize(link.size() * 2);
         }
         link.resize(static_cast<std::size_t>(n));
-        if (link.empty()) ThrowCreateError(fileName, ENOENT);
+        if (link.empty())
+            ThrowCreateError(fileName, ENOENT);
         result.path = link.front() == '/' ? link : DirectoryOf(result.path) + "/" + link;
-        if (result.path.starts_with("/proc/")) result.throughProc = true;
+        if (result.path.starts_with("/proc/"))
+            result.throughProc = true;
     }
     ThrowCreateError(fileName, ELOOP);
 }
 
 // Opens a new, uniquely named file beside `target`; -1 with errno set when the folder refuses it.
-int CreateTemporaryBeside(const std::string& target, std::string& temporaryName) {
+int CreateTemporaryBeside(const std::string& target, std::string& temporaryName)
+{
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::minstd_rand random(std::random_device{}());
+    thread_local std::minstd_rand random(std::random_device {}());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
     const std::string folder = DirectoryOf(target);
     // Keep room for the suffix within the usual 255-byte limit of a name.
     const std::string base = BaseNameOf(target).substr(0, 200);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix(8, ' ');
-        for (char& c : suffix) c = kAlphabet[pick(random)];
+        for (char& c : suffix)
+            c = kAlphabet[pick(random)];
         temporaryName = folder + "/." + base + "." + suffix + ".tmp";
         // 0666 so that a new file gets the permissions the umask allows, as a plain creation would.
         const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
     errno = EEXIST;
     return -1;
@@ -97,79 +115,101 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporaryName)
 
 } // namespace
 
-void AdviseHugePages(const void* data, std::size_t size) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+void AdviseHugePages(const void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t {2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t end = (start + size) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-std::string ExpandFileName(const std::string& fileName) {
-    if (fileName.empty()) return {};
+std::string ExpandFileName(const std::string& fileName)
+{
+    if (fileName.empty())
+        return {};
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
-    if (ec) return fileName;
+    if (ec)
+        return fileName;
     return absolute.lexically_normal().string();
 }
 
-std::string SysErrorMessage(int errorCode) {
+std::string SysErrorMessage(int errorCode)
+{
     std::string text = std::generic_category().message(errorCode);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.'))
+        text.pop_back();
     return text;
 }
 
-void ThrowOpenError(const std::string& fileName, int errorCode) {
+void ThrowOpenError(const std::string& fileName, int errorCode)
+{
     throw EFOpenError("ファイル " + ShownFileName(fileName) + " は開けません。 " + SysErrorMessage(errorCode) + " ");
 }
 
-void ThrowCreateError(const std::string& fileName, int errorCode) {
+void ThrowCreateError(const std::string& fileName, int errorCode)
+{
     throw EFCreateError("ファイル \"" + ShownFileName(fileName) + "\" を作成できません。" + SysErrorMessage(errorCode));
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
-    if (fileName.empty()) ThrowOpenError(fileName, ENOENT);
-    if (fileName.find('\0') != std::string::npos) ThrowOpenError(fileName, EINVAL);
+std::string ReadWholeFile(const std::string& fileName)
+{
+    if (fileName.empty())
+        ThrowOpenError(fileName, ENOENT);
+    if (fileName.find('\0') != std::string::npos)
+        ThrowOpenError(fileName, EINVAL);
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowOpenError(fileName, errno);
+    if (fd < 0)
+        ThrowOpenError(fileName, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
+    } closer {fd};
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0) ThrowOpenError(fileName, errno);
-    if (S_ISDIR(st.st_mode)) ThrowOpenError(fileName, EISDIR);
+    if (::fstat(fd, &st) != 0)
+        ThrowOpenError(fileName, errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowOpenError(fileName, EISDIR);
 
     // A regular file is read into a buffer of its size plus one byte, so the read that reports
     // its end needs no growth; pipes and devices grow the buffer as they deliver.
     std::string data;
-    const std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16;
+    const std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t {1} << 16;
     data.reserve(expected);
     AdviseHugePages(data.data(), data.capacity());
     data.resize(expected);
     std::size_t length = 0;
     for (;;) {
-        if (length == data.size()) data.resize(data.size() * 2);
+        if (length == data.size())
+            data.resize(data.size() * 2);
         const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowOpenError(fileName, errno);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         length += static_cast<std::size_t>(n);
     }
     data.resize(length);
     return data;
 }
 
-bool SaveWouldRewriteInput(int inputFd, const std::string& outputName) {
+bool SaveWouldRewriteInput(int inputFd, const std::string& outputName)
+{
     struct stat in {};
     struct stat out {};
-    if (::fstat(inputFd, &in) != 0 || ::stat(outputName.c_str(), &out) != 0) return false;
-    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino || !S_ISREG(out.st_mode)) return false;
+    if (::fstat(inputFd, &in) != 0 || ::stat(outputName.c_str(), &out) != 0)
+        return false;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino || !S_ISREG(out.st_mode))
+        return false;
     char* resolved = ::realpath(outputName.c_str(), nullptr);
-    if (resolved == nullptr) return true;
+    if (resolved == nullptr)
+        return true;
     std::string folder(resolved);
     std::free(resolved);
     const auto slash = folder.find_last_of('/');
@@ -177,21 +217,27 @@ bool SaveWouldRewriteInput(int inputFd, const std::string& outputName) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
-AtomicFile::AtomicFile(const std::string& fileName) : target_(fileName) {
-    if (fileName.empty()) ThrowCreateError(fileName, ENOENT);
+AtomicFile::AtomicFile(const std::string& fileName) : target_(fileName)
+{
+    if (fileName.empty())
+        ThrowCreateError(fileName, ENOENT);
     // The system would read such a name only up to its first zero byte: a name for another file.
-    if (fileName.find('\0') != std::string::npos) ThrowCreateError(fileName, EINVAL);
+    if (fileName.find('\0') != std::string::npos)
+        ThrowCreateError(fileName, EINVAL);
 
     const ResolvedTarget resolved = ResolveLinks(fileName);
     struct stat st {};
     const bool exists = ::stat(resolved.path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) ThrowCreateError(fileName, errno);
-    if (exists && S_ISDIR(st.st_mode)) ThrowCreateError(fileName, EISDIR);
+    if (!exists && errno != ENOENT)
+        ThrowCreateError(fileName, errno);
+    if (exists && S_ISDIR(st.st_mode))
+        ThrowCreateError(fileName, EISDIR);
 
     // Devices, pipes and the open files behind /proc cannot be replaced: they are written as they are.
     if (resolved.throughProc || (exists && !S_ISREG(st.st_mode))) {
         fd_ = ::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd_ < 0) ThrowCreateError(fileName, errno);
+        if (fd_ < 0)
+            ThrowCreateError(fileName, errno);
         return;
     }
 
@@ -207,7 +253,8 @@ AtomicFile::AtomicFile(const std::string& fileName) : target_(fileName) {
         // A writable file in a folder that takes no new names can still be rewritten in place.
         if (exists && (error == EACCES || error == EPERM)) {
             fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd_ >= 0) return;
+            if (fd_ >= 0)
+                return;
         }
         ThrowCreateError(fileName, error);
     }
@@ -226,23 +273,30 @@ AtomicFile::AtomicFile(const std::string& fileName) : target_(fileName) {
     }
 }
 
-AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+AtomicFile::~AtomicFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
 }
 
-void AtomicFile::Write(std::string_view bytes) {
-    if (fd_ < 0) ThrowWriteError();
+void AtomicFile::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        ThrowWriteError();
     while (!bytes.empty()) {
         // Big writes go in slices, so that the disk gets the first while the next is copied.
         const std::size_t slice = std::min(bytes.size(), kWritebackStep);
         const ssize_t n = ::write(fd_, bytes.data(), slice);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             // Nothing half-written may ever be committed: the temporary file goes at once.
             ::close(fd_);
             fd_ = -1;
-            if (!temporary_.empty()) ::unlink(temporary_.c_str());
+            if (!temporary_.empty())
+                ::unlink(temporary_.c_str());
             temporary_.clear();
             ThrowWriteError();
         }
@@ -252,35 +306,43 @@ void AtomicFile::Write(std::string_view bytes) {
     }
 }
 
-void AtomicFile::StartWriteback() {
+void AtomicFile::StartWriteback()
+{
 #ifdef __linux__
     // Starts the disk writes of what has been written so far, so that the fsync of Commit finds
     // little left to do. Only a head start: a failure here changes nothing, the fsync decides.
-    if (temporary_.empty() || written_ - flushed_ < kWritebackStep) return;
-    [[maybe_unused]] const int ignored = ::sync_file_range(fd_, static_cast<off_t>(flushed_),
-                                                           static_cast<off_t>(written_ - flushed_),
-                                                           SYNC_FILE_RANGE_WRITE);
+    if (temporary_.empty() || written_ - flushed_ < kWritebackStep)
+        return;
+    [[maybe_unused]] const int ignored = ::sync_file_range(
+        fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
 #endif
 }
 
-void AtomicFile::Commit() {
-    if (committed_ || fd_ < 0) ThrowWriteError();
+void AtomicFile::Commit()
+{
+    if (committed_ || fd_ < 0)
+        ThrowWriteError();
     if (temporary_.empty()) {
         // Devices and pipes may not support fsync; what they accepted is written.
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) ThrowWriteError();
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+            ThrowWriteError();
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) ThrowWriteError();
+        if (::close(fd) != 0 && errno != EINTR)
+            ThrowWriteError();
         committed_ = true;
         return;
     }
     // Data first, then the name: after a crash the target is either the old file or the new one.
-    if (::fsync(fd_) != 0) ThrowWriteError();
+    if (::fsync(fd_) != 0)
+        ThrowWriteError();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) ThrowWriteError();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) ThrowWriteError();
+    if (::close(fd) != 0 && errno != EINTR)
+        ThrowWriteError();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        ThrowWriteError();
     committed_ = true;
     const int folder = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

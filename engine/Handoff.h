@@ -24,10 +24,12 @@ public:
 
     // `consume` is called on the second thread, one item at a time.
     explicit Handoff(Consume consume, std::size_t depth = 4)
-        : consume_(std::move(consume)), depth_(depth < 2 ? 2 : depth), thread_([this] { Work(); }) {}
+        : consume_(std::move(consume)), depth_(depth < 2 ? 2 : depth), thread_([this] { Work(); })
+    {}
 
     // Without Finish(): items not yet consumed are dropped, and the thread ends.
-    ~Handoff() {
+    ~Handoff()
+    {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
@@ -43,7 +45,8 @@ public:
     // Once `consume` has thrown, nothing more is consumed and each of these rethrows its failure.
 
     // An item to fill: a new one, or one already consumed, as the consumer left it.
-    std::unique_ptr<Item> Take() {
+    std::unique_ptr<Item> Take()
+    {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return failure_ || !free_.empty() || made_ < depth_; });
         RethrowFailure();
@@ -56,7 +59,8 @@ public:
         return item;
     }
 
-    void Push(std::unique_ptr<Item> item) {
+    void Push(std::unique_ptr<Item> item)
+    {
         {
             const std::lock_guard lock(mutex_);
             RethrowFailure();
@@ -66,22 +70,27 @@ public:
     }
 
     // Waits until every item pushed is consumed.
-    void Finish() {
+    void Finish()
+    {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return failure_ || (full_.empty() && !busy_); });
         RethrowFailure();
     }
 
 private:
-    void RethrowFailure() {
-        if (failure_) std::rethrow_exception(failure_);
+    void RethrowFailure()
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
     }
 
-    void Work() {
+    void Work()
+    {
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return stop_ || !full_.empty(); });
-            if (stop_) return;
+            if (stop_)
+                return;
             std::unique_ptr<Item> item = std::move(full_.front());
             full_.pop_front();
             busy_ = true;
@@ -100,7 +109,8 @@ private:
                 full_.clear();
             }
             changed_.notify_all();
-            if (failure_) return;
+            if (failure_)
+                return;
         }
     }
 

@@ -60,7 +60,7 @@ constexpr bool InRange(std::uint8_t row, std::uint8_t cell)
 
 // The fast codecs' tables, derived from the 932 tables when the program is compiled.
 constexpr auto kJisDecode = [] {
-    std::array<char16_t, kRows * kCells> table{};
+    std::array<char16_t, kRows * kCells> table {};
     for (std::size_t r = 0; r < kRows; ++r)
         for (std::size_t c = 0; c < kCells; ++c)
             table[r * kCells + c] =
@@ -69,7 +69,7 @@ constexpr auto kJisDecode = [] {
 }();
 
 constexpr auto kJisEncodePages = [] {
-    std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages{};
+    std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages {};
     for (std::size_t p = 0; p < pages.size(); ++p)
         for (std::size_t i = 0; i < 256; ++i)
             pages[p][i] = JisValueOf(t::kEncodePages[p][i]);
@@ -105,9 +105,8 @@ Escape MatchEscape(const std::uint8_t* sequence, std::size_t length)
         Escape kind;
     };
     static constexpr Known kKnown[] = {
-        {"(B", Escape::Ascii},      {"(H", Escape::Ascii},      {"(J", Escape::Ascii},
-        {"(I", Escape::Katakana},   {"$@", Escape::DoubleByte}, {"$B", Escape::DoubleByte},
-        {"$(D", Escape::DoubleByte}, {"&@", Escape::Ignored},
+        {"(B", Escape::Ascii},      {"(H", Escape::Ascii},      {"(J", Escape::Ascii},       {"(I", Escape::Katakana},
+        {"$@", Escape::DoubleByte}, {"$B", Escape::DoubleByte}, {"$(D", Escape::DoubleByte}, {"&@", Escape::Ignored},
     };
     const std::string_view after(reinterpret_cast<const char*>(sequence + 1), length - 1);
     bool prefix = false;
@@ -159,12 +158,8 @@ char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
         pending_[0] = kEsc;
         pendingLength_ = 1;
         return d;
-    case kSo:
-        shiftedOut_ = true;
-        return d;
-    case kSi:
-        shiftedOut_ = false;
-        return d;
+    case kSo: shiftedOut_ = true; return d;
+    case kSi: shiftedOut_ = false; return d;
     default: break;
     }
     const Mode mode = Current();

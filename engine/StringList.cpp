@@ -44,12 +44,17 @@ void QuickSort(int count, Compare compare, Exchange exchange)
             do {
                 // The bounds never stop a scan while the comparison is consistent (the pivot entry,
                 // or an entry already exchanged, stops it first); they only guard the memory.
-                while (i < r && compare(i, p) < 0) ++i;
-                while (j > l && compare(j, p) > 0) --j;
+                while (i < r && compare(i, p) < 0)
+                    ++i;
+                while (j > l && compare(j, p) > 0)
+                    --j;
                 if (i <= j) {
-                    if (i != j) exchange(i, j);
-                    if (p == i) p = j;
-                    else if (p == j) p = i;
+                    if (i != j)
+                        exchange(i, j);
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
                     ++i;
                     --j;
                 }
@@ -79,7 +84,8 @@ void QuickSort(int count, Compare compare, Exchange exchange)
 
 const std::u16string& TStringList::Strings(int index) const
 {
-    if (index < 0 || index >= Count()) ThrowIndexError(index);
+    if (index < 0 || index >= Count())
+        ThrowIndexError(index);
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -94,17 +100,16 @@ int TStringList::Add(std::u16string s)
     int hi = Count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (CompareStrings(items_[static_cast<std::size_t>(mid)], s) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareStrings(items_[static_cast<std::size_t>(mid)], s) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo < Count() && CompareStrings(items_[static_cast<std::size_t>(lo)], s) == 0) {
         switch (duplicates_) {
-        case TDuplicates::dupIgnore:
-            return lo;
-        case TDuplicates::dupError:
-            throw EStringListError("文字列リストに重複した文字列は追加できません");
-        case TDuplicates::dupAccept:
-            break;
+        case TDuplicates::dupIgnore: return lo;
+        case TDuplicates::dupError: throw EStringListError("文字列リストに重複した文字列は追加できません");
+        case TDuplicates::dupAccept: break;
         }
     }
     items_.insert(items_.begin() + lo, std::move(s));
@@ -113,15 +118,20 @@ int TStringList::Add(std::u16string s)
 
 void TStringList::Delete(int index)
 {
-    if (index < 0 || index >= Count()) ThrowIndexError(index);
+    if (index < 0 || index >= Count())
+        ThrowIndexError(index);
     items_.erase(items_.begin() + index);
 }
 
-void TStringList::Clear() { items_.clear(); }
+void TStringList::Clear()
+{
+    items_.clear();
+}
 
 void TStringList::Assign(const TStringList& source)
 {
-    if (&source == this) return;
+    if (&source == this)
+        return;
     Clear();
     defaultEncoding_ = source.defaultEncoding_;
     // A list that was never loaded hands on the system ANSI encoding, so the copy saves as it would.
@@ -129,7 +139,8 @@ void TStringList::Assign(const TStringList& source)
     writeBOM_ = source.writeBOM_;
     lineBreak_ = source.lineBreak_;
     items_.reserve(source.items_.size());
-    for (const std::u16string& s : source.items_) items_.push_back(s);
+    for (const std::u16string& s : source.items_)
+        items_.push_back(s);
     caseSensitive_ = source.caseSensitive_;
     duplicates_ = source.duplicates_;
     sorted_ = source.sorted_;
@@ -137,20 +148,24 @@ void TStringList::Assign(const TStringList& source)
 
 void TStringList::Reserve(int n)
 {
-    if (n > 0) items_.reserve(static_cast<std::size_t>(n));
+    if (n > 0)
+        items_.reserve(static_cast<std::size_t>(n));
 }
 
 void TStringList::SetSorted(bool value)
 {
-    if (value == sorted_) return;
-    if (value) Sort();
+    if (value == sorted_)
+        return;
+    if (value)
+        Sort();
     sorted_ = value;
 }
 
 void TStringList::Sort()
 {
     const int count = Count();
-    if (count < 2) return;
+    if (count < 2)
+        return;
     const bool ignoreCase = !caseSensitive_;
     // One 16-byte key prefix per entry decides most comparisons without touching the strings; equal
     // prefixes fall back to the full comparison. Keys move with their entries. What every entry
@@ -159,11 +174,13 @@ void TStringList::Sort()
     for (const std::u16string& s : items_) {
         const auto end = std::mismatch(shared.begin(), shared.end(), s.begin(), s.end()).first;
         shared = shared.substr(0, static_cast<std::size_t>(end - shared.begin()));
-        if (shared.empty()) break;
+        if (shared.empty())
+            break;
     }
     std::vector<JaKeyPrefix> keys;
     keys.reserve(static_cast<std::size_t>(count));
-    for (const std::u16string& s : items_) keys.push_back(JaSortKeyPrefix(s, ignoreCase, shared.size()));
+    for (const std::u16string& s : items_)
+        keys.push_back(JaSortKeyPrefix(s, ignoreCase, shared.size()));
 
     QuickSort(
         count,
@@ -171,7 +188,8 @@ void TStringList::Sort()
             const auto a = static_cast<std::size_t>(i);
             const auto b = static_cast<std::size_t>(j);
             const int c = CompareJaKeyPrefixes(keys[a], keys[b]);
-            if (c != 0 || i == j) return c;
+            if (c != 0 || i == j)
+                return c;
             return CompareJa(items_[a], items_[b], ignoreCase);
         },
         [&](int i, int j) {

@@ -34,25 +34,30 @@ public:
     void Reserve(int n);
     // Moves every line out, leaving the list empty (settings and attributes kept) and its storage
     // released: for callers that consume a big list line by line.
-    std::vector<std::u16string> TakeLines() {
+    std::vector<std::u16string> TakeLines()
+    {
         std::vector<std::u16string> lines;
         lines.swap(items_);
         return lines;
     }
     // Replaces the lines by `lines`, taken over as they are: the same as Clear and then Add of
     // each line in turn.
-    void SetLines(std::vector<std::u16string> lines) {
+    void SetLines(std::vector<std::u16string> lines)
+    {
         Clear();
         if (sorted_) {
-            for (auto& line : lines) Add(std::move(line));
+            for (auto& line : lines)
+                Add(std::move(line));
         } else {
             items_ = std::move(lines);
         }
     }
     // The same result as Assign(source), but the lines are taken over instead of copied; `source`
     // is left without lines.
-    void AssignTaking(TStringList& source) {
-        if (&source == this) return;
+    void AssignTaking(TStringList& source)
+    {
+        if (&source == this)
+            return;
         std::vector<std::u16string> lines = source.TakeLines();
         Assign(source);
         items_ = std::move(lines);

@@ -9,8 +9,8 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -45,7 +45,8 @@ struct AnsiTables {
     std::array<std::uint16_t, 0x10000> written; // the 932 code of the unit's reduced form
 };
 
-const AnsiTables& Tables() {
+const AnsiTables& Tables()
+{
     static const auto tables = [] {
         auto result = std::make_unique<AnsiTables>();
         for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
@@ -53,22 +54,29 @@ const AnsiTables& Tables() {
             const std::string bytes = EncodeAll(kAnsiCodePage, std::u16string_view(&c, 1));
             const std::u16string back = DecodeAll(kAnsiCodePage, bytes);
             result->reduced[unit] = back.size() == 1 ? back[0] : u'?';
-            result->code[unit] = bytes.size() == 1 ? static_cast<std::uint8_t>(bytes[0])
-                                                   : static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[0]) << 8 |
-                                                                                static_cast<std::uint8_t>(bytes[1]));
+            result->code[unit] = bytes.size() == 1
+                                     ? static_cast<std::uint8_t>(bytes[0])
+                                     : static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[0]) << 8 |
+                                                                  static_cast<std::uint8_t>(bytes[1]));
         }
-        for (std::uint32_t unit = 0; unit < 0x10000; ++unit) result->written[unit] = result->code[result->reduced[unit]];
+        for (std::uint32_t unit = 0; unit < 0x10000; ++unit)
+            result->written[unit] = result->code[result->reduced[unit]];
         return result;
     }();
     return *tables;
 }
 
-const std::array<char16_t, 0x10000>& AnsiRoundTripTable() { return Tables().reduced; }
+const std::array<char16_t, 0x10000>& AnsiRoundTripTable()
+{
+    return Tables().reduced;
+}
 
 // The line as the ANSI code page holds it, every TAB written as the separator.
-std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0x10000>& table) {
+std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0x10000>& table)
+{
     std::size_t tabs = 0;
-    for (char16_t c : line) tabs += c == u'\t';
+    for (char16_t c : line)
+        tabs += c == u'\t';
     std::u16string out(line.size() + tabs * (kSeparator.size() - 1), u'\0');
     char16_t* d = out.data();
     for (char16_t c : line) {
@@ -81,8 +89,10 @@ std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0
     return out;
 }
 
-void AppendTranslation(std::u16string& line, std::u16string_view translation) {
-    if (translation.empty()) return;
+void AppendTranslation(std::u16string& line, std::u16string_view translation)
+{
+    if (translation.empty())
+        return;
     line += translation;
     line += u',';
 }
@@ -91,11 +101,15 @@ void AppendTranslation(std::u16string& line, std::u16string_view translation) {
 class PhaseProgress {
 public:
     PhaseProgress(const ProgressFn& progress, std::string_view phase, std::size_t total)
-        : progress_(progress), phase_(phase), total_(total) {
-        if (progress_) progress_(phase_, 0);
+        : progress_(progress), phase_(phase), total_(total)
+    {
+        if (progress_)
+            progress_(phase_, 0);
     }
-    void Step(std::size_t done) {
-        if (!progress_ || total_ == 0 || done < next_) return;
+    void Step(std::size_t done)
+    {
+        if (!progress_ || total_ == 0 || done < next_)
+            return;
         const int percent = static_cast<int>(done * 100 / total_);
         if (percent > reported_ && percent < 100) {
             reported_ = percent;
@@ -103,8 +117,10 @@ public:
         }
         next_ = (static_cast<std::size_t>(reported_) + 1) * total_ / 100;
     }
-    void Done() {
-        if (progress_) progress_(phase_, 100);
+    void Done()
+    {
+        if (progress_)
+            progress_(phase_, 100);
     }
 
 private:
@@ -118,7 +134,8 @@ private:
 // Which entries are the first of their value: the same answer as comparing each entry with all
 // before it, found through a table of entry indexes (open addressing) in time linear in the
 // number of entries and in four bytes a slot, however big a group grows.
-std::vector<bool> FirstOccurrences(const std::vector<std::u16string>& items) {
+std::vector<bool> FirstOccurrences(const std::vector<std::u16string>& items)
+{
     constexpr std::uint32_t kEmpty = UINT32_MAX;
     std::vector<bool> first(items.size());
     const std::size_t mask = std::bit_ceil(items.size() * 2) - 1;
@@ -126,7 +143,8 @@ std::vector<bool> FirstOccurrences(const std::vector<std::u16string>& items) {
     const std::hash<std::u16string_view> hash;
     for (std::size_t i = 0; i < items.size(); ++i) {
         std::size_t slot = hash(items[i]) & mask;
-        while (slots[slot] != kEmpty && items[slots[slot]] != items[i]) slot = (slot + 1) & mask;
+        while (slots[slot] != kEmpty && items[slots[slot]] != items[i])
+            slot = (slot + 1) & mask;
         if (slots[slot] == kEmpty) {
             slots[slot] = static_cast<std::uint32_t>(i);
             first[i] = true;
@@ -135,15 +153,16 @@ std::vector<bool> FirstOccurrences(const std::vector<std::u16string>& items) {
     return first;
 }
 
-
 // A growing byte buffer that is never zero-filled: room is asked for, then what was written kept.
 class ByteBuffer {
 public:
-    char* Room(std::size_t n) {
+    char* Room(std::size_t n)
+    {
         if (capacity_ - size_ < n) {
             const std::size_t capacity = std::max(2 * capacity_, size_ + n);
             auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-            if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+            if (size_ > 0)
+                std::memcpy(bigger.get(), data_.get(), size_);
             data_ = std::move(bigger);
             capacity_ = capacity;
         }
@@ -159,7 +178,8 @@ private:
     std::size_t capacity_ = 0;
 };
 
-inline char* PutCode(char* d, std::uint16_t code) {
+inline char* PutCode(char* d, std::uint16_t code)
+{
     if (code < 0x100) {
         *d++ = static_cast<char>(code);
     } else {
@@ -172,16 +192,19 @@ inline char* PutCode(char* d, std::uint16_t code) {
 
 // The position of the first CR or LF at or after `i`, or `n`. Blocks without one are passed over
 // with a test that the compiler turns into vector instructions.
-std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t i) {
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t i)
+{
     constexpr std::size_t kBlock = 32;
     while (i + kBlock <= n) {
         std::uint16_t maybe = 0;
         for (std::size_t k = 0; k < kBlock; ++k)
             maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - u'\n') <= u'\r' - u'\n');
-        if (maybe != 0) break;
+        if (maybe != 0)
+            break;
         i += kBlock;
     }
-    while (i < n && s[i] != u'\r' && s[i] != u'\n') ++i;
+    while (i < n && s[i] != u'\r' && s[i] != u'\n')
+        ++i;
     return i;
 }
 
@@ -190,32 +213,39 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t i) {
 class DistinctTranslations {
 public:
     // True when `translation` was not there yet (it is added then).
-    bool Add(std::u16string_view translation) {
+    bool Add(std::u16string_view translation)
+    {
         if (slots_.empty()) {
             for (const Span& span : spans_)
-                if (View(span) == translation) return false;
+                if (View(span) == translation)
+                    return false;
             Append(translation);
-            if (spans_.size() > static_cast<std::size_t>(kLinearSearchLimit)) Rehash(64);
+            if (spans_.size() > static_cast<std::size_t>(kLinearSearchLimit))
+                Rehash(64);
             return true;
         }
         std::size_t slot = hash_(translation) & (slots_.size() - 1);
         while (slots_[slot] != kEmpty) {
-            if (View(spans_[slots_[slot]]) == translation) return false;
+            if (View(spans_[slots_[slot]]) == translation)
+                return false;
             slot = (slot + 1) & (slots_.size() - 1);
         }
         slots_[slot] = static_cast<std::uint32_t>(spans_.size());
         Append(translation);
-        if (2 * spans_.size() > slots_.size()) Rehash(2 * slots_.size());
+        if (2 * spans_.size() > slots_.size())
+            Rehash(2 * slots_.size());
         return true;
     }
 
-    void Clear() {
+    void Clear()
+    {
         // A huge group (a file without TABs is one) leaves nothing big behind.
-        if (capacity_ > (std::size_t{1} << 20)) {
+        if (capacity_ > (std::size_t {1} << 20)) {
             text_.reset();
             capacity_ = 0;
         }
-        if (spans_.capacity() > 4096) std::vector<Span>().swap(spans_);
+        if (spans_.capacity() > 4096)
+            std::vector<Span>().swap(spans_);
         size_ = 0;
         spans_.clear();
         std::vector<std::uint32_t>().swap(slots_);
@@ -229,13 +259,15 @@ private:
     };
 
     std::u16string_view View(const Span& span) const { return {text_.get() + span.start, span.length}; }
-    void Append(std::u16string_view translation) {
+    void Append(std::u16string_view translation)
+    {
         if (capacity_ - size_ < translation.size()) {
             // Grown by hand so that a big block is advised into huge pages before it is first touched.
-            const std::size_t capacity = std::max({2 * capacity_, size_ + translation.size(), std::size_t{256}});
+            const std::size_t capacity = std::max({2 * capacity_, size_ + translation.size(), std::size_t {256}});
             auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);
             AdviseHugePages(bigger.get(), capacity * sizeof(char16_t));
-            if (size_ > 0) std::memcpy(bigger.get(), text_.get(), size_ * sizeof(char16_t));
+            if (size_ > 0)
+                std::memcpy(bigger.get(), text_.get(), size_ * sizeof(char16_t));
             text_ = std::move(bigger);
             capacity_ = capacity;
         }
@@ -243,11 +275,13 @@ private:
         std::memcpy(text_.get() + size_, translation.data(), translation.size() * sizeof(char16_t));
         size_ += translation.size();
     }
-    void Rehash(std::size_t size) {
+    void Rehash(std::size_t size)
+    {
         slots_.assign(size, kEmpty);
         for (std::size_t i = 0; i < spans_.size(); ++i) {
             std::size_t slot = hash_(View(spans_[i])) & (size - 1);
-            while (slots_[slot] != kEmpty) slot = (slot + 1) & (size - 1);
+            while (slots_[slot] != kEmpty)
+                slot = (slot + 1) & (size - 1);
             slots_[slot] = static_cast<std::uint32_t>(i);
         }
     }
@@ -285,13 +319,15 @@ struct TabStreamConverter::State {
 
     ByteBuffer out;
 
-    void Feed(std::string_view bytes, bool last) {
+    void Feed(std::string_view bytes, bool last)
+    {
         if (!decoder) {
             // The longest mark is three bytes; a shorter file is judged on what it has.
             const std::size_t take = std::min(3 - head.size(), bytes.size());
             head.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
-            if (head.size() < 3 && !last) return;
+            if (head.size() < 3 && !last)
+                return;
             const TEncoding* encoding = &TEncoding::GetDefault();
             std::size_t skip = 0;
             for (const TEncoding* candidate :
@@ -311,22 +347,26 @@ struct TabStreamConverter::State {
 
     // Cuts the text into lines at CR, LF and CR LF as a load does, keeping an unended last line
     // until its end arrives.
-    void CutLines(bool last) {
+    void CutLines(bool last)
+    {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         std::size_t start = 0;
         if (skipLf && n > 0) {
-            if (s[0] == u'\n') start = 1;
+            if (s[0] == u'\n')
+                start = 1;
             skipLf = false;
         }
         std::size_t from = std::max(start, scanned);
         for (;;) {
             std::size_t end = FindBreak(s, n, from);
-            if (end == n) break;
+            if (end == n)
+                break;
             Line(std::u16string_view(s + start, end - start));
             if (s[end] == u'\r') {
                 if (end + 1 < n) {
-                    if (s[end + 1] == u'\n') ++end;
+                    if (s[end + 1] == u'\n')
+                        ++end;
                 } else if (!last) {
                     skipLf = true;
                 }
@@ -335,18 +375,21 @@ struct TabStreamConverter::State {
         }
         if (last) {
             // A text that ends with a break has no further, empty line.
-            if (start < n) Line(std::u16string_view(s + start, n - start));
+            if (start < n)
+                Line(std::u16string_view(s + start, n - start));
             text.clear();
             scanned = 0;
             skipLf = false;
-            if (groupOpen) EndGroup();
+            if (groupOpen)
+                EndGroup();
         } else {
             text.erase(0, start);
             scanned = text.size();
         }
     }
 
-    void Line(std::u16string_view line) {
+    void Line(std::u16string_view line)
+    {
         if (collected) {
             collected->push_back(ReduceLine(line, tables.reduced));
             return;
@@ -370,18 +413,22 @@ struct TabStreamConverter::State {
         out.Keep(d);
     }
 
-    void Put(std::u16string_view text) {
+    void Put(std::u16string_view text)
+    {
         char* d = out.Room(2 * text.size());
-        for (const char16_t c : text) d = PutCode(d, tables.code[c]);
+        for (const char16_t c : text)
+            d = PutCode(d, tables.code[c]);
         out.Keep(d);
     }
-    void PutAscii(std::string_view bytes) {
+    void PutAscii(std::string_view bytes)
+    {
         char* d = out.Room(bytes.size());
         std::memcpy(d, bytes.data(), bytes.size());
         out.Keep(d + bytes.size());
     }
 
-    void MergeLine(std::u16string_view line) {
+    void MergeLine(std::u16string_view line)
+    {
         // The converted line: reduced, every TAB made the separator.
         const std::size_t longest = kSeparator.size() * line.size();
         if (longest > convertedCapacity) {
@@ -400,7 +447,8 @@ struct TabStreamConverter::State {
     }
 
     // A line already converted (sorted lines): merged, or written as it is.
-    void Converted(std::u16string_view convertedLine) {
+    void Converted(std::u16string_view convertedLine)
+    {
         if (merge) {
             MergeConverted(convertedLine);
         } else {
@@ -409,7 +457,8 @@ struct TabStreamConverter::State {
         }
     }
 
-    void MergeConverted(std::u16string_view convertedLine) {
+    void MergeConverted(std::u16string_view convertedLine)
+    {
 
         // Headword: the text before the first separator (none: empty). Translation: the text after
         // it; without a separator the line from its fifth character, as if it stood at position 0.
@@ -417,11 +466,11 @@ struct TabStreamConverter::State {
         const std::u16string_view word = convertedLine.substr(0, found == std::u16string_view::npos ? 0 : found);
         const std::size_t translationStart =
             found == std::u16string_view::npos ? kSeparator.size() - 1 : found + kSeparator.size();
-        const std::u16string_view translation =
-            convertedLine.substr(std::min(translationStart, convertedLine.size()));
+        const std::u16string_view translation = convertedLine.substr(std::min(translationStart, convertedLine.size()));
 
         if (!groupOpen || word != headword) {
-            if (groupOpen) EndGroup();
+            if (groupOpen)
+                EndGroup();
             headword.assign(word);
             Put(word);
             PutAscii(" /// ");
@@ -430,13 +479,15 @@ struct TabStreamConverter::State {
         // The group's line is its headword, the separator and its distinct non-empty translations
         // in order of first occurrence joined by ",": each is written as soon as it is known new.
         if (!translation.empty() && distinct.Add(translation)) {
-            if (joined) PutAscii(",");
+            if (joined)
+                PutAscii(",");
             Put(translation);
             joined = true;
         }
     }
 
-    void EndGroup() {
+    void EndGroup()
+    {
         PutAscii("\r\n");
         groupOpen = false;
         joined = false;
@@ -448,18 +499,28 @@ TabStreamConverter::TabStreamConverter(bool merge) : state_(std::make_unique<Sta
 
 TabStreamConverter::~TabStreamConverter() = default;
 
-void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink) {
+void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink)
+{
     state_->Feed(bytes, last);
     Flush(false, sink);
 }
 
-void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines) { state_->collected = lines; }
+void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines)
+{
+    state_->collected = lines;
+}
 
-void TabStreamConverter::FeedConverted(std::u16string_view line) { state_->Converted(line); }
+void TabStreamConverter::FeedConverted(std::u16string_view line)
+{
+    state_->Converted(line);
+}
 
-void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink) {
-    if (last && state_->groupOpen) state_->EndGroup();
-    if (!state_->out.View().empty()) sink(state_->out.View());
+void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink)
+{
+    if (last && state_->groupOpen)
+        state_->EndGroup();
+    if (!state_->out.View().empty())
+        sink(state_->out.View());
     state_->out.Clear();
 }
 
@@ -471,27 +532,33 @@ namespace {
 // refuse), and it is not handed back until the end; then the usual heap settings come back.
 class HeapRoom {
 public:
-    explicit HeapRoom(std::size_t bytes) {
+    explicit HeapRoom(std::size_t bytes)
+    {
 #ifdef __GLIBC__
-        constexpr std::size_t kBlock = std::size_t{16} << 20; // below the largest heap block glibc allows
-        if (bytes < kBlock) return;
+        constexpr std::size_t kBlock = std::size_t {16} << 20; // below the largest heap block glibc allows
+        if (bytes < kBlock)
+            return;
         active_ = ::mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1 && ::mallopt(M_MMAP_THRESHOLD, 2 * kBlock) == 1;
         std::vector<void*> blocks;
         for (std::size_t done = 0; active_ && done < bytes; done += kBlock) {
             void* block = std::malloc(kBlock);
-            if (block == nullptr) break;
+            if (block == nullptr)
+                break;
             AdviseHugePages(block, kBlock);
             blocks.push_back(block);
         }
-        for (void* block : blocks) std::free(block);
+        for (void* block : blocks)
+            std::free(block);
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #else
         (void)bytes;
 #endif
     }
-    ~HeapRoom() {
+    ~HeapRoom()
+    {
 #ifdef __GLIBC__
-        if (!active_) return;
+        if (!active_)
+            return;
         ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         ::malloc_trim(0);
 #endif
@@ -506,33 +573,42 @@ private:
 struct InputFile {
     int fd = -1;
     std::uint64_t size = 0; // 0 when unknown (not a regular file)
-    ~InputFile() {
-        if (fd >= 0) ::close(fd);
+    ~InputFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
-void OpenInput(const std::string& inputName, InputFile& input) {
+void OpenInput(const std::string& inputName, InputFile& input)
+{
     input.fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) ThrowOpenError(inputName, errno);
+    if (input.fd < 0)
+        ThrowOpenError(inputName, errno);
     struct stat st {};
-    if (::fstat(input.fd, &st) != 0) ThrowOpenError(inputName, errno);
-    if (S_ISDIR(st.st_mode)) ThrowOpenError(inputName, EISDIR);
+    if (::fstat(input.fd, &st) != 0)
+        ThrowOpenError(inputName, errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowOpenError(inputName, EISDIR);
     input.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 // Feeds the whole input to `stream` a piece at a time.
 void ReadInto(TabStreamConverter& stream, const std::string& inputName, const InputFile& input, std::size_t chunkSize,
-              PhaseProgress& phase, const std::function<void(std::string_view)>& sink) {
+              PhaseProgress& phase, const std::function<void(std::string_view)>& sink)
+{
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
     std::uint64_t done = 0;
     for (;;) {
         const ssize_t n = ::read(input.fd, buffer.get(), chunkSize);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowOpenError(inputName, errno);
         }
         stream.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), n == 0, sink);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<std::uint64_t>(n);
         phase.Step(static_cast<std::size_t>(done));
     }
@@ -542,25 +618,30 @@ void ReadInto(TabStreamConverter& stream, const std::string& inputName, const In
 // The conversion without sorting, from file to file a piece at a time. False, having done nothing,
 // when the output would rewrite the input in place before it is read: the caller loads it whole.
 bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
-                   const ProgressFn& progress) {
+                   const ProgressFn& progress)
+{
     InputFile input;
     OpenInput(inputName, input);
-    if (SaveWouldRewriteInput(input.fd, outputName)) return false;
+    if (SaveWouldRewriteInput(input.fd, outputName))
+        return false;
 
     AtomicFile file(outputName);
     TabStreamConverter stream(merge);
     PhaseProgress phase(progress, "converting", static_cast<std::size_t>(input.size));
     ReadInto(stream, inputName, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
-    if (progress) progress("writing", 0);
+    if (progress)
+        progress("writing", 0);
     file.Commit();
-    if (progress) progress("writing", 100);
+    if (progress)
+        progress("writing", 100);
     return true;
 }
 
 } // namespace
 
 void TabConverter::ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
-                                 const ProgressFn& progress) {
+                                 const ProgressFn& progress)
+{
     // The lines are converted as they are read and go straight into StrListTmp2; after sorting
     // they are merged and encoded straight into the output's bytes, each let go once written.
     std::vector<std::u16string> lines;
@@ -570,22 +651,26 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         InputFile input;
         OpenInput(inputName, input);
         // About what the lines of a dictionary take: two bytes a character and a block each.
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(input.size, std::uint64_t{1} << 36));
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(input.size, std::uint64_t {1} << 36));
         room.emplace(size * 3);
         stream.CollectLines(&lines);
         PhaseProgress phase(progress, "reading", static_cast<std::size_t>(input.size));
         ReadInto(stream, inputName, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
     }
-    if (progress) progress("converting", 0);
+    if (progress)
+        progress("converting", 0);
     StrListTmp2.SetSorted(false);
     StrListTmp2.SetLines(std::move(lines));
-    if (progress) progress("converting", 100);
+    if (progress)
+        progress("converting", 100);
 
-    if (progress) progress("sorting", 0);
+    if (progress)
+        progress("sorting", 0);
     StrListTmp2.SetSorted(true);
     StrListTmp2.SetSorted(false);
-    if (progress) progress("sorting", 100);
+    if (progress)
+        progress("sorting", 100);
     lines = StrListTmp2.TakeLines();
 
     AtomicFile file(outputName);
@@ -604,14 +689,18 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         stream.Flush(true, sink);
         phase.Done();
     }
-    if (progress && merge) progress("writing", 0);
+    if (progress && merge)
+        progress("writing", 0);
     file.Commit();
-    if (progress && merge) progress("writing", 100);
+    if (progress && merge)
+        progress("writing", 100);
 }
 
-bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex,
-                           int mergeIndex, const ProgressFn& progress) {
-    if (!FileExists(inputName)) return false;
+bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
+                           const ProgressFn& progress)
+{
+    if (!FileExists(inputName))
+        return false;
 
     // Whatever an earlier run left is of no use and only adds to the peak.
     StrListTmp1.TakeLines();
@@ -623,22 +712,28 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress)) return true;
+    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress))
+        return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
-    if (progress) progress("reading", 0);
+    if (progress)
+        progress("reading", 0);
     StrListTmp1.LoadFromFile(inputName);
-    if (progress) progress("reading", 100);
+    if (progress)
+        progress("reading", 100);
 
     ConvertLoadedLines(sortIndex == 0, mergeIndex == 0, progress);
 
-    if (progress) progress("writing", 0);
+    if (progress)
+        progress("writing", 0);
     StrListTmp3.SaveToFile(outputName);
-    if (progress) progress("writing", 100);
+    if (progress)
+        progress("writing", 100);
     return true;
 }
 
-void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress) {
+void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress)
+{
     // StrListTmp2 takes the converted lines in input order and must not be in sorted mode for that.
     StrListTmp2.SetSorted(false);
     StrListTmp2.Clear();
@@ -688,15 +783,19 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
             for (int i = 0; i < count; ++i) {
                 const std::u16string& translation = StrListYaku.Strings(i);
                 bool known = false;
-                for (int j = 0; j < StrListYakuAll.Count() && !known; ++j) known = StrListYakuAll.Strings(j) == translation;
-                if (!known) StrListYakuAll.Add(translation);
+                for (int j = 0; j < StrListYakuAll.Count() && !known; ++j)
+                    known = StrListYakuAll.Strings(j) == translation;
+                if (!known)
+                    StrListYakuAll.Add(translation);
             }
             std::size_t length = headword.size() + kSeparator.size();
-            for (int i = 0; i < StrListYakuAll.Count(); ++i) length += StrListYakuAll.Strings(i).size() + 1;
+            for (int i = 0; i < StrListYakuAll.Count(); ++i)
+                length += StrListYakuAll.Strings(i).size() + 1;
             line.reserve(length);
             line += headword;
             line += kSeparator;
-            for (int i = 0; i < StrListYakuAll.Count(); ++i) AppendTranslation(line, StrListYakuAll.Strings(i));
+            for (int i = 0; i < StrListYakuAll.Count(); ++i)
+                AppendTranslation(line, StrListYakuAll.Strings(i));
         } else {
             // A big group (a file without TABs is one group of every line) must not turn quadratic,
             // nor be held twice: its translations move into StrListYakuAll and are let go one by
@@ -705,13 +804,15 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
             const std::vector<bool> first = FirstOccurrences(translations);
             StrListYakuAll.Reserve(static_cast<int>(std::count(first.begin(), first.end(), true)));
             for (std::size_t i = 0; i < translations.size(); ++i) {
-                if (first[i]) StrListYakuAll.Add(std::move(translations[i]));
+                if (first[i])
+                    StrListYakuAll.Add(std::move(translations[i]));
                 std::u16string().swap(translations[i]);
             }
             std::vector<std::u16string>().swap(translations);
             std::vector<std::u16string> distinct = StrListYakuAll.TakeLines();
             std::size_t length = headword.size() + kSeparator.size();
-            for (const auto& translation : distinct) length += translation.size() + 1;
+            for (const auto& translation : distinct)
+                length += translation.size() + 1;
             line.reserve(length);
             AdviseHugePages(line.data(), line.capacity() * sizeof(char16_t));
             line += headword;
@@ -721,7 +822,8 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
                 std::u16string().swap(translation);
             }
         }
-        if (line.size() > headword.size() + kSeparator.size() && line.back() == u',') line.pop_back();
+        if (line.size() > headword.size() + kSeparator.size() && line.back() == u',')
+            line.pop_back();
         StrListTmp3.Add(std::move(line));
 
         StrListYomi.Clear();
@@ -744,19 +846,23 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
 
         // All headwords of a group are equal, so the group's first one stands for the previous
         // headword, and it is the only one a group's output needs.
-        if (StrListYomi.Count() > 0 && headword != StrListYomi.Strings(0)) writeGroup();
-        if (StrListYomi.Count() == 0) StrListYomi.Add(std::u16string(headword));
+        if (StrListYomi.Count() > 0 && headword != StrListYomi.Strings(0))
+            writeGroup();
+        if (StrListYomi.Count() == 0)
+            StrListYomi.Add(std::u16string(headword));
 
         // The line's own storage becomes the translation: no copy of the bulk of the text.
         line.erase(0, std::min(translationStart, line.size()));
         // A group that grows big may take every line left: room for them all at once spares the
         // copies of growing step by step.
-        if (StrListYaku.Count() == kBigGroup) StrListYaku.Reserve(static_cast<int>(kBigGroup + lines.size() - i));
+        if (StrListYaku.Count() == kBigGroup)
+            StrListYaku.Reserve(static_cast<int>(kBigGroup + lines.size() - i));
         StrListYaku.Add(std::move(line));
         phase.Step(i + 1);
     }
     std::vector<std::u16string>().swap(lines);
-    if (StrListYomi.Count() > 0) writeGroup();
+    if (StrListYomi.Count() > 0)
+        writeGroup();
     phase.Done();
 }
 

@@ -30,9 +30,9 @@ public:
     void SetStreamChunkSize(std::size_t bytes) { streamChunkSize_ = bytes == 0 ? 1 : bytes; }
 
     // The working lists, kept between runs only as scratch space.
-    TStringList StrListTmp1; // the input's lines
-    TStringList StrListTmp2; // converted lines, sorted when asked
-    TStringList StrListTmp3; // output lines
+    TStringList StrListTmp1;    // the input's lines
+    TStringList StrListTmp2;    // converted lines, sorted when asked
+    TStringList StrListTmp3;    // output lines
     TStringList StrListYomi;    // headwords of the pending group
     TStringList StrListYaku;    // translations of the pending group
     TStringList StrListYakuAll; // distinct translations of the group being written
@@ -41,7 +41,7 @@ private:
     void ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
                        const ProgressFn& progress);
 
-    std::size_t streamChunkSize_ = std::size_t{1} << 18;
+    std::size_t streamChunkSize_ = std::size_t {1} << 18;
 };
 
 // The conversion without sorting, as a stream: without sorting every output line depends only on

@@ -17,17 +17,20 @@ namespace karvo {
 
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view mark) {
+bool StartsWith(std::string_view bytes, std::string_view mark)
+{
     return !mark.empty() && bytes.substr(0, mark.size()) == mark;
 }
 
 // The encoding a load uses and how many leading bytes it skips: a named encoding skips only its
 // own mark; without one the marks of UTF-8, UTF-16LE and UTF-16BE are tried in that order.
 const TEncoding& ChooseEncoding(std::string_view bytes, const TEncoding* named, const TEncoding& fallback,
-                                std::size_t& skip) {
+                                std::size_t& skip)
+{
     skip = 0;
     if (named) {
-        if (StartsWith(bytes, named->GetPreamble())) skip = named->GetPreamble().size();
+        if (StartsWith(bytes, named->GetPreamble()))
+            skip = named->GetPreamble().size();
         return *named;
     }
     for (const TEncoding* candidate :
@@ -46,23 +49,29 @@ const TEncoding& ChooseEncoding(std::string_view bytes, const TEncoding* named, 
 // lines linger unmerged. A fixed threshold keeps big blocks (a file's bytes, a list's array)
 // coming from the system and going back to it, and once a big file's bytes are freed the heap's
 // free pages are handed back before the lines that follow are made.
-void KeepBigBlocksOutOfTheHeap() {
+void KeepBigBlocksOutOfTheHeap()
+{
 #ifdef __GLIBC__
     [[maybe_unused]] static const int done = ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 
-void ReleaseBigBuffer(std::string& bytes) {
-    const bool big = bytes.capacity() >= (std::size_t{1} << 20);
+void ReleaseBigBuffer(std::string& bytes)
+{
+    const bool big = bytes.capacity() >= (std::size_t {1} << 20);
     std::string().swap(bytes);
 #ifdef __GLIBC__
-    if (big) ::malloc_trim(0);
+    if (big)
+        ::malloc_trim(0);
 #else
     (void)big;
 #endif
 }
 
-bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+bool IsLineEnd(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
 
 // Cuts text into lines at CR, LF and CR LF as the text arrives, piece by piece: a line or a CR LF
 // may be cut between two pieces.
@@ -70,16 +79,19 @@ class LineSplitter {
 public:
     explicit LineSplitter(TStringList& list) : list_(list) {}
 
-    void Feed(std::u16string_view text) {
+    void Feed(std::u16string_view text)
+    {
         const char16_t* p = text.data();
         const char16_t* const end = p + text.size();
         if (skipLf_ && p != end) {
-            if (*p == u'\n') ++p;
+            if (*p == u'\n')
+                ++p;
             skipLf_ = false;
         }
         while (p != end) {
             const char16_t* const start = p;
-            while (p != end && !IsLineEnd(*p)) ++p;
+            while (p != end && !IsLineEnd(*p))
+                ++p;
             if (p == end) {
                 partial_.append(start, p);
                 return;
@@ -95,13 +107,16 @@ public:
                 skipLf_ = true;
                 return;
             }
-            if (*p == u'\n') ++p;
+            if (*p == u'\n')
+                ++p;
         }
     }
 
     // A text that ends with a break has no further, empty line.
-    void Finish() {
-        if (!partial_.empty()) list_.Add(std::move(partial_));
+    void Finish()
+    {
+        if (!partial_.empty())
+            list_.Add(std::move(partial_));
         partial_.clear();
         skipLf_ = false;
     }
@@ -114,7 +129,8 @@ private:
 
 // At least as many lines as the bytes give (exactly as many for any ordinary file), so that the
 // list can be sized once. CR and LF come only from their own bytes in every 8-bit code page here.
-std::size_t LineCountBound(std::string_view bytes, int codePage) {
+std::size_t LineCountBound(std::string_view bytes, int codePage)
+{
     std::size_t breaks = 0;
     if (codePage == 1200 || codePage == 1201) {
         const std::size_t units = bytes.size() / 2;
@@ -143,14 +159,16 @@ std::size_t LineCountBound(std::string_view bytes, int codePage) {
 // Bytes are decoded a piece at a time, each piece split into lines at once, so a big file is
 // never held as one decoded text beside its lines. The decoder keeps its state from one piece to
 // the next, which gives exactly the text of one whole conversion.
-constexpr std::size_t kDecodePiece = std::size_t{1} << 20;
-constexpr std::size_t kEncodePiece = std::size_t{1} << 16;
+constexpr std::size_t kDecodePiece = std::size_t {1} << 20;
+constexpr std::size_t kEncodePiece = std::size_t {1} << 16;
 
 } // namespace
 
-std::u16string TStringList::Text() const {
+std::u16string TStringList::Text() const
+{
     std::size_t length = 0;
-    for (const auto& line : items_) length += line.size() + lineBreak_.size();
+    for (const auto& line : items_)
+        length += line.size() + lineBreak_.size();
     std::u16string text;
     text.reserve(length);
     for (const auto& line : items_) {
@@ -160,47 +178,55 @@ std::u16string TStringList::Text() const {
     return text;
 }
 
-void TStringList::SetText(std::u16string_view text) {
+void TStringList::SetText(std::u16string_view text)
+{
     Clear();
     // Counting the lines first lets the list take them without ever moving them.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) ++lines;
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++lines;
     }
-    if (!text.empty() && !IsLineEnd(text.back())) ++lines;
+    if (!text.empty() && !IsLineEnd(text.back()))
+        ++lines;
     items_.reserve(lines);
     LineSplitter splitter(*this);
     splitter.Feed(text);
     splitter.Finish();
 }
 
-void TStringList::LoadFromBytes(std::string_view bytes) {
+void TStringList::LoadFromBytes(std::string_view bytes)
+{
     std::size_t skip = 0;
     const TEncoding& encoding = ChooseEncoding(bytes, nullptr, DefaultEncoding(), skip);
     LoadDecoded(bytes.substr(skip), encoding);
 }
 
-void TStringList::LoadFromBytes(std::string_view bytes, const TEncoding& encoding) {
+void TStringList::LoadFromBytes(std::string_view bytes, const TEncoding& encoding)
+{
     std::size_t skip = 0;
     ChooseEncoding(bytes, &encoding, encoding, skip);
     LoadDecoded(bytes.substr(skip), encoding);
 }
 
-void TStringList::LoadFromFile(const std::string& fileName) {
+void TStringList::LoadFromFile(const std::string& fileName)
+{
     KeepBigBlocksOutOfTheHeap();
     std::string bytes = ReadWholeFile(fileName);
     LoadFromBytes(bytes);
     ReleaseBigBuffer(bytes);
 }
 
-void TStringList::LoadFromFile(const std::string& fileName, const TEncoding& encoding) {
+void TStringList::LoadFromFile(const std::string& fileName, const TEncoding& encoding)
+{
     KeepBigBlocksOutOfTheHeap();
     std::string bytes = ReadWholeFile(fileName);
     LoadFromBytes(bytes, encoding);
     ReleaseBigBuffer(bytes);
 }
 
-void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding) {
+void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding)
+{
     KeepBigBlocksOutOfTheHeap();
     const auto decoder = encoding.NewDecoder();
     encoding_ = encoding;
@@ -219,15 +245,19 @@ void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding)
     splitter.Finish();
 }
 
-std::string TStringList::SaveToBytes() const {
+std::string TStringList::SaveToBytes() const
+{
     return SaveToBytes(encoding_ ? *encoding_ : DefaultEncoding());
 }
 
-std::string TStringList::SaveToBytes(const TEncoding& encoding) const {
+std::string TStringList::SaveToBytes(const TEncoding& encoding) const
+{
     std::string bytes;
-    if (writeBOM_) bytes = encoding.GetPreamble();
+    if (writeBOM_)
+        bytes = encoding.GetPreamble();
     std::size_t units = 0;
-    for (const auto& line : items_) units += line.size() + lineBreak_.size();
+    for (const auto& line : items_)
+        units += line.size() + lineBreak_.size();
     // Enough for every code page whose bytes never outnumber twice its code units; the others grow.
     bytes.reserve(bytes.size() + 2 * units);
     AdviseHugePages(bytes.data(), bytes.capacity());
@@ -244,18 +274,21 @@ std::string TStringList::SaveToBytes(const TEncoding& encoding) const {
     return bytes;
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
+void TStringList::SaveToFile(const std::string& fileName) const
+{
     SaveToFile(fileName, encoding_ ? *encoding_ : DefaultEncoding());
 }
 
-void TStringList::SaveToFile(const std::string& fileName, const TEncoding& encoding) const {
+void TStringList::SaveToFile(const std::string& fileName, const TEncoding& encoding) const
+{
     // The file is claimed first, so a name that cannot be created fails before any work is done.
     AtomicFile file(fileName);
     file.Write(SaveToBytes(encoding));
     file.Commit();
 }
 
-bool FileExists(const std::string& fileName) {
+bool FileExists(const std::string& fileName)
+{
     struct stat st {};
     return !fileName.empty() && fileName.find('\0') == std::string::npos && ::stat(fileName.c_str(), &st) == 0 &&
            !S_ISDIR(st.st_mode);

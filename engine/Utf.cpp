@@ -156,9 +156,8 @@ void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
                 const std::uint8_t lower = b == 0xF0 ? 0x90 : 0x80;
                 const std::uint8_t upper = b == 0xF4 ? 0x8F : 0xBF;
                 if (s[1] >= lower && s[1] <= upper && (s[2] & 0xC0) == 0x80 && (s[3] & 0xC0) == 0x80) {
-                    d = PutCodePoint(((b & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
-                                         (s[3] & 0x3Fu),
-                                     d);
+                    d = PutCodePoint(
+                        ((b & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu), d);
                     s += 4;
                     continue;
                 }

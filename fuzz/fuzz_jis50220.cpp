@@ -11,7 +11,8 @@ namespace {
 char16_t FullWidth(char16_t c)
 {
     static const std::u16string_view half = u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
-    static const std::u16string_view full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    static const std::u16string_view full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
+                                            u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
     const auto at = half.find(c);
     return at == std::u16string_view::npos ? c : full[at];
 }

@@ -10,12 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const bool bigEndian : {false, true}) {
         const int codePage = bigEndian ? 1201 : 1200;
-        const std::u16string text = fuzz::CheckDecode(codePage, bytes, [bigEndian](std::string_view b) {
-            return reference::DecodeUtf16(b, bigEndian);
-        });
-        const std::string encoded = fuzz::CheckEncode(codePage, text, fuzz::CutPoint(bytes), [bigEndian](std::u16string_view t) {
-            return reference::EncodeUtf16(t, bigEndian);
-        });
+        const std::u16string text = fuzz::CheckDecode(
+            codePage, bytes, [bigEndian](std::string_view b) { return reference::DecodeUtf16(b, bigEndian); });
+        const std::string encoded =
+            fuzz::CheckEncode(codePage, text, fuzz::CutPoint(bytes),
+                              [bigEndian](std::u16string_view t) { return reference::EncodeUtf16(t, bigEndian); });
         std::string expected(bytes.substr(0, size - size % 2));
         if (size % 2 != 0)
             expected += bigEndian ? "\xFF\xFD" : "\xFD\xFF";

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (IsValidUtf8(bytes))
         fuzz::Require(encoded == bytes);
     // Any UTF-16, lone surrogates included, encodes to valid UTF-8.
-    fuzz::Require(IsValidUtf8(fuzz::CheckEncode(65001, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
+    fuzz::Require(
+        IsValidUtf8(fuzz::CheckEncode(65001, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
     return 0;
 }

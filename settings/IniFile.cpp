@@ -71,7 +71,7 @@ std::optional<Entry> EntryOf(std::u16string_view line)
     const std::size_t eq = t.find(u'=');
     if (eq == std::u16string_view::npos)
         return std::nullopt;
-    return Entry{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+    return Entry {Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
 }
 
 bool IsQuoted(std::u16string_view v)
@@ -133,8 +133,7 @@ std::u16string Ascii(const std::string& s)
 // a user's settings should be. A failure here shows when the file itself is created.
 void MakeParentFolders(const std::string& fileName)
 {
-    for (std::size_t slash = fileName.find('/', 1); slash != std::string::npos;
-         slash = fileName.find('/', slash + 1)) {
+    for (std::size_t slash = fileName.find('/', 1); slash != std::string::npos; slash = fileName.find('/', slash + 1)) {
         const std::string folder = fileName.substr(0, slash);
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0)
@@ -220,8 +219,8 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key, 
     if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)))
         stored = u'"' + stored + u'"';
 
-    std::optional<std::size_t> header;     // the section's header line
-    std::size_t insertAt = lines_.size();  // behind the section's last line that is not blank
+    std::optional<std::size_t> header;    // the section's header line
+    std::size_t insertAt = lines_.size(); // behind the section's last line that is not blank
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (const auto name = SectionOf(lines_[i])) {
             if (header)
@@ -325,7 +324,7 @@ int ParseIniInteger(std::u16string_view source, int defaultValue)
         if (c < u'0' || c > u'9')
             return defaultValue;
         value = value * 10 + (c - u'0');
-        if (value > std::int64_t{INT32_MAX} + 1)
+        if (value > std::int64_t {INT32_MAX} + 1)
             return defaultValue;
     }
     if (negative)

@@ -90,8 +90,8 @@ std::string ConfigFolder()
 std::string IniPathBesideProgram(const std::string& programPath)
 {
     const std::size_t last = programPath.find_last_of("./");
-    std::string path = (last != std::string::npos && programPath[last] == '.') ? programPath.substr(0, last)
-                                                                               : programPath;
+    std::string path =
+        (last != std::string::npos && programPath[last] == '.') ? programPath.substr(0, last) : programPath;
     return path + ".INI";
 }
 

@@ -11,10 +11,10 @@ namespace karvo {
 
 // The controls whose state the settings file keeps, in the file's order.
 struct SettingsControls {
-    IComboBox* readTab = nullptr;   // ComboBox1, "FileNameReadTab"
-    IComboBox* saveTab = nullptr;   // ComboBox2, "FileNameSaveTab"
-    IComboBox* readCode = nullptr;  // ComboBox3, "FileNameReadCode"
-    IComboBox* saveCode = nullptr;  // ComboBox4, "FileNameSaveCode"
+    IComboBox* readTab = nullptr;         // ComboBox1, "FileNameReadTab"
+    IComboBox* saveTab = nullptr;         // ComboBox2, "FileNameSaveTab"
+    IComboBox* readCode = nullptr;        // ComboBox3, "FileNameReadCode"
+    IComboBox* saveCode = nullptr;        // ComboBox4, "FileNameSaveCode"
     IRadioGroup* charactorCode = nullptr; // RadioGroup1, "CharactorCode"
     IRadioGroup* sort = nullptr;          // RadioGroup2, "Sort"
     IRadioGroup* duplicates = nullptr;    // RadioGroup3, "Double"

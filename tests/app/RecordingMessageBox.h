@@ -14,7 +14,7 @@ struct ShownBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool busyCursor = false;       // the wait cursor was still up while the box showed
+    bool busyCursor = false;        // the wait cursor was still up while the box showed
     bool mainWindowVisible = false; // the main window (when one was named) was visible
 };
 

@@ -6,10 +6,10 @@
 
 #include <QTest>
 
-#define KARVO_QTEST_MAIN(TestObject)                   \
-    int main(int argc, char* argv[])                   \
-    {                                                  \
-        karvo::Application app(argc, argv);            \
-        TestObject test;                               \
-        return QTest::qExec(&test, argc, argv);        \
+#define KARVO_QTEST_MAIN(TestObject)                                                                                   \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        karvo::Application app(argc, argv);                                                                            \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -16,21 +16,36 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain name") << "/usr/bin/karvo" << "karvo";
-        QTest::newRow("first character kept, rest lowered") << "/opt/KARVO" << "Karvo";
-        QTest::newRow("cut at the first dot, not the last") << "/opt/x/TOOL.OLD.EXE" << "Tool";
-        QTest::newRow("dot in a folder name is no extension") << "/home/a.b/KARVO" << "Karvo";
-        QTest::newRow("mixed case") << "/x/kArVo.AppImage" << "karvo";
-        QTest::newRow("no folder") << "Karvo" << "Karvo";
-        QTest::newRow("name starting with a dot") << "/x/.karvo" << "";
-        QTest::newRow("path ending in a slash") << "/x/" << "";
-        QTest::newRow("one character") << "/x/K.exe" << "K";
-        QTest::newRow("digits and signs stay") << "/x/K2-GO_X" << "K2-go_x";
-        QTest::newRow("accented letters") << "/x/ÉCOLE" << "École";
-        QTest::newRow("full-width letters") << "/x/ＫＡＲＶＯ" << "Ｋａｒｖｏ";
-        QTest::newRow("Japanese name") << "/x/カルボ変換.bin" << "カルボ変換";
-        QTest::newRow("surrogate pair first") << "/x/\U0001D400BC" << "\U0001D400bc";
-        QTest::newRow("backslash is no separator") << "/x/A\\B" << "A\\b";
+        QTest::newRow("plain name") << "/usr/bin/karvo"
+                                    << "karvo";
+        QTest::newRow("first character kept, rest lowered") << "/opt/KARVO"
+                                                            << "Karvo";
+        QTest::newRow("cut at the first dot, not the last") << "/opt/x/TOOL.OLD.EXE"
+                                                            << "Tool";
+        QTest::newRow("dot in a folder name is no extension") << "/home/a.b/KARVO"
+                                                              << "Karvo";
+        QTest::newRow("mixed case") << "/x/kArVo.AppImage"
+                                    << "karvo";
+        QTest::newRow("no folder") << "Karvo"
+                                   << "Karvo";
+        QTest::newRow("name starting with a dot") << "/x/.karvo"
+                                                  << "";
+        QTest::newRow("path ending in a slash") << "/x/"
+                                                << "";
+        QTest::newRow("one character") << "/x/K.exe"
+                                       << "K";
+        QTest::newRow("digits and signs stay") << "/x/K2-GO_X"
+                                               << "K2-go_x";
+        QTest::newRow("accented letters") << "/x/ÉCOLE"
+                                          << "École";
+        QTest::newRow("full-width letters") << "/x/ＫＡＲＶＯ"
+                                            << "Ｋａｒｖｏ";
+        QTest::newRow("Japanese name") << "/x/カルボ変換.bin"
+                                       << "カルボ変換";
+        QTest::newRow("surrogate pair first") << "/x/\U0001D400BC"
+                                              << "\U0001D400bc";
+        QTest::newRow("backslash is no separator") << "/x/A\\B"
+                                                   << "A\\b";
     }
     void titleFromProgramPath()
     {

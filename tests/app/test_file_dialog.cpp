@@ -60,7 +60,7 @@ private slots:
     void dialogsListEveryFileUnderTheFilterStarDotStar()
     {
         QFETCH(int, mode);
-        FileDialog dialog{FileDialog::Mode(mode)};
+        FileDialog dialog {FileDialog::Mode(mode)};
         bool acted = false;
         const bool confirmed = ExecuteAnswering(
             dialog,
@@ -70,11 +70,11 @@ private slots:
                 QCOMPARE(shown->fileMode(), QFileDialog::AnyFile);
                 QVERIFY(shown->testOption(QFileDialog::DontUseNativeDialog));
                 QCOMPARE(shown->testOption(QFileDialog::DontConfirmOverwrite), mode == int(FileDialog::Mode::Save));
-                QCOMPARE(shown->nameFilters(), QStringList{QStringLiteral("*.* (*)")});
+                QCOMPARE(shown->nameFilters(), QStringList {QStringLiteral("*.* (*)")});
                 auto* filterBox = shown->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
                 QVERIFY(filterBox != nullptr);
                 QCOMPARE(filterBox->currentText(), QStringLiteral("*.*"));
-                QVERIFY(QDir::match(QStringList{QStringLiteral("*")}, QStringLiteral("README")));
+                QVERIFY(QDir::match(QStringList {QStringLiteral("*")}, QStringLiteral("README")));
                 shown->reject();
             },
             &acted);
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(!ExecuteAnswering(
             dialog,
             [&missing](QFileDialog* shown) {
-                QCOMPARE(shown->selectedFiles(), QStringList{missing});
+                QCOMPARE(shown->selectedFiles(), QStringList {missing});
                 shown->reject();
             },
             &acted));

@@ -200,8 +200,10 @@ private slots:
         const QString group = QStringLiteral("karvo::RadioGroup");
         const QString p1 = QStringLiteral("Panel1");
         const QString p2 = QStringLiteral("Panel2");
-        QTest::newRow("Panel1") << p1 << "QFrame" << "ClientArea" << QRect(0, 0, 802, 170) << "";
-        QTest::newRow("Panel2") << p2 << "QFrame" << "ClientArea" << QRect(0, 170, 802, 189) << "";
+        QTest::newRow("Panel1") << p1 << "QFrame"
+                                << "ClientArea" << QRect(0, 0, 802, 170) << "";
+        QTest::newRow("Panel2") << p2 << "QFrame"
+                                << "ClientArea" << QRect(0, 170, 802, 189) << "";
         QTest::newRow("Label3") << "Label3" << label << p1 << QRect(70, 13, 140, 18) << "[TAB] を[ /// ]に変換";
         QTest::newRow("Label1") << "Label1" << label << p1 << QRect(10, 40, 54, 18) << "変換前:";
         QTest::newRow("Label2") << "Label2" << label << p1 << QRect(10, 70, 54, 18) << "変換後:";
@@ -219,10 +221,8 @@ private slots:
         QTest::newRow("BtnCodeRead") << "BtnCodeRead" << button << p2 << QRect(659, 38, 129, 25) << "変換前(&H)";
         QTest::newRow("ComboBox4") << "ComboBox4" << combo << p2 << QRect(70, 69, 580, 26) << "";
         QTest::newRow("BtnCodeSave") << "BtnCodeSave" << button << p2 << QRect(659, 68, 129, 25) << "変換後(&I)";
-        QTest::newRow("RadioGroup1") << "RadioGroup1" << group << p2 << QRect(70, 105, 580, 73)
-                                     << "文字コード選択(&K)";
-        QTest::newRow("BtnCodeConvert") << "BtnCodeConvert" << button << p2 << QRect(659, 98, 129, 25)
-                                        << "変換(&J)";
+        QTest::newRow("RadioGroup1") << "RadioGroup1" << group << p2 << QRect(70, 105, 580, 73) << "文字コード選択(&K)";
+        QTest::newRow("BtnCodeConvert") << "BtnCodeConvert" << button << p2 << QRect(659, 98, 129, 25) << "変換(&J)";
     }
     void controlsAreAsDesigned()
     {
@@ -265,10 +265,10 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("RadioGroup1") << "RadioGroup1" << 3
-                                     << QStringList{"UTF16 to Shift-Jis", "UTF16 to Jis",     "Jis to Shift-Jis",
-                                                    "Jis to UTF16",       "Shift-Jis to Jis", "Shift-Jis to UTF16"};
-        QTest::newRow("RadioGroup2") << "RadioGroup2" << 2 << QStringList{"ソートする", "ソートしない"};
-        QTest::newRow("RadioGroup3") << "RadioGroup3" << 2 << QStringList{"重複を削除する", "重複を削除しない"};
+                                     << QStringList {"UTF16 to Shift-Jis", "UTF16 to Jis",     "Jis to Shift-Jis",
+                                                     "Jis to UTF16",       "Shift-Jis to Jis", "Shift-Jis to UTF16"};
+        QTest::newRow("RadioGroup2") << "RadioGroup2" << 2 << QStringList {"ソートする", "ソートしない"};
+        QTest::newRow("RadioGroup3") << "RadioGroup3" << 2 << QStringList {"重複を削除する", "重複を削除しない"};
     }
     void radioGroupsHoldTheirItemsInColumns()
     {
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(bar.at(0)->menu(), form->MenuFile);
         QCOMPARE(form->MenuFile->objectName(), QStringLiteral("MenuFile"));
         QCOMPARE(form->MenuFile->title(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(form->MenuFile->actions(), QList<QAction*>{form->MenuHistoryClear});
+        QCOMPARE(form->MenuFile->actions(), QList<QAction*> {form->MenuHistoryClear});
         QCOMPARE(form->MenuHistoryClear->objectName(), QStringLiteral("MenuHistoryClear"));
         QCOMPARE(form->MenuHistoryClear->text(), QStringLiteral("履歴クリア(&H)"));
     }
@@ -326,26 +326,26 @@ private slots:
     {
         TFormMain* form = ShownForm();
         QVERIFY(form != nullptr);
-        const QStringList order = {"ComboBox1",   "BtnTabRead",    "ComboBox2", "BtnTabSave",  "RadioGroup2",
-                                   "RadioGroup3", "BtnTabConvert", "ComboBox3", "BtnCodeRead", "ComboBox4",
+        const QStringList order = {"ComboBox1",   "BtnTabRead",    "ComboBox2",     "BtnTabSave",  "RadioGroup2",
+                                   "RadioGroup3", "BtnTabConvert", "ComboBox3",     "BtnCodeRead", "ComboBox4",
                                    "BtnCodeSave", "RadioGroup1",   "BtnCodeConvert"};
         form->ComboBox1->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(FocusedControl(), QStringLiteral("ComboBox1"));
-        QStringList visited{FocusedControl()};
+        QStringList visited {FocusedControl()};
         for (int i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << FocusedControl();
         }
-        QCOMPARE(visited, order + QStringList{order.first()});
+        QCOMPARE(visited, order + QStringList {order.first()});
 
-        QStringList backwards{FocusedControl()};
+        QStringList backwards {FocusedControl()};
         for (int i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             backwards << FocusedControl();
         }
         QStringList reversed = order;
         std::reverse(reversed.begin(), reversed.end());
-        QCOMPARE(backwards, QStringList{order.first()} + reversed);
+        QCOMPARE(backwards, QStringList {order.first()} + reversed);
     }
 
     // Alt with the underlined letter presses the button or moves into the radio group.
@@ -563,10 +563,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("mode");
-        QTest::newRow("BtnTabRead") << "BtnTabRead" << "ComboBox1" << int(FileDialog::Mode::Open);
-        QTest::newRow("BtnTabSave") << "BtnTabSave" << "ComboBox2" << int(FileDialog::Mode::Save);
-        QTest::newRow("BtnCodeRead") << "BtnCodeRead" << "ComboBox3" << int(FileDialog::Mode::Open);
-        QTest::newRow("BtnCodeSave") << "BtnCodeSave" << "ComboBox4" << int(FileDialog::Mode::Save);
+        QTest::newRow("BtnTabRead") << "BtnTabRead"
+                                    << "ComboBox1" << int(FileDialog::Mode::Open);
+        QTest::newRow("BtnTabSave") << "BtnTabSave"
+                                    << "ComboBox2" << int(FileDialog::Mode::Save);
+        QTest::newRow("BtnCodeRead") << "BtnCodeRead"
+                                     << "ComboBox3" << int(FileDialog::Mode::Open);
+        QTest::newRow("BtnCodeSave") << "BtnCodeSave"
+                                     << "ComboBox4" << int(FileDialog::Mode::Save);
     }
     void fileButtonsPutTheChosenNameFirst()
     {
@@ -586,14 +590,14 @@ private slots:
         QCOMPARE(dialogs.opened.size(), 1);
         QCOMPARE(int(dialogs.opened.at(0).mode), mode);
         QCOMPARE(dialogs.opened.at(0).initialPath, QString());
-        QCOMPARE(Items(field), QStringList{first} + QStringList(15, QString()));
+        QCOMPARE(Items(field), QStringList {first} + QStringList(15, QString()));
         QCOMPARE(field->currentText(), first);
 
         // The same dialog opens with the path it gave last time.
         dialogs.answers = {second};
         QTest::mouseClick(pressed, Qt::LeftButton);
         QCOMPARE(dialogs.opened.at(1).initialPath, first);
-        QCOMPARE(Items(field), (QStringList{second, first} + QStringList(14, QString())));
+        QCOMPARE(Items(field), (QStringList {second, first} + QStringList(14, QString())));
         QCOMPARE(field->currentText(), second);
 
         // Cancelling leaves text and items as they were, typed text included.
@@ -602,12 +606,12 @@ private slots:
         QTest::mouseClick(pressed, Qt::LeftButton);
         QCOMPARE(dialogs.opened.at(2).initialPath, second);
         QCOMPARE(field->currentText(), QStringLiteral("/typed"));
-        QCOMPARE(Items(field), (QStringList{second, first} + QStringList(14, QString())));
+        QCOMPARE(Items(field), (QStringList {second, first} + QStringList(14, QString())));
 
         // Choosing a name already there moves it to the head; nothing is dropped.
         dialogs.answers = {first};
         QTest::mouseClick(pressed, Qt::LeftButton);
-        QCOMPARE(Items(field), (QStringList{first, second} + QStringList(14, QString())));
+        QCOMPARE(Items(field), (QStringList {first, second} + QStringList(14, QString())));
 
         // The other three fields are untouched.
         for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
@@ -712,12 +716,12 @@ private slots:
         QVERIFY(form_ == nullptr);
 
         form = NewForm();
-        QCOMPARE(Items(form->ComboBox1), (QStringList{QStringLiteral("/r/2.txt"), QStringLiteral("/r/1.txt")}));
+        QCOMPARE(Items(form->ComboBox1), (QStringList {QStringLiteral("/r/2.txt"), QStringLiteral("/r/1.txt")}));
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/r/2.txt"));
-        QCOMPARE(Items(form->ComboBox2), QStringList{QStringLiteral("/w/ファイル.txt")});
-        QCOMPARE(Items(form->ComboBox3), QStringList{QStringLiteral("/c/in.txt")});
+        QCOMPARE(Items(form->ComboBox2), QStringList {QStringLiteral("/w/ファイル.txt")});
+        QCOMPARE(Items(form->ComboBox3), QStringList {QStringLiteral("/c/in.txt")});
         QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/c/in.txt"));
-        QCOMPARE(Items(form->ComboBox4), QStringList{QStringLiteral("/c/out.txt")});
+        QCOMPARE(Items(form->ComboBox4), QStringList {QStringLiteral("/c/out.txt")});
         QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
         QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
         QCOMPARE(form->RadioGroup3->ItemIndex(), 1);
@@ -733,11 +737,11 @@ private slots:
                                                     "[Sort]\r\nIndex=1\r\n"
                                                     "[Double]\r\nIndex=-3\r\n")));
         TFormMain* form = NewForm();
-        QCOMPARE(Items(form->ComboBox1), (QStringList{QStringLiteral("/b.txt"), QStringLiteral("/c.txt")}));
+        QCOMPARE(Items(form->ComboBox1), (QStringList {QStringLiteral("/b.txt"), QStringLiteral("/c.txt")}));
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/b.txt"));
         QCOMPARE(form->ComboBox2->count(), 0);
         QCOMPARE(form->ComboBox3->count(), 0);
-        QCOMPARE(Items(form->ComboBox4), QStringList{QStringLiteral("/out.txt")});
+        QCOMPARE(Items(form->ComboBox4), QStringList {QStringLiteral("/out.txt")});
         QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
         QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
         QCOMPARE(form->RadioGroup3->ItemIndex(), -1);

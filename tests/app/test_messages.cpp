@@ -7,9 +7,9 @@
 #include "app/MessageBox.h"
 #include "engine/Exceptions.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -50,22 +50,38 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty stays empty") << "" << "";
-        QTest::newRow("letter") << "abc" << "abc.";
-        QTest::newRow("digit") << "(12)3" << "(12)3.";
-        QTest::newRow("colon") << "x:" << "x:.";
-        QTest::newRow("question mark") << "x?" << "x?.";
-        QTest::newRow("solidus, just after the full stop") << "a/" << "a/.";
-        QTest::newRow("Japanese full stop") << "コード ページが無効です。" << "コード ページが無効です。.";
-        QTest::newRow("Japanese text") << "ストリームへの書き込みエラー" << "ストリームへの書き込みエラー.";
-        QTest::newRow("surrogate pair") << "𠮷" << "𠮷.";
-        QTest::newRow("space") << "ファイル x は開けません。 y " << "ファイル x は開けません。 y ";
-        QTest::newRow("exclamation mark") << "x!" << "x!";
-        QTest::newRow("closing parenthesis") << "(5)" << "(5)";
-        QTest::newRow("comma") << "x," << "x,";
-        QTest::newRow("hyphen") << "x-" << "x-";
-        QTest::newRow("full stop") << "x." << "x.";
-        QTest::newRow("line feed") << "x\n" << "x\n";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("digit") << "(12)3"
+                               << "(12)3.";
+        QTest::newRow("colon") << "x:"
+                               << "x:.";
+        QTest::newRow("question mark") << "x?"
+                                       << "x?.";
+        QTest::newRow("solidus, just after the full stop") << "a/"
+                                                           << "a/.";
+        QTest::newRow("Japanese full stop") << "コード ページが無効です。"
+                                            << "コード ページが無効です。.";
+        QTest::newRow("Japanese text") << "ストリームへの書き込みエラー"
+                                       << "ストリームへの書き込みエラー.";
+        QTest::newRow("surrogate pair") << "𠮷"
+                                        << "𠮷.";
+        QTest::newRow("space") << "ファイル x は開けません。 y "
+                               << "ファイル x は開けません。 y ";
+        QTest::newRow("exclamation mark") << "x!"
+                                          << "x!";
+        QTest::newRow("closing parenthesis") << "(5)"
+                                             << "(5)";
+        QTest::newRow("comma") << "x,"
+                               << "x,";
+        QTest::newRow("hyphen") << "x-"
+                                << "x-";
+        QTest::newRow("full stop") << "x."
+                                   << "x.";
+        QTest::newRow("line feed") << "x\n"
+                                   << "x\n";
     }
     void failureTextGainsAFullStop()
     {
@@ -161,7 +177,7 @@ private slots:
             throw karvo::EFCreateError("ファイル \"/x\" を作成できません。");
             done << QStringLiteral("after");
         });
-        QCOMPARE(done, QStringList{QStringLiteral("before")});
+        QCOMPARE(done, QStringList {QStringLiteral("before")});
         QCOMPARE(recorder.boxes.size(), 1);
         QCOMPARE(recorder.boxes.at(0).text, QStringLiteral("ファイル \"/x\" を作成できません。."));
     }

@@ -83,8 +83,7 @@ private slots:
         process.start();
         QVERIFY(process.waitForStarted(10000));
         const QDeadlineTimer deadline(30000);
-        while (!Catches(process.processId(), SIGTERM) && !deadline.hasExpired() &&
-               process.state() == QProcess::Running)
+        while (!Catches(process.processId(), SIGTERM) && !deadline.hasExpired() && process.state() == QProcess::Running)
             QTest::qWait(20);
         QVERIFY2(Catches(process.processId(), SIGTERM), "the program came up");
 

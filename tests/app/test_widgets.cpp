@@ -59,7 +59,7 @@ private slots:
         AddItems(box, {QStringLiteral("/a"), QStringLiteral("/b")});
         QCOMPARE(box.currentText(), QStringLiteral("typed"));
         QCOMPARE(box.ItemIndex(), -1);
-        QCOMPARE(Items(box), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+        QCOMPARE(Items(box), (QStringList {QStringLiteral("/a"), QStringLiteral("/b")}));
         box.ClearItems();
         QCOMPARE(box.ItemCount(), 0);
         QCOMPARE(box.currentText(), QStringLiteral("typed"));
@@ -182,11 +182,10 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("columns");
         QTest::addColumn<QList<QPoint>>("cells"); // (column, row) of each item
-        QTest::newRow("six in three columns") << 6 << 3
-                                              << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
-        QTest::newRow("two side by side") << 2 << 2 << QList<QPoint>{{0, 0}, {1, 0}};
-        QTest::newRow("five in two columns") << 5 << 2
-                                             << QList<QPoint>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}};
+        QTest::newRow("six in three columns")
+            << 6 << 3 << QList<QPoint> {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
+        QTest::newRow("two side by side") << 2 << 2 << QList<QPoint> {{0, 0}, {1, 0}};
+        QTest::newRow("five in two columns") << 5 << 2 << QList<QPoint> {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}};
     }
     void itemsFillColumnsTopToBottom()
     {
@@ -220,7 +219,8 @@ private slots:
 
     void clickingAnItemSelectsIt()
     {
-        RadioGroup group(QStringLiteral("ソート(&S)"), {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2);
+        RadioGroup group(QStringLiteral("ソート(&S)"), {QStringLiteral("ソートする"), QStringLiteral("ソートしない")},
+                         2);
         group.resize(250, 50);
         group.show();
         QVERIFY(QTest::qWaitForWindowExposed(&group));

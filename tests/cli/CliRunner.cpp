@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,29 +19,37 @@ namespace karvo::test {
 
 namespace {
 
-void ThrowErrno(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+void ThrowErrno(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
 
 } // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& workDir) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& workDir)
+{
     int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) ThrowErrno("pipe");
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        ThrowErrno("pipe");
 
-    std::vector<std::string> argv{KARVO_CLI_PATH};
+    std::vector<std::string> argv {KARVO_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
+    for (auto& a : argv)
+        cargv.push_back(a.data());
     cargv.push_back(nullptr);
     const std::string dir = workDir.string();
 
     const pid_t pid = ::fork();
-    if (pid < 0) ThrowErrno("fork");
+    if (pid < 0)
+        ThrowErrno("fork");
     if (pid == 0) {
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
         ::execv(cargv[0], cargv.data());
         ::_exit(127);
     }
@@ -64,12 +72,14 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
         fds[0].fd = outOpen ? out[0] : -1;
         fds[1].fd = errOpen ? err[0] : -1;
         if (::poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowErrno("poll");
         }
         char buffer[65536];
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0) continue;
+            if (fds[i].revents == 0)
+                continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
@@ -78,45 +88,56 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
             }
         }
         if (inFd >= 0 && fds[2].revents != 0) {
-            const ssize_t n = ::write(inFd, input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
-            if (n > 0) written += static_cast<std::size_t>(n);
+            const ssize_t n =
+                ::write(inFd, input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
             if (n <= 0 || written == input.size()) {
                 ::close(inFd);
                 inFd = -1;
             }
         }
     }
-    if (inFd >= 0) ::close(inFd);
+    if (inFd >= 0)
+        ::close(inFd);
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) ThrowErrno("waitpid");
+        if (errno != EINTR)
+            ThrowErrno("waitpid");
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 
-TempDir::TempDir() {
+TempDir::TempDir()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "karvo-cli-test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ThrowErrno("mkdtemp");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        ThrowErrno("mkdtemp");
     path_ = pattern;
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir()
+{
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string ReadFileBytes(const std::string& name) {
+std::string ReadFileBytes(const std::string& name)
+{
     std::ifstream file(name, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + name);
+    if (!file)
+        throw std::runtime_error("cannot read " + name);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteFileBytes(const std::string& name, const std::string& bytes) {
+void WriteFileBytes(const std::string& name, const std::string& bytes)
+{
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + name);
+    if (!file)
+        throw std::runtime_error("cannot write " + name);
 }
 
 } // namespace karvo::test

@@ -16,7 +16,8 @@ namespace {
 const std::u16string kText = u"日本語のテキスト\r\nABC abc 123\nカタカナ、ひらがな。\r漢字";
 const std::u16string kSaved = u"日本語のテキスト\r\nABC abc 123\r\nカタカナ、ひらがな。\r\n漢字\r\n";
 
-std::string Utf16(std::u16string_view text, bool bigEndian) {
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
     std::string bytes;
     for (const char16_t c : text) {
         const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
@@ -33,17 +34,24 @@ struct Encoded {
     std::string saved; // kSaved
 };
 
-const std::vector<Encoded>& Samples() {
+const std::vector<Encoded>& Samples()
+{
     static const std::vector<Encoded> samples = {
         {1200, "\xFF\xFE", Utf16(kText, false), Utf16(kSaved, false)},
         {1201, "\xFE\xFF", Utf16(kText, true), Utf16(kSaved, true)},
         {65001, "\xEF\xBB\xBF", "日本語のテキスト\r\nABC abc 123\nカタカナ、ひらがな。\r漢字",
          "日本語のテキスト\r\nABC abc 123\r\nカタカナ、ひらがな。\r\n漢字\r\n"},
         {932, "",
-         "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83" "e\x83L\x83X\x83g\r\nABC abc 123\n"
-         "\x83J\x83^\x83J\x83i\x81" "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81" "B\r\x8A\xBF\x8E\x9A",
-         "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83" "e\x83L\x83X\x83g\r\nABC abc 123\r\n"
-         "\x83J\x83^\x83J\x83i\x81" "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81" "B\r\n\x8A\xBF\x8E\x9A\r\n"},
+         "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
+         "e\x83L\x83X\x83g\r\nABC abc 123\n"
+         "\x83J\x83^\x83J\x83i\x81"
+         "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
+         "B\r\x8A\xBF\x8E\x9A",
+         "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
+         "e\x83L\x83X\x83g\r\nABC abc 123\r\n"
+         "\x83J\x83^\x83J\x83i\x81"
+         "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
+         "B\r\n\x8A\xBF\x8E\x9A\r\n"},
         {50220, "",
          "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\n"
          "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\x1B$B4A;z\x1B(B",
@@ -53,15 +61,23 @@ const std::vector<Encoded>& Samples() {
     return samples;
 }
 
-const Encoded& Sample(int codePage) {
+const Encoded& Sample(int codePage)
+{
     for (const Encoded& e : Samples())
-        if (e.codePage == codePage) return e;
+        if (e.codePage == codePage)
+            return e;
     throw std::logic_error("no sample");
 }
 
 // The source's own mark is skipped; the target's mark is written.
-std::string Input(int codePage) { return Sample(codePage).mark + Sample(codePage).text; }
-std::string Expected(int codePage) { return Sample(codePage).mark + Sample(codePage).saved; }
+std::string Input(int codePage)
+{
+    return Sample(codePage).mark + Sample(codePage).text;
+}
+std::string Expected(int codePage)
+{
+    return Sample(codePage).mark + Sample(codePage).saved;
+}
 
 struct ItemCase {
     int item;
@@ -71,8 +87,8 @@ struct ItemCase {
 
 // The window's six items; 3 and 4 write what their captions say (UTF-16 with FF FE, and JIS).
 const ItemCase kItems[] = {
-    {0, 1200, 932}, {1, 1200, 50220}, {2, 50220, 932}, {3, 50220, 1200},
-    {4, 932, 50220}, {5, 932, 1200}, {-1, 1200, 932},
+    {0, 1200, 932},  {1, 1200, 50220}, {2, 50220, 932}, {3, 50220, 1200},
+    {4, 932, 50220}, {5, 932, 1200},   {-1, 1200, 932},
 };
 
 class CliCodeItem : public ::testing::TestWithParam<ItemCase> {
@@ -80,7 +96,8 @@ protected:
     TempDir dir;
 };
 
-TEST_P(CliCodeItem, FileToFile) {
+TEST_P(CliCodeItem, FileToFile)
+{
     const ItemCase& c = GetParam();
     WriteFileBytes(dir / "in.txt", Input(c.source));
     const CliResult r = RunCli({"code", "--item", std::to_string(c.item), "in.txt", "out.txt"}, {}, dir.Path());
@@ -90,7 +107,8 @@ TEST_P(CliCodeItem, FileToFile) {
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Expected(c.target));
 }
 
-TEST_P(CliCodeItem, StdinToStdout) {
+TEST_P(CliCodeItem, StdinToStdout)
+{
     const ItemCase& c = GetParam();
     const CliResult r = RunCli({"code", "--item", std::to_string(c.item), "-", "-"}, Input(c.source));
     EXPECT_EQ(r.exitCode, 0);
@@ -98,7 +116,8 @@ TEST_P(CliCodeItem, StdinToStdout) {
     EXPECT_EQ(r.out, Expected(c.target));
 }
 
-TEST_P(CliCodeItem, EmptyInputGivesTheMarkAlone) {
+TEST_P(CliCodeItem, EmptyInputGivesTheMarkAlone)
+{
     const ItemCase& c = GetParam();
     WriteFileBytes(dir / "empty.txt", "");
     const CliResult r = RunCli({"code", "--item", std::to_string(c.item), "empty.txt", "-"}, {}, dir.Path());
@@ -113,22 +132,24 @@ INSTANTIATE_TEST_SUITE_P(Items, CliCodeItem, ::testing::ValuesIn(kItems), [](con
 // Every ordered pair of the five code pages, the same code page twice included.
 class CliCodePair : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
-TEST_P(CliCodePair, ConvertsByteForByte) {
+TEST_P(CliCodePair, ConvertsByteForByte)
+{
     const auto [source, target] = GetParam();
-    const CliResult r = RunCli({"code", "--from", std::to_string(source), "--to", std::to_string(target), "-", "-"},
-                               Input(source));
+    const CliResult r =
+        RunCli({"code", "--from", std::to_string(source), "--to", std::to_string(target), "-", "-"}, Input(source));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Expected(target));
 }
 
-TEST_P(CliCodePair, ReadsTextWithoutMarkFromFirstByte) {
+TEST_P(CliCodePair, ReadsTextWithoutMarkFromFirstByte)
+{
     const auto [source, target] = GetParam();
     TempDir dir;
     WriteFileBytes(dir / "in.txt", Sample(source).text);
-    const CliResult r = RunCli(
-        {"code", "--from", std::to_string(source), "--to", std::to_string(target), "in.txt", "out.txt"}, {},
-        dir.Path());
+    const CliResult r =
+        RunCli({"code", "--from", std::to_string(source), "--to", std::to_string(target), "in.txt", "out.txt"}, {},
+               dir.Path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Expected(target));
 }
@@ -142,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, CliCodePair,
                                     std::to_string(std::get<1>(info.param));
                          });
 
-TEST(CliCode, MixedFileAndStandardStreams) {
+TEST(CliCode, MixedFileAndStandardStreams)
+{
     TempDir dir;
     WriteFileBytes(dir / "in.txt", Input(932));
     CliResult r = RunCli({"code", "--item", "5", "in.txt", "-"}, {}, dir.Path());
@@ -155,7 +177,8 @@ TEST(CliCode, MixedFileAndStandardStreams) {
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Expected(1200));
 }
 
-TEST(CliCode, OutputMayBeTheInput) {
+TEST(CliCode, OutputMayBeTheInput)
+{
     TempDir dir;
     WriteFileBytes(dir / "same.txt", Input(932));
     const CliResult r = RunCli({"code", "--item", "4", "same.txt", "same.txt"}, {}, dir.Path());
@@ -164,7 +187,8 @@ TEST(CliCode, OutputMayBeTheInput) {
 }
 
 // Standard input bigger than any pipe buffer or read, so that it arrives in many pieces.
-TEST(CliCode, LongStandardInputStreams) {
+TEST(CliCode, LongStandardInputStreams)
+{
     std::string input = Sample(1200).mark;
     std::string expected = Sample(932).mark;
     for (int i = 0; i < 20000; ++i) {

@@ -21,14 +21,16 @@ using Args = std::vector<std::string>;
 
 constexpr int kUsageError = 2;
 
-TEST(CliProgram, VersionGoesToStdout) {
+TEST(CliProgram, VersionGoesToStdout)
+{
     const CliResult r = RunCli({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "karvo-cli 1.0.0.0\n");
     EXPECT_EQ(r.err, "");
 }
 
-TEST(CliProgram, HelpNamesTheSubcommandsAndOptions) {
+TEST(CliProgram, HelpNamesTheSubcommandsAndOptions)
+{
     struct HelpCase {
         Args args;
         std::vector<std::string> mentions;
@@ -43,11 +45,13 @@ TEST(CliProgram, HelpNamesTheSubcommandsAndOptions) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 0) << c.args.front();
         EXPECT_EQ(r.err, "");
-        for (const std::string& word : c.mentions) EXPECT_NE(r.out.find(word), std::string::npos) << word;
+        for (const std::string& word : c.mentions)
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }
 
-TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo) {
+TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo)
+{
     const Args cases[] = {
         {},
         {"convert", "a", "b"},
@@ -67,7 +71,8 @@ TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo) {
     };
     for (const Args& args : cases) {
         std::string line;
-        for (const auto& a : args) line += a + ' ';
+        for (const auto& a : args)
+            line += a + ' ';
         const CliResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, kUsageError) << line;
         EXPECT_EQ(r.out, "") << line;
@@ -75,7 +80,8 @@ TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo) {
     }
 }
 
-TEST(CliProgram, MissingInputNamesThePathAndExitsOne) {
+TEST(CliProgram, MissingInputNamesThePathAndExitsOne)
+{
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "folder");
     const Args cases[] = {
@@ -100,17 +106,21 @@ TEST(CliProgram, MissingInputNamesThePathAndExitsOne) {
 class CliFailure : public ::testing::Test {
 protected:
     void SetUp() override { WriteFileBytes(dir / "in.txt", "a\tb\r\n"); }
-    void TearDown() override {
-        if (socketFd_ >= 0) ::close(socketFd_);
+    void TearDown() override
+    {
+        if (socketFd_ >= 0)
+            ::close(socketFd_);
     }
 
     // A name that exists but that no one can open as a file, root included: a listening socket.
-    std::string MakeSocket() {
+    std::string MakeSocket()
+    {
         const std::string path = dir / "socket";
         socketFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        if (socketFd_ < 0 || path.size() >= sizeof address.sun_path) throw std::runtime_error("no socket");
+        if (socketFd_ < 0 || path.size() >= sizeof address.sun_path)
+            throw std::runtime_error("no socket");
         path.copy(address.sun_path, path.size());
         if (::bind(socketFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot bind " + path);
@@ -123,11 +133,13 @@ private:
     int socketFd_ = -1;
 };
 
-TEST_F(CliFailure, OutputThatCannotBeCreated) {
+TEST_F(CliFailure, OutputThatCannotBeCreated)
+{
     const std::string target = dir / "no-such-folder/out.txt";
     const std::string expected = "karvo-cli: ファイル \"" + target + "\" を作成できません。No such file or directory\n";
-    for (const Args& args : {Args{"tab", "in.txt", target}, Args{"tab", "-", target},
-                             Args{"code", "--item", "5", "in.txt", target}, Args{"code", "--item", "5", "-", target}}) {
+    for (const Args& args :
+         {Args {"tab", "in.txt", target}, Args {"tab", "-", target}, Args {"code", "--item", "5", "in.txt", target},
+          Args {"code", "--item", "5", "-", target}}) {
         const CliResult r = RunCli(args, "a\tb", dir.Path());
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
@@ -135,26 +147,30 @@ TEST_F(CliFailure, OutputThatCannotBeCreated) {
     }
 }
 
-TEST_F(CliFailure, OutputThatIsAFolder) {
+TEST_F(CliFailure, OutputThatIsAFolder)
+{
     const CliResult r = RunCli({"code", "--item", "5", "in.txt", dir.Path().string()}, {}, dir.Path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "karvo-cli: ファイル \"" + dir.Path().string() + "\" を作成できません。Is a directory\n");
 }
 
-TEST_F(CliFailure, WriteThatFails) {
-    for (const Args& args : {Args{"tab", "in.txt", "/dev/full"}, Args{"code", "--item", "5", "in.txt", "/dev/full"}}) {
+TEST_F(CliFailure, WriteThatFails)
+{
+    for (const Args& args :
+         {Args {"tab", "in.txt", "/dev/full"}, Args {"code", "--item", "5", "in.txt", "/dev/full"}}) {
         const CliResult r = RunCli(args, {}, dir.Path());
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "karvo-cli: ストリームへの書き込みエラー\n");
     }
 }
 
-TEST_F(CliFailure, InputThatCannotBeOpened) {
+TEST_F(CliFailure, InputThatCannotBeOpened)
+{
     const std::string socketPath = MakeSocket();
     const std::string expected = "karvo-cli: ファイル " + socketPath + " は開けません。 No such device or address \n";
-    for (const Args& args : {Args{"tab", socketPath, "out.txt"}, Args{"tab", socketPath, "-"},
-                             Args{"code", "--item", "0", socketPath, "out.txt"},
-                             Args{"code", "--item", "0", socketPath, "-"}}) {
+    for (const Args& args :
+         {Args {"tab", socketPath, "out.txt"}, Args {"tab", socketPath, "-"},
+          Args {"code", "--item", "0", socketPath, "out.txt"}, Args {"code", "--item", "0", socketPath, "-"}}) {
         const CliResult r = RunCli(args, {}, dir.Path());
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
@@ -164,10 +180,12 @@ TEST_F(CliFailure, InputThatCannotBeOpened) {
 }
 
 // A failed conversion leaves an existing output file as it was.
-TEST_F(CliFailure, FailedRunKeepsTheOldOutput) {
+TEST_F(CliFailure, FailedRunKeepsTheOldOutput)
+{
     WriteFileBytes(dir / "old.txt", "old content");
     const std::string socketPath = MakeSocket();
-    for (const Args& args : {Args{"tab", socketPath, "old.txt"}, Args{"code", "--item", "0", socketPath, "old.txt"}}) {
+    for (const Args& args :
+         {Args {"tab", socketPath, "old.txt"}, Args {"code", "--item", "0", socketPath, "old.txt"}}) {
         EXPECT_EQ(RunCli(args, {}, dir.Path()).exitCode, 1);
         EXPECT_EQ(ReadFileBytes(dir / "old.txt"), "old content");
     }

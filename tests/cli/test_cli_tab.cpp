@@ -26,25 +26,29 @@ struct TabCase {
 };
 
 const TabCase kTabCases[] = {
-    {"SortMerge", {"--sort", "--merge"},
+    {"SortMerge",
+     {"--sort", "--merge"},
      "bird /// \x82\xC6\x82\xE8\x0D\x0A"
      "Cat /// \x82\xC9\x82\xE1\x82\xF1\x82\xB1\x0D\x0A"
      "cat /// \x82\xCB\x82\xB1\x0D\x0A"
      "dog /// \x82\xA2\x82\xCA,\x82\xED\x82\xF1\x82\xB1\x0D\x0A"},
-    {"SortOnly", {"--sort"},
+    {"SortOnly",
+     {"--sort"},
      "bird /// \x82\xC6\x82\xE8\x0D\x0A"
      "Cat /// \x82\xC9\x82\xE1\x82\xF1\x82\xB1\x0D\x0A"
      "cat /// \x82\xCB\x82\xB1\x0D\x0A"
      "dog /// \x82\xA2\x82\xCA\x0D\x0A"
      "dog /// \x82\xED\x82\xF1\x82\xB1\x0D\x0A"
      "dog /// \x82\xED\x82\xF1\x82\xB1\x0D\x0A"},
-    {"MergeOnly", {"--merge"},
+    {"MergeOnly",
+     {"--merge"},
      "dog /// \x82\xED\x82\xF1\x82\xB1,\x82\xA2\x82\xCA\x0D\x0A"
      "cat /// \x82\xCB\x82\xB1\x0D\x0A"
      "Cat /// \x82\xC9\x82\xE1\x82\xF1\x82\xB1\x0D\x0A"
      "dog /// \x82\xED\x82\xF1\x82\xB1\x0D\x0A"
      "bird /// \x82\xC6\x82\xE8\x0D\x0A"},
-    {"Neither", {},
+    {"Neither",
+     {},
      "dog /// \x82\xED\x82\xF1\x82\xB1\x0D\x0A"
      "dog /// \x82\xA2\x82\xCA\x0D\x0A"
      "cat /// \x82\xCB\x82\xB1\x0D\x0A"
@@ -55,8 +59,9 @@ const TabCase kTabCases[] = {
 
 class CliTab : public ::testing::TestWithParam<TabCase> {
 protected:
-    std::vector<std::string> Args(std::vector<std::string> files) const {
-        std::vector<std::string> args{"tab"};
+    std::vector<std::string> Args(std::vector<std::string> files) const
+    {
+        std::vector<std::string> args {"tab"};
         args.insert(args.end(), GetParam().flags.begin(), GetParam().flags.end());
         args.insert(args.end(), files.begin(), files.end());
         return args;
@@ -64,7 +69,8 @@ protected:
     TempDir dir;
 };
 
-TEST_P(CliTab, FileToFile) {
+TEST_P(CliTab, FileToFile)
+{
     WriteFileBytes(dir / "in.txt", kExample);
     const CliResult r = RunCli(Args({"in.txt", "out.txt"}), {}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
@@ -73,14 +79,16 @@ TEST_P(CliTab, FileToFile) {
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), GetParam().expected);
 }
 
-TEST_P(CliTab, StdinToStdout) {
+TEST_P(CliTab, StdinToStdout)
+{
     const CliResult r = RunCli(Args({"-", "-"}), kExample, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, GetParam().expected);
 }
 
-TEST_P(CliTab, FileToStdout) {
+TEST_P(CliTab, FileToStdout)
+{
     WriteFileBytes(dir / "in.txt", kExample);
     const CliResult r = RunCli(Args({"in.txt", "-"}), {}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
@@ -88,7 +96,8 @@ TEST_P(CliTab, FileToStdout) {
     EXPECT_EQ(r.out, GetParam().expected);
 }
 
-TEST_P(CliTab, StdinToFile) {
+TEST_P(CliTab, StdinToFile)
+{
     const CliResult r = RunCli(Args({"-", "out.txt"}), kExample, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -100,9 +109,11 @@ INSTANTIATE_TEST_SUITE_P(WorkedExample, CliTab, ::testing::ValuesIn(kTabCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Standard input is loaded like a file: its byte-order mark chooses the encoding.
-TEST(CliTabStdin, ByteOrderMarkChoosesEncoding) {
+TEST(CliTabStdin, ByteOrderMarkChoosesEncoding)
+{
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0\t\0b\0\r\0\n\0", 10);
-    const std::string utf8 = "\xEF\xBB\xBF" "a\tb";
+    const std::string utf8 = "\xEF\xBB\xBF"
+                             "a\tb";
     for (const std::string& input : {utf16, utf8}) {
         const CliResult r = RunCli({"tab", "-", "-"}, input);
         EXPECT_EQ(r.exitCode, 0);
@@ -110,7 +121,8 @@ TEST(CliTabStdin, ByteOrderMarkChoosesEncoding) {
     }
 }
 
-TEST(CliTabStdin, EmptyInputGivesEmptyOutput) {
+TEST(CliTabStdin, EmptyInputGivesEmptyOutput)
+{
     for (const char* flag : {"--sort", "--merge"}) {
         const CliResult r = RunCli({"tab", flag, "-", "-"}, "");
         EXPECT_EQ(r.exitCode, 0);
@@ -119,7 +131,8 @@ TEST(CliTabStdin, EmptyInputGivesEmptyOutput) {
     }
 }
 
-TEST(CliTabFiles, OutputMayBeTheInput) {
+TEST(CliTabFiles, OutputMayBeTheInput)
+{
     TempDir dir;
     WriteFileBytes(dir / "same.txt", kExample);
     const CliResult r = RunCli({"tab", "--sort", "--merge", "same.txt", "same.txt"}, {}, dir.Path());

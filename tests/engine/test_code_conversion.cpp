@@ -33,7 +33,8 @@ namespace {
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-std::string Utf16Le(std::u16string_view text) {
+std::string Utf16Le(std::u16string_view text)
+{
     std::string bytes;
     for (const char16_t c : text) {
         bytes += static_cast<char>(c & 0xFF);
@@ -43,22 +44,27 @@ std::string Utf16Le(std::u16string_view text) {
 }
 
 // What one whole load in `source` and one whole save in `target` write: the plain reference path.
-std::string LoadAndSave(const std::string& bytes, int source, int target) {
+std::string LoadAndSave(const std::string& bytes, int source, int target)
+{
     TStringList list;
     list.LoadFromBytes(bytes, *TEncoding::GetEncoding(source));
     return list.SaveToBytes(*TEncoding::GetEncoding(target));
 }
 
 // The streaming conversion fed in the given pieces.
-std::string Streamed(const std::vector<std::string_view>& pieces, int source, int target) {
+std::string Streamed(const std::vector<std::string_view>& pieces, int source, int target)
+{
     CodeStreamConverter converter(source, target);
     std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) converter.Convert(pieces[i], i + 1 == pieces.size(), out);
-    if (pieces.empty()) converter.Convert({}, true, out);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        converter.Convert(pieces[i], i + 1 == pieces.size(), out);
+    if (pieces.empty())
+        converter.Convert({}, true, out);
     return out;
 }
 
-std::vector<std::string_view> CutAt(std::string_view bytes, std::vector<std::size_t> cuts) {
+std::vector<std::string_view> CutAt(std::string_view bytes, std::vector<std::size_t> cuts)
+{
     std::vector<std::string_view> pieces;
     std::size_t from = 0;
     for (const std::size_t cut : cuts) {
@@ -71,22 +77,26 @@ std::vector<std::string_view> CutAt(std::string_view bytes, std::vector<std::siz
 
 class CodeConversionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/karvo-code-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override {
-        if (socketFd >= 0) ::close(socketFd);
+    void TearDown() override
+    {
+        if (socketFd >= 0)
+            ::close(socketFd);
         fs::remove_all(dir);
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     // An existing name that no one can open, root included.
-    std::string MakeSocket() {
+    std::string MakeSocket()
+    {
         const std::string path = Path("socket");
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
         EXPECT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -99,10 +109,11 @@ protected:
 
 // ---- the items -------------------------------------------------------------------------------
 
-TEST(CodePagesForItem, ReadsAndWritesWhatTheCaptionsSay) {
+TEST(CodePagesForItem, ReadsAndWritesWhatTheCaptionsSay)
+{
     const std::tuple<int, int, int> table[] = {
-        {0, 1200, 932}, {1, 1200, 50220}, {2, 50220, 932}, {3, 50220, 1200}, {4, 932, 50220}, {5, 932, 1200},
-        {-1, 1200, 932},
+        {0, 1200, 932},  {1, 1200, 50220}, {2, 50220, 932}, {3, 50220, 1200},
+        {4, 932, 50220}, {5, 932, 1200},   {-1, 1200, 932},
     };
     for (const auto& [item, source, target] : table) {
         const CodePagePair pair = CodePagesForItem(item);
@@ -121,14 +132,21 @@ struct Sample {
 const std::u16string kText = u"日本語のテキスト\r\nABC abc 123\nカタカナ、ひらがな。\r漢字";
 const std::u16string kSaved = u"日本語のテキスト\r\nABC abc 123\r\nカタカナ、ひらがな。\r\n漢字\r\n";
 
-Sample SampleIn(int codePage) {
+Sample SampleIn(int codePage)
+{
     switch (codePage) {
     case 1200: return {"\xFF\xFE" + Utf16Le(kText), "\xFF\xFE" + Utf16Le(kSaved)};
     case 932:
-        return {"\x93\xFA\x96{\x8C\xEA\x82\xCC\x83" "e\x83L\x83X\x83g\r\nABC abc 123\n"
-                "\x83J\x83^\x83J\x83i\x81" "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81" "B\r\x8A\xBF\x8E\x9A",
-                "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83" "e\x83L\x83X\x83g\r\nABC abc 123\r\n"
-                "\x83J\x83^\x83J\x83i\x81" "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81" "B\r\n\x8A\xBF\x8E\x9A\r\n"};
+        return {"\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
+                "e\x83L\x83X\x83g\r\nABC abc 123\n"
+                "\x83J\x83^\x83J\x83i\x81"
+                "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
+                "B\r\x8A\xBF\x8E\x9A",
+                "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
+                "e\x83L\x83X\x83g\r\nABC abc 123\r\n"
+                "\x83J\x83^\x83J\x83i\x81"
+                "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
+                "B\r\n\x8A\xBF\x8E\x9A\r\n"};
     case 50220:
         return {"\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\n"
                 "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\x1B$B4A;z\x1B(B",
@@ -140,7 +158,8 @@ Sample SampleIn(int codePage) {
 
 class CodeConvertItem : public CodeConversionTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CodeConvertItem, WritesTheTargetByteForByte) {
+TEST_P(CodeConvertItem, WritesTheTargetByteForByte)
+{
     const int item = GetParam();
     const CodePagePair pair = CodePagesForItem(item);
     WriteFile(dir / "in.txt", SampleIn(pair.source).text);
@@ -148,14 +167,16 @@ TEST_P(CodeConvertItem, WritesTheTargetByteForByte) {
     EXPECT_EQ(ReadFile(dir / "out.txt"), SampleIn(pair.target).saved);
 }
 
-TEST_P(CodeConvertItem, EmptyInputGivesTheTargetMarkAlone) {
+TEST_P(CodeConvertItem, EmptyInputGivesTheTargetMarkAlone)
+{
     const int item = GetParam();
     WriteFile(dir / "in.txt", "");
     ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), item));
     EXPECT_EQ(ReadFile(dir / "out.txt"), CodePagesForItem(item).target == 1200 ? "\xFF\xFE" : "");
 }
 
-TEST_P(CodeConvertItem, RunsTwiceAlike) {
+TEST_P(CodeConvertItem, RunsTwiceAlike)
+{
     const int item = GetParam();
     WriteFile(dir / "in.txt", SampleIn(CodePagesForItem(item).source).text);
     ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("a.txt"), item));
@@ -163,10 +184,9 @@ TEST_P(CodeConvertItem, RunsTwiceAlike) {
     EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, CodeConvertItem, ::testing::Values(-1, 0, 1, 2, 3, 4, 5),
-                         [](const auto& info) {
-                             return info.param < 0 ? std::string("None") : "Item" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Items, CodeConvertItem, ::testing::Values(-1, 0, 1, 2, 3, 4, 5), [](const auto& info) {
+    return info.param < 0 ? std::string("None") : "Item" + std::to_string(info.param);
+});
 
 // ---- what loading and saving do to the text ---------------------------------------------------
 
@@ -180,18 +200,27 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     // The source's mark is skipped and not carried over; the target's is written.
-    {"MarkNotCarriedOver", 1200, 932, std::string("\xFF\xFE" "a\0", 4), "a\r\n"},
+    {"MarkNotCarriedOver", 1200, 932,
+     std::string("\xFF\xFE"
+                 "a\0",
+                 4),
+     "a\r\n"},
     {"NoMarkReadFromFirstByte", 1200, 932, std::string("a\0b\0", 4), "ab\r\n"},
     // FE FF is no mark of 1200: it and the text are read as little-endian units.
     {"BigEndianMarkReadAsText", 1200, 1200, std::string("\xFE\xFF\0a", 4),
      std::string("\xFF\xFE\xFE\xFF\0a\r\0\n\0", 10)},
     // Only the source's own mark is skipped: FF FE in a Shift-JIS file is text.
-    {"OtherMarkIsText", 1201, 1200, std::string("\xFF\xFE\0a", 4), std::string("\xFF\xFE\xFE\xFF" "a\0\r\0\n\0", 10)},
+    {"OtherMarkIsText", 1201, 1200, std::string("\xFF\xFE\0a", 4),
+     std::string("\xFF\xFE\xFE\xFF"
+                 "a\0\r\0\n\0",
+                 10)},
     {"Utf8MarkSkipped", 65001, 932, "\xEF\xBB\xBFx", "x\r\n"},
     {"Utf16BigEndianMarkSkipped", 1201, 1200, std::string("\xFE\xFF\0x", 4), std::string("\xFF\xFEx\0\r\0\n\0", 8)},
     // U+0000 is a character like any other.
     {"NulKept", 932, 1200, std::string("a\0b\r\nc", 6),
-     std::string("\xFF\xFE" "a\0\0\0b\0\r\0\n\0c\0\r\0\n\0", 18)},
+     std::string("\xFF\xFE"
+                 "a\0\0\0b\0\r\0\n\0c\0\r\0\n\0",
+                 18)},
     {"NulKeptInUtf16", 1200, 932, std::string("a\0\0\0b\0", 6), std::string("a\0b\r\n", 5)},
     {"LoneBreaks", 932, 932, "a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
     {"LfThenCrIsTwoBreaks", 932, 932, "a\n\rb", "a\r\n\r\nb\r\n"},
@@ -199,13 +228,20 @@ const TextCase kTextCases[] = {
     {"OnlyBreaks", 932, 932, "\r\n\n\r", "\r\n\r\n\r\n"},
     // An odd last byte and a malformed UTF-8 sequence each become U+FFFD; nothing else is lost.
     {"OddUtf16ByteReplaced", 1200, 932, std::string("a\0b", 3), "a?\r\n"},
-    {"MalformedUtf8Replaced", 65001, 1200, "a\xFF" "b", std::string("\xFF\xFE" "a\0\xFD\xFF" "b\0\r\0\n\0", 12)},
+    {"MalformedUtf8Replaced", 65001, 1200,
+     "a\xFF"
+     "b",
+     std::string("\xFF\xFE"
+                 "a\0\xFD\xFF"
+                 "b\0\r\0\n\0",
+                 12)},
     {"EmptyToUtf8", 932, 65001, "", "\xEF\xBB\xBF"},
 };
 
 class CodeConvertText : public CodeConversionTest, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(CodeConvertText, WritesWhatLoadAndSaveWrite) {
+TEST_P(CodeConvertText, WritesWhatLoadAndSaveWrite)
+{
     const TextCase& c = GetParam();
     WriteFile(dir / "in.txt", c.input);
     ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), c.source, c.target));
@@ -218,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Text, CodeConvertText, ::testing::ValuesIn(kTextCases),
 
 // ---- files and failures, in their order -------------------------------------------------------
 
-TEST_F(CodeConversionTest, AbsentInputDoesNothing) {
+TEST_F(CodeConversionTest, AbsentInputDoesNothing)
+{
     fs::create_directory(dir / "folder");
     for (const std::string& input : {std::string(), Path("missing.txt"), Path("folder")}) {
         EXPECT_FALSE(CodeConvert(input, Path("out.txt"), 0));
@@ -228,7 +265,8 @@ TEST_F(CodeConversionTest, AbsentInputDoesNothing) {
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
-TEST_F(CodeConversionTest, UnknownCodePageBeforeOpening) {
+TEST_F(CodeConversionTest, UnknownCodePageBeforeOpening)
+{
     const std::string unopenable = MakeSocket();
     EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), 437, 932), EEncodingError);
     EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), 932, 1252), EEncodingError);
@@ -240,7 +278,8 @@ TEST_F(CodeConversionTest, UnknownCodePageBeforeOpening) {
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
-TEST_F(CodeConversionTest, OpenFailureBeforeCreating) {
+TEST_F(CodeConversionTest, OpenFailureBeforeCreating)
+{
     const std::string unopenable = MakeSocket();
     try {
         CodeConvert(unopenable, "", 5);
@@ -250,7 +289,8 @@ TEST_F(CodeConversionTest, OpenFailureBeforeCreating) {
     }
 }
 
-TEST_F(CodeConversionTest, EmptyOutputNameFailsToCreate) {
+TEST_F(CodeConversionTest, EmptyOutputNameFailsToCreate)
+{
     WriteFile(dir / "in.txt", "abc");
     try {
         CodeConvert(Path("in.txt"), "", 5);
@@ -260,14 +300,16 @@ TEST_F(CodeConversionTest, EmptyOutputNameFailsToCreate) {
     }
 }
 
-TEST_F(CodeConversionTest, CreateFailureTouchesNoFile) {
+TEST_F(CodeConversionTest, CreateFailureTouchesNoFile)
+{
     WriteFile(dir / "in.txt", "abc");
     EXPECT_THROW(CodeConvert(Path("in.txt"), Path("no-folder/out.txt"), 5), EFCreateError);
     EXPECT_THROW(CodeConvert(Path("in.txt"), dir.string(), 5), EFCreateError);
     EXPECT_EQ(ReadFile(dir / "in.txt"), "abc");
 }
 
-TEST_F(CodeConversionTest, WriteFailure) {
+TEST_F(CodeConversionTest, WriteFailure)
+{
     WriteFile(dir / "in.txt", "abc");
     try {
         CodeConvert(Path("in.txt"), "/dev/full", 5);
@@ -277,22 +319,26 @@ TEST_F(CodeConversionTest, WriteFailure) {
     }
 }
 
-TEST_F(CodeConversionTest, OutputNamingTheInputReplacesIt) {
+TEST_F(CodeConversionTest, OutputNamingTheInputReplacesIt)
+{
     WriteFile(dir / "same.txt", SampleIn(932).text);
     ASSERT_TRUE(CodeConvert(Path("same.txt"), Path("same.txt"), 4));
     EXPECT_EQ(ReadFile(dir / "same.txt"), SampleIn(50220).saved);
 }
 
-TEST_F(CodeConversionTest, ReplacesLongerOutputWhole) {
+TEST_F(CodeConversionTest, ReplacesLongerOutputWhole)
+{
     WriteFile(dir / "in.txt", "a");
     WriteFile(dir / "out.txt", std::string(10000, 'x'));
     ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), 2));
     EXPECT_EQ(ReadFile(dir / "out.txt"), "a\r\n");
 }
 
-TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd) {
+TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd)
+{
     std::string input;
-    for (int i = 0; i < 4000; ++i) input += "line of text\r\n";
+    for (int i = 0; i < 4000; ++i)
+        input += "line of text\r\n";
     WriteFile(dir / "in.txt", input);
     const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -300,12 +346,12 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd) {
     converter.SetChunkSize(1000);
     std::vector<int> seen;
     std::string out;
-    converter.Run(fd, Path("in.txt"), static_cast<std::int64_t>(input.size()),
-                  [&out](std::string_view bytes) { out += bytes; },
-                  [&seen](std::string_view phase, int percent) {
-                      EXPECT_EQ(phase, "converting");
-                      seen.push_back(percent);
-                  });
+    converter.Run(
+        fd, Path("in.txt"), static_cast<std::int64_t>(input.size()), [&out](std::string_view bytes) { out += bytes; },
+        [&seen](std::string_view phase, int percent) {
+            EXPECT_EQ(phase, "converting");
+            seen.push_back(percent);
+        });
     ::close(fd);
     ASSERT_GE(seen.size(), 10u);
     EXPECT_EQ(seen.front(), 0);
@@ -316,9 +362,11 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd) {
 
 // The output is written on a second thread: its failure must still reach the caller, at once
 // and whatever piece it happens on, and nothing may be written after it.
-TEST_F(CodeConversionTest, SinkFailureEndsTheRun) {
+TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
+{
     std::string input;
-    for (int i = 0; i < 2000; ++i) input += "line of text\r\n";
+    for (int i = 0; i < 2000; ++i)
+        input += "line of text\r\n";
     WriteFile(dir / "in.txt", input);
     for (const int failAt : {1, 2, 7}) {
         const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
@@ -328,7 +376,8 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun) {
         int calls = 0;
         EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
                                    [&calls, failAt](std::string_view) {
-                                       if (++calls == failAt) throw EWriteError("ストリームへの書き込みエラー");
+                                       if (++calls == failAt)
+                                           throw EWriteError("ストリームへの書き込みエラー");
                                    }),
                      EWriteError);
         ::close(fd);
@@ -340,7 +389,8 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun) {
 
 // Random input made of the pieces that matter to each code page: line breaks, NUL, marks,
 // multi-byte sequences whole and broken, escapes whole and broken.
-std::string RandomInput(int codePage, std::mt19937& random) {
+std::string RandomInput(int codePage, std::mt19937& random)
+{
     std::uniform_int_distribution<int> count(0, 120);
     std::uniform_int_distribution<int> byte(0, 255);
     const auto pick = [&random](std::initializer_list<std::string_view> choices) {
@@ -348,7 +398,8 @@ std::string RandomInput(int codePage, std::mt19937& random) {
         return std::string(*(choices.begin() + which(random)));
     };
     std::string out;
-    if (random() % 3 == 0) out += TEncoding::GetEncoding(codePage)->GetPreamble();
+    if (random() % 3 == 0)
+        out += TEncoding::GetEncoding(codePage)->GetPreamble();
     const int n = count(random);
     for (int i = 0; i < n; ++i) {
         switch (codePage) {
@@ -368,8 +419,15 @@ std::string RandomInput(int codePage, std::mt19937& random) {
             case 1: out += pick({"a", "Z", " ", "!", "~"}); break;
             case 2: out += pick({"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$(D", "\x0E", "\x0F"}); break;
             case 3: out += pick({"$\"", "F|", "4A", "!!", "-!", "~~"}); break;
-            case 4: out += pick({"\x1B", "\x1B$", "\x1B(", "\x1B$(", "\x1B" "x"}); break;
-            case 5: out += pick({"\x1B$BF|K\\\x1B(B", "\x0E" "123\x0F"}); break;
+            case 4:
+                out += pick({"\x1B", "\x1B$", "\x1B(", "\x1B$(",
+                             "\x1B"
+                             "x"});
+                break;
+            case 5:
+                out += pick({"\x1B$BF|K\\\x1B(B", "\x0E"
+                                                  "123\x0F"});
+                break;
             default: out += static_cast<char>(byte(random)); break;
             }
             break;
@@ -393,7 +451,9 @@ std::string RandomInput(int codePage, std::mt19937& random) {
             switch (random() % 6) {
             case 0: out += pick({"\r", "\n", "\r\n", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", " "}); break;
-            case 2: out += pick({"\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF"}); break;
+            case 2:
+                out += pick({"\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF"});
+                break;
             case 3: out += pick({"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5"}); break;
             case 4: out += pick({"\x80", "\xC3", "\xE3\x81", "\xF0\x9F\x98", "\xFF"}); break;
             default: out += static_cast<char>(byte(random)); break;
@@ -402,7 +462,8 @@ std::string RandomInput(int codePage, std::mt19937& random) {
         }
     }
     if (codePage == 1200 || codePage == 1201) {
-        if (random() % 4 == 0) out += 'x'; // an odd last byte
+        if (random() % 4 == 0)
+            out += 'x'; // an odd last byte
     }
     return out;
 }
@@ -411,7 +472,8 @@ const int kCodePages[] = {1200, 1201, 65001, 932, 50220};
 
 class StreamingEqualsWhole : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
-TEST_P(StreamingEqualsWhole, RandomInputCutAnywhere) {
+TEST_P(StreamingEqualsWhole, RandomInputCutAnywhere)
+{
     const auto [source, target] = GetParam();
     std::mt19937 random(static_cast<unsigned>(source * 7 + target));
     for (int round = 0; round < 300; ++round) {
@@ -420,11 +482,13 @@ TEST_P(StreamingEqualsWhole, RandomInputCutAnywhere) {
         ASSERT_EQ(Streamed({input}, source, target), expected) << "whole, round " << round;
 
         std::vector<std::size_t> cuts;
-        for (std::size_t at = 0; at < input.size(); at += 1 + random() % 7) cuts.push_back(at);
+        for (std::size_t at = 0; at < input.size(); at += 1 + random() % 7)
+            cuts.push_back(at);
         ASSERT_EQ(Streamed(CutAt(input, cuts), source, target), expected) << "pieces, round " << round;
 
         std::vector<std::string_view> bytes;
-        for (std::size_t i = 0; i < input.size(); ++i) bytes.push_back(std::string_view(input).substr(i, 1));
+        for (std::size_t i = 0; i < input.size(); ++i)
+            bytes.push_back(std::string_view(input).substr(i, 1));
         bytes.push_back({});
         ASSERT_EQ(Streamed(bytes, source, target), expected) << "single bytes, round " << round;
     }
@@ -439,18 +503,26 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, StreamingEqualsWhole,
 
 // The sequences that must survive any cut: a mark, CR LF, a Shift-JIS lead byte, a JIS escape, a
 // surrogate pair, a UTF-8 sequence. Every single cut and every pair of cuts.
-TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes) {
+TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes)
+{
     const std::tuple<int, int, std::string> cases[] = {
-        {1200, 932, std::string("\xFF\xFE" "a\0\r\0\n\0=\xD8\0\xDE\r\0", 14)},
+        {1200, 932,
+         std::string("\xFF\xFE"
+                     "a\0\r\0\n\0=\xD8\0\xDE\r\0",
+                     14)},
         {1201, 65001, std::string("\xFE\xFF\0a\0\r\0\n\xD8=\xDE\0\0\r", 14)},
         {65001, 50220, "\xEF\xBB\xBF\xE6\xBC\xA2\r\n\xF0\x9F\x98\x80\xE3\x81\r"},
         {932, 1200, "\x82\xA0\r\n\x88\x9F\xB1\r\x81"},
         {50220, 932, "\x1B$BF|\x1B(B\r\n\x1B(I1\x1B(J\\\x1B$@4A\r"},
         {932, 50220, "a\x82\xA0\xB1z\r\n\x88\x9F"},
-        {1200, 50220, std::string("\xFF\xFE" "B0a\0\x22o\r\0", 10)},
+        {1200, 50220,
+         std::string("\xFF\xFE"
+                     "B0a\0\x22o\r\0",
+                     10)},
         // Breaks just before, at and after the edges of the blocks that the search for breaks skips.
-        {932, 1200, std::string(15, 'a') + "\n" + std::string(16, 'b') + "\r" + std::string(17, 'c') + "\r\n" +
-                        std::string(31, 'd') + "\n\r" + std::string(14, 'e') + "\r"},
+        {932, 1200,
+         std::string(15, 'a') + "\n" + std::string(16, 'b') + "\r" + std::string(17, 'c') + "\r\n" +
+             std::string(31, 'd') + "\n\r" + std::string(14, 'e') + "\r"},
     };
     for (const auto& [source, target, input] : cases) {
         const std::string expected = LoadAndSave(input, source, target);
@@ -465,9 +537,11 @@ TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes) {
 
 // Lines ended by CR LF at every offset within the blocks that are passed over whole, alone and
 // with one lone CR or LF put at each position in turn.
-TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset) {
+TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset)
+{
     std::string pairs;
-    for (int length = 0; length < 20; ++length) pairs += std::string(static_cast<std::size_t>(length), 'a') + "\r\n";
+    for (int length = 0; length < 20; ++length)
+        pairs += std::string(static_cast<std::size_t>(length), 'a') + "\r\n";
     ASSERT_EQ(Streamed({pairs}, 932, 1200), LoadAndSave(pairs, 932, 1200));
     for (const char* lone : {"\r", "\n"}) {
         for (std::size_t at = 0; at <= pairs.size(); ++at) {
@@ -479,7 +553,8 @@ TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset) {
 }
 
 // The same through files and descriptors: tiny reads, and a text bigger than one real read.
-TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave) {
+TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
+{
     std::mt19937 random(42);
     for (const int source : kCodePages) {
         for (const int target : kCodePages) {
@@ -505,7 +580,8 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave) {
     }
 }
 
-TEST_F(CodeConversionTest, TextLongerThanOneRead) {
+TEST_F(CodeConversionTest, TextLongerThanOneRead)
+{
     // Lines of varied length, so that reads end inside characters, escapes and CR LF.
     std::string text;
     std::mt19937 random(7);

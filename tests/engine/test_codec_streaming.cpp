@@ -59,7 +59,7 @@ Out FeedInPieces(Codec& codec, In input, const std::vector<std::size_t>& cuts)
     std::size_t from = 0;
     for (const std::size_t cut : cuts) {
         Feed(codec, input.substr(from, cut - from), false, out);
-        Feed(codec, In{}, false, out);
+        Feed(codec, In {}, false, out);
         from = cut;
     }
     Feed(codec, input.substr(from), true, out);
@@ -85,7 +85,9 @@ const std::vector<std::string>& TrickyBytes()
         "",
         "a",
         "\x81",
-        std::string("\x81\x00" "a", 3),
+        std::string("\x81\x00"
+                    "a",
+                    3),
         "\x88\x9F\x88\xA0\x81\x0A\xFC\xFC\x80\xA0\xFD\xB1 text\r\n",
         "\x1B$B\x30\x21\x30\x22\x1B(B\r\n\x1B$B\x30\r\n\x30\x21\x1B(J\\\x1B(I\x31\x0E\x32\x0F\x1B$(D\x30\x21",
         "\x1B$@\x1B&@\x1B$B\x2A\x31\x1B(Z\x1B\x1B$\x1B$(X\x1B",
@@ -103,7 +105,8 @@ const std::vector<std::u16string>& TrickyTexts()
         u"",
         u"a",
         u"あ",
-        u"aあ\r\nい\nｶﾞ\u0080\uF8F0ⅰ\uE000¥😀\xD83D" "a\xDE00",
+        u"aあ\r\nい\nｶﾞ\u0080\uF8F0ⅰ\uE000¥😀\xD83D"
+        "a\xDE00",
         u"\xD83D",
         u"漢字かなカナ\r\nASCII\r\n",
     };
@@ -158,8 +161,8 @@ std::vector<std::size_t> RandomCuts(std::mt19937& rng, std::size_t length)
 TEST(CodecStreaming, RandomInputInRandomPiecesEqualsTheWhole)
 {
     std::mt19937 rng(2024);
-    const std::string alphabet[] = {"\x1B$B", "\x1B(B", "\x1B(I", "\x1B", "\r\n", "\x0E", "\x0F", "\x88\x9F",
-                                    "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xED", "\x81", "a", "\x30\x21"};
+    const std::string alphabet[] = {"\x1B$B",   "\x1B(B",       "\x1B(I",           "\x1B", "\r\n", "\x0E", "\x0F",
+                                    "\x88\x9F", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xED", "\x81", "a",    "\x30\x21"};
     for (int round = 0; round < 200; ++round) {
         std::string bytes;
         std::u16string text;
@@ -189,10 +192,9 @@ TEST(CodePages, OnlyTheFiveAreKnown)
     }
     for (const int codePage : {0, -1, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
         EXPECT_FALSE(IsSupportedCodePage(codePage)) << codePage;
-        for (const auto& make : std::vector<std::function<void()>>{[&] { MakeDecoder(codePage); },
-                                                                   [&] { MakeEncoder(codePage); },
-                                                                   [&] { DecodeAll(codePage, "a"); },
-                                                                   [&] { EncodeAll(codePage, u"a"); }}) {
+        for (const auto& make : std::vector<std::function<void()>> {
+                 [&] { MakeDecoder(codePage); }, [&] { MakeEncoder(codePage); }, [&] { DecodeAll(codePage, "a"); },
+                 [&] { EncodeAll(codePage, u"a"); }}) {
             try {
                 make();
                 ADD_FAILURE() << codePage << " accepted";

@@ -24,7 +24,10 @@ struct Ranked {
     std::u16string text;
 };
 
-std::string Utf8(std::u16string_view s) { return TEncoding::GetUTF8().GetBytes(s); }
+std::string Utf8(std::u16string_view s)
+{
+    return TEncoding::GetUTF8().GetBytes(s);
+}
 
 // collation-order.tsv: rank_ignorecase, rank_exact, category, string; '#' starts a comment.
 std::vector<Ranked> LoadReference()
@@ -34,7 +37,8 @@ std::vector<Ranked> LoadReference()
     std::vector<Ranked> rows;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream fields(line);
         std::string rankIgnoreCase, rankExact, category;
         std::getline(fields, rankIgnoreCase, '\t');
@@ -52,7 +56,10 @@ const std::vector<Ranked>& Reference()
     return rows;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 class CollationReference : public ::testing::TestWithParam<bool> {
 protected:
@@ -62,10 +69,14 @@ protected:
 
 } // namespace
 
-TEST(CollationReferenceData, HasAllStrings) { EXPECT_EQ(Reference().size(), 2720u); }
+TEST(CollationReferenceData, HasAllStrings)
+{
+    EXPECT_EQ(Reference().size(), 2720u);
+}
 
 // Every ordered pair, both ways round, by direct comparison, by sort key and by key prefix.
-TEST_P(CollationReference, EveryPairComparesAsWindowsRanksIt) {
+TEST_P(CollationReference, EveryPairComparesAsWindowsRanksIt)
+{
     const auto& rows = Reference();
     std::vector<std::string> keys;
     std::vector<JaKeyPrefix> prefixes;
@@ -93,13 +104,15 @@ TEST_P(CollationReference, EveryPairComparesAsWindowsRanksIt) {
     EXPECT_EQ(wrong, 0) << "of " << pairs << " ordered pairs";
 }
 
-TEST_P(CollationReference, QuicksortOfAShuffledCopyGivesWindowsOrder) {
+TEST_P(CollationReference, QuicksortOfAShuffledCopyGivesWindowsOrder)
+{
     std::vector<Ranked> shuffled = Reference();
     for (const unsigned seed : {1u, 2u, 3u}) {
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
         TStringList list;
         list.SetCaseSensitive(!ignoreCase());
-        for (const Ranked& r : shuffled) list.Add(r.text);
+        for (const Ranked& r : shuffled)
+            list.Add(r.text);
         list.Sort();
 
         std::vector<int> ranks;
@@ -111,8 +124,8 @@ TEST_P(CollationReference, QuicksortOfAShuffledCopyGivesWindowsOrder) {
         }
         ASSERT_EQ(ranks.size(), Reference().size());
         const auto unsortedAt = std::is_sorted_until(ranks.begin(), ranks.end());
-        EXPECT_EQ(unsortedAt, ranks.end()) << "seed " << seed << ": out of order at line "
-                                           << (unsortedAt - ranks.begin());
+        EXPECT_EQ(unsortedAt, ranks.end())
+            << "seed " << seed << ": out of order at line " << (unsortedAt - ranks.begin());
     }
 }
 
@@ -132,7 +145,8 @@ class CollationExample : public ::testing::TestWithParam<Example> {};
 
 } // namespace
 
-TEST_P(CollationExample, ComparesAsWindowsDoes) {
+TEST_P(CollationExample, ComparesAsWindowsDoes)
+{
     const Example& e = GetParam();
     for (const bool ignoreCase : {true, false}) {
         const int expected = ignoreCase ? e.ignoreCase : e.exact;
@@ -147,28 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
     Documented, CollationExample,
     ::testing::Values(
         // Hyphen and apostrophe count last, an earlier position weighing more, ' before -.
-        Example{u"coop", u"coop-", -1, -1}, Example{u"coop-", u"coo-p", -1, -1}, Example{u"coo-p", u"co-op", -1, -1},
-        Example{u"co-op", u"co-o-p", -1, -1}, Example{u"co-o-p", u"co--op", -1, -1},
-        Example{u"co--op", u"c-oop", -1, -1}, Example{u"c-oop", u"-coop", -1, -1}, Example{u"cant", u"cant'", -1, -1},
-        Example{u"cant'", u"can't", -1, -1}, Example{u"can't", u"ca'nt", -1, -1}, Example{u"ca'nt", u"'cant", -1, -1},
-        Example{u"'", u"-", -1, -1},
+        Example {u"coop", u"coop-", -1, -1}, Example {u"coop-", u"coo-p", -1, -1}, Example {u"coo-p", u"co-op", -1, -1},
+        Example {u"co-op", u"co-o-p", -1, -1}, Example {u"co-o-p", u"co--op", -1, -1},
+        Example {u"co--op", u"c-oop", -1, -1}, Example {u"c-oop", u"-coop", -1, -1},
+        Example {u"cant", u"cant'", -1, -1}, Example {u"cant'", u"can't", -1, -1}, Example {u"can't", u"ca'nt", -1, -1},
+        Example {u"ca'nt", u"'cant", -1, -1}, Example {u"'", u"-", -1, -1},
         // Kana: width, type, size, voicing, the prolonged-sound mark.
-        Example{u"ｱ", u"ア", -1, -1}, Example{u"ア", u"あ", -1, -1}, Example{u"ァ", u"ア", -1, -1},
-        Example{u"は", u"ば", -1, -1}, Example{u"ば", u"ぱ", -1, -1}, Example{u"ガ", u"ｶﾞ", -1, -1},
-        Example{u"カア", u"カー", -1, -1}, Example{u"ｺｰﾋｰ", u"コーヒー", -1, -1}, Example{u"ん", u"ー", -1, -1},
-        Example{u"ヿ", u" ", -1, -1},
+        Example {u"ｱ", u"ア", -1, -1}, Example {u"ア", u"あ", -1, -1}, Example {u"ァ", u"ア", -1, -1},
+        Example {u"は", u"ば", -1, -1}, Example {u"ば", u"ぱ", -1, -1}, Example {u"ガ", u"ｶﾞ", -1, -1},
+        Example {u"カア", u"カー", -1, -1}, Example {u"ｺｰﾋｰ", u"コーヒー", -1, -1}, Example {u"ん", u"ー", -1, -1},
+        Example {u"ヿ", u" ", -1, -1},
         // Repeat marks, kanji order.
-        Example{u"佐々木", u"佐佐木", 0, 0}, Example{u"人々", u"人人", 0, 0}, Example{u"人間", u"人々", -1, -1},
-        Example{u"亜", u"一", -1, -1}, Example{u" ー", u"  ", 0, 0},
+        Example {u"佐々木", u"佐佐木", 0, 0}, Example {u"人々", u"人人", 0, 0}, Example {u"人間", u"人々", -1, -1},
+        Example {u"亜", u"一", -1, -1}, Example {u" ー", u"  ", 0, 0},
         // Case, width, digits, true equalities.
-        Example{u"dog", u"DOG", 0, -1}, Example{u"dog", u"Dog", 0, -1}, Example{u"Dog", u"DOG", 0, -1},
-        Example{u"a", u"B", -1, -1}, Example{u"x1", u"X1", 0, -1}, Example{u"a", u"ａ", -1, -1},
-        Example{u"1", u"１", -1, -1}, Example{u"dog", u"ｄｏｇ", -1, -1}, Example{u"\\", u"¥", 0, 0},
-        Example{u"10", u"2", -1, -1}, Example{u"1", u"10", -1, -1}, Example{u"100", u"2", -1, -1},
-        Example{u"a10", u"a2", -1, -1}, Example{u"x", std::u16string(u"x\0", 2), 0, 0}, Example{u"", u"", 0, 0},
+        Example {u"dog", u"DOG", 0, -1}, Example {u"dog", u"Dog", 0, -1}, Example {u"Dog", u"DOG", 0, -1},
+        Example {u"a", u"B", -1, -1}, Example {u"x1", u"X1", 0, -1}, Example {u"a", u"ａ", -1, -1},
+        Example {u"1", u"１", -1, -1}, Example {u"dog", u"ｄｏｇ", -1, -1}, Example {u"\\", u"¥", 0, 0},
+        Example {u"10", u"2", -1, -1}, Example {u"1", u"10", -1, -1}, Example {u"100", u"2", -1, -1},
+        Example {u"a10", u"a2", -1, -1}, Example {u"x", std::u16string(u"x\0", 2), 0, 0}, Example {u"", u"", 0, 0},
         // Classes: punctuation < digits < letters < kana < kanji.
-        Example{u"~", u"0", -1, -1}, Example{u"9", u"a", -1, -1}, Example{u"z", u"あ", -1, -1},
-        Example{u"ん", u"亜", -1, -1}));
+        Example {u"~", u"0", -1, -1}, Example {u"9", u"a", -1, -1}, Example {u"z", u"あ", -1, -1},
+        Example {u"ん", u"亜", -1, -1}));
 
 // Strings built from the characters that make the comparison take its less common paths (marks with
 // every kind of base, nonspace marks, expansions, specials, surrogates, private use, NUL): the sort
@@ -179,7 +193,8 @@ namespace {
 class CollationConsistency : public ::testing::TestWithParam<std::u16string> {};
 } // namespace
 
-TEST_P(CollationConsistency, KeysAndPrefixesAgreeWithDirectComparison) {
+TEST_P(CollationConsistency, KeysAndPrefixesAgreeWithDirectComparison)
+{
     const std::u16string& shared = GetParam();
     const std::u16string alphabet =
         u"aAzZ09 -'＇－~\\¥ａアｱあぁァカガｶﾞﾟはばぱーｰゝゞヽヾ々〻―゠ヿゟ㌔Æß亜一佐人\uE000\uE001\u4E02\u3400"

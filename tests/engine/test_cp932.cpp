@@ -55,7 +55,7 @@ const std::vector<DecodeEntry>& DecodeTable()
             std::istringstream fields(line);
             std::string key, unit;
             fields >> key;
-            DecodeEntry entry{HexBytes(key), {}};
+            DecodeEntry entry {HexBytes(key), {}};
             while (fields >> unit)
                 entry.text += static_cast<char16_t>(std::stoi(unit, nullptr, 16));
             entries.push_back(entry);
@@ -193,7 +193,9 @@ TEST(Cp932Rules, EncodingJudgesEachSurrogateAlone)
 {
     EXPECT_EQ(EncodeAll(932, u"😀"), "??");
     EXPECT_EQ(EncodeAll(932, u"\xD800"), "?");
-    EXPECT_EQ(EncodeAll(932, u"\xDC00" "a"), "?a");
+    EXPECT_EQ(EncodeAll(932, u"\xDC00"
+                             "a"),
+              "?a");
     EXPECT_EQ(EncodeAll(932, u""), "");
     EXPECT_EQ(EncodeAll(932, u"ⅰ¥〜"), "\xFA\x40\x5C?"); // IBM code first, best fit, nothing
 }

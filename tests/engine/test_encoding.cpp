@@ -19,7 +19,8 @@ class EncodingByCodePage : public ::testing::TestWithParam<EncodingCase> {};
 
 } // namespace
 
-TEST_P(EncodingByCodePage, HasItsMarkAndConvertsBothWays) {
+TEST_P(EncodingByCodePage, HasItsMarkAndConvertsBothWays)
+{
     const EncodingCase& c = GetParam();
     const auto encoding = TEncoding::GetEncoding(c.codePage);
     ASSERT_NE(encoding, nullptr);
@@ -33,14 +34,15 @@ TEST_P(EncodingByCodePage, HasItsMarkAndConvertsBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllCodePages, EncodingByCodePage,
-    ::testing::Values(EncodingCase{1200, "\xFF\xFE", std::string("\xE5\x65\x2C\x67\x0D\x00\x0A\x00", 8)},
-                      EncodingCase{1201, "\xFE\xFF", std::string("\x65\xE5\x67\x2C\x00\x0D\x00\x0A", 8)},
-                      EncodingCase{65001, "\xEF\xBB\xBF", "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
-                      EncodingCase{932, "", "\x93\xFA\x96\x7B\r\n"},
-                      EncodingCase{50220, "", "\x1B$BF|K\\\x1B(B\r\n"}),
+    ::testing::Values(EncodingCase {1200, "\xFF\xFE", std::string("\xE5\x65\x2C\x67\x0D\x00\x0A\x00", 8)},
+                      EncodingCase {1201, "\xFE\xFF", std::string("\x65\xE5\x67\x2C\x00\x0D\x00\x0A", 8)},
+                      EncodingCase {65001, "\xEF\xBB\xBF", "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+                      EncodingCase {932, "", "\x93\xFA\x96\x7B\r\n"},
+                      EncodingCase {50220, "", "\x1B$BF|K\\\x1B(B\r\n"}),
     [](const auto& info) { return "CodePage" + std::to_string(info.param.codePage); });
 
-TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage) {
+TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage)
+{
     for (int codePage : {0, -1, 437, 1250, 1252, 20932, 50221, 50222, 51932, 65000, 12000, 936}) {
         try {
             TEncoding::GetEncoding(codePage);
@@ -51,7 +53,8 @@ TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage) {
     }
 }
 
-TEST(EncodingTest, GetEncodingMakesANewObjectEveryTime) {
+TEST(EncodingTest, GetEncodingMakesANewObjectEveryTime)
+{
     const auto a = TEncoding::GetEncoding(932);
     const auto b = TEncoding::GetEncoding(932);
     EXPECT_NE(a.get(), b.get());
@@ -59,7 +62,8 @@ TEST(EncodingTest, GetEncodingMakesANewObjectEveryTime) {
     EXPECT_EQ(*a, TEncoding::GetANSI());
 }
 
-TEST(EncodingTest, SharedEncodingsAreMadeOnceAndHaveTheirCodePages) {
+TEST(EncodingTest, SharedEncodingsAreMadeOnceAndHaveTheirCodePages)
+{
     EXPECT_EQ(&TEncoding::GetDefault(), &TEncoding::GetANSI());
     EXPECT_EQ(&TEncoding::GetUTF8(), &TEncoding::GetUTF8());
     EXPECT_EQ(&TEncoding::GetUnicode(), &TEncoding::GetUnicode());
@@ -71,9 +75,12 @@ TEST(EncodingTest, SharedEncodingsAreMadeOnceAndHaveTheirCodePages) {
     EXPECT_EQ(TEncoding::GetBigEndianUnicode().CodePage(), 1201);
 }
 
-TEST(EncodingTest, ConversionsReplaceSilently) {
+TEST(EncodingTest, ConversionsReplaceSilently)
+{
     // What a code page cannot hold or read is replaced, never a failure.
     EXPECT_EQ(TEncoding::GetANSI().GetBytes(u"a\U0001F600b"), "a??b");
-    EXPECT_EQ(TEncoding::GetUTF8().GetString("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(TEncoding::GetUTF8().GetString("a\xFF"
+                                             "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(TEncoding::GetUnicode().GetString(std::string_view("a\0b", 3)), u"a\uFFFD");
 }

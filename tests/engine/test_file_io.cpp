@@ -26,28 +26,35 @@ namespace {
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-std::set<std::string> Listing(const fs::path& dir) {
+std::set<std::string> Listing(const fs::path& dir)
+{
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
 class FileIoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/karvo-fileio-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override {
-        for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    void TearDown() override
+    {
+        for (const auto& mount : mounts_)
+            ::umount2(mount.c_str(), MNT_DETACH);
         fs::remove_all(dir_);
     }
     // A size-limited tmpfs inside the test folder; empty when this machine does not allow mounting.
-    fs::path MountTmpfs(const std::string& name, const char* options, unsigned long flags = 0) {
+    fs::path MountTmpfs(const std::string& name, const char* options, unsigned long flags = 0)
+    {
         const fs::path mountPoint = dir_ / name;
         fs::create_directory(mountPoint);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", flags, options) != 0) return {};
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", flags, options) != 0)
+            return {};
         mounts_.push_back(mountPoint);
         return mountPoint;
     }
@@ -55,13 +62,15 @@ protected:
     std::vector<fs::path> mounts_;
 };
 
-std::string CreateMessage(const fs::path& path, int error) {
+std::string CreateMessage(const fs::path& path, int error)
+{
     return "ファイル \"" + path.string() + "\" を作成できません。" + SysErrorMessage(error);
 }
 
 } // namespace
 
-TEST(FileNameTest, ExpandFileNameMakesNamesAbsolute) {
+TEST(FileNameTest, ExpandFileNameMakesNamesAbsolute)
+{
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(ExpandFileName(""), "");
     EXPECT_EQ(ExpandFileName("dict.txt"), cwd + "/dict.txt");
@@ -69,7 +78,8 @@ TEST(FileNameTest, ExpandFileNameMakesNamesAbsolute) {
     EXPECT_EQ(ExpandFileName("/x/y/../z.txt"), "/x/z.txt");
 }
 
-TEST(FileNameTest, SysErrorMessageHasNoTrailingDotOrSpace) {
+TEST(FileNameTest, SysErrorMessageHasNoTrailingDotOrSpace)
+{
     EXPECT_EQ(SysErrorMessage(ENOENT), "No such file or directory");
     for (int code = 1; code < 134; ++code) {
         const std::string text = SysErrorMessage(code);
@@ -79,7 +89,8 @@ TEST(FileNameTest, SysErrorMessageHasNoTrailingDotOrSpace) {
     }
 }
 
-TEST(FileNameTest, ErrorMessagesHaveTheExactWording) {
+TEST(FileNameTest, ErrorMessagesHaveTheExactWording)
+{
     try {
         ThrowOpenError("/no/such", ENOENT);
         FAIL();
@@ -94,16 +105,19 @@ TEST(FileNameTest, ErrorMessagesHaveTheExactWording) {
     }
 }
 
-TEST_F(FileIoTest, ReadWholeFileReturnsEveryByte) {
+TEST_F(FileIoTest, ReadWholeFileReturnsEveryByte)
+{
     std::string bytes;
-    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7);
+    for (int i = 0; i < 300000; ++i)
+        bytes += static_cast<char>(i * 7);
     WriteFile(dir_ / "f", bytes);
     EXPECT_EQ(ReadWholeFile((dir_ / "f").string()), bytes);
     WriteFile(dir_ / "empty", "");
     EXPECT_EQ(ReadWholeFile((dir_ / "empty").string()), "");
 }
 
-TEST_F(FileIoTest, ReadWholeFileReadsAPipeToItsEnd) {
+TEST_F(FileIoTest, ReadWholeFileReadsAPipeToItsEnd)
+{
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const std::string bytes(1 << 20, 'p'); // more than a pipe holds at once
@@ -111,7 +125,8 @@ TEST_F(FileIoTest, ReadWholeFileReadsAPipeToItsEnd) {
         std::string_view rest = bytes;
         while (!rest.empty()) {
             const ssize_t n = ::write(fds[1], rest.data(), rest.size());
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
         ::close(fds[1]);
@@ -123,28 +138,31 @@ TEST_F(FileIoTest, ReadWholeFileReadsAPipeToItsEnd) {
     EXPECT_EQ(read, bytes);
 }
 
-TEST_F(FileIoTest, ReadWholeFileFailsForWhatCannotBeOpened) {
+TEST_F(FileIoTest, ReadWholeFileFailsForWhatCannotBeOpened)
+{
     struct Case {
         std::string name;
         int error;
     };
     fs::create_directory(dir_ / "folder");
     WriteFile(dir_ / "file", "x");
-    for (const Case& c : {Case{(dir_ / "missing.txt").string(), ENOENT}, Case{(dir_ / "folder").string(), EISDIR},
-                          Case{(dir_ / "file" / "below").string(), ENOTDIR}, Case{"", ENOENT},
-                          Case{(dir_ / "file").string() + std::string(1, '\0') + "x", EINVAL}}) {
+    for (const Case& c : {Case {(dir_ / "missing.txt").string(), ENOENT}, Case {(dir_ / "folder").string(), EISDIR},
+                          Case {(dir_ / "file" / "below").string(), ENOTDIR}, Case {"", ENOENT},
+                          Case {(dir_ / "file").string() + std::string(1, '\0') + "x", EINVAL}}) {
         try {
             ReadWholeFile(c.name);
             ADD_FAILURE() << c.name;
         } catch (const EFOpenError& e) {
             std::string shown = ExpandFileName(c.name);
-            if (const auto zero = shown.find('\0'); zero != std::string::npos) shown.replace(zero, 1, "\\0");
+            if (const auto zero = shown.find('\0'); zero != std::string::npos)
+                shown.replace(zero, 1, "\\0");
             EXPECT_EQ(std::string(e.what()), "ファイル " + shown + " は開けません。 " + SysErrorMessage(c.error) + " ");
         }
     }
 }
 
-TEST_F(FileIoTest, ReadWholeFileOfAMissingRelativeNameNamesTheFullPath) {
+TEST_F(FileIoTest, ReadWholeFileOfAMissingRelativeNameNamesTheFullPath)
+{
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
     try {
@@ -157,7 +175,8 @@ TEST_F(FileIoTest, ReadWholeFileOfAMissingRelativeNameNamesTheFullPath) {
     fs::current_path(old);
 }
 
-TEST_F(FileIoTest, CommitCreatesANewFileWithTheUsualPermissions) {
+TEST_F(FileIoTest, CommitCreatesANewFileWithTheUsualPermissions)
+{
     const fs::path target = dir_ / "new.txt";
     {
         AtomicFile file(target.string());
@@ -170,10 +189,11 @@ TEST_F(FileIoTest, CommitCreatesANewFileWithTheUsualPermissions) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"new.txt"});
+    EXPECT_EQ(Listing(dir_), std::set<std::string> {"new.txt"});
 }
 
-TEST_F(FileIoTest, CommitReplacesALongerFileAndKeepsItsPermissions) {
+TEST_F(FileIoTest, CommitReplacesALongerFileAndKeepsItsPermissions)
+{
     const fs::path target = dir_ / "old.txt";
     WriteFile(target, std::string(10000, 'o'));
     fs::permissions(target, static_cast<fs::perms>(0640));
@@ -184,10 +204,11 @@ TEST_F(FileIoTest, CommitReplacesALongerFileAndKeepsItsPermissions) {
     }
     EXPECT_EQ(ReadFile(target), "short");
     EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(Listing(dir_), std::set<std::string> {"old.txt"});
 }
 
-TEST_F(FileIoTest, WithoutCommitTheTargetStaysAsItWasAndNothingIsLeft) {
+TEST_F(FileIoTest, WithoutCommitTheTargetStaysAsItWasAndNothingIsLeft)
+{
     const fs::path target = dir_ / "keep.txt";
     WriteFile(target, "old");
     {
@@ -196,15 +217,16 @@ TEST_F(FileIoTest, WithoutCommitTheTargetStaysAsItWasAndNothingIsLeft) {
         EXPECT_EQ(ReadFile(target), "old"); // nothing shows before the commit
     }
     EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(Listing(dir_), std::set<std::string> {"keep.txt"});
     {
         AtomicFile file((dir_ / "never.txt").string());
         file.Write("x");
     }
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(Listing(dir_), std::set<std::string> {"keep.txt"});
 }
 
-TEST_F(FileIoTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+TEST_F(FileIoTest, ASymbolicLinkIsWrittenThroughToItsTarget)
+{
     fs::create_directory(dir_ / "real");
     WriteFile(dir_ / "real" / "data.txt", "old");
     fs::create_symlink("real/data.txt", dir_ / "link.txt");
@@ -224,10 +246,11 @@ TEST_F(FileIoTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
     }
     EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
     EXPECT_EQ(ReadFile(dir_ / "real" / "later.txt"), "created");
-    EXPECT_EQ(Listing(dir_ / "real"), (std::set<std::string>{"data.txt", "later.txt"}));
+    EXPECT_EQ(Listing(dir_ / "real"), (std::set<std::string> {"data.txt", "later.txt"}));
 }
 
-TEST_F(FileIoTest, CreateFailuresComeBeforeAnyByteIsWritten) {
+TEST_F(FileIoTest, CreateFailuresComeBeforeAnyByteIsWritten)
+{
     fs::create_directory(dir_ / "folder");
     WriteFile(dir_ / "file", "x");
     struct Case {
@@ -250,12 +273,13 @@ TEST_F(FileIoTest, CreateFailuresComeBeforeAnyByteIsWritten) {
             EXPECT_EQ(std::string(e.what()), c.expected);
         }
     }
-    EXPECT_EQ(Listing(dir_), (std::set<std::string>{"file", "folder"}));
+    EXPECT_EQ(Listing(dir_), (std::set<std::string> {"file", "folder"}));
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
     EXPECT_EQ(ReadFile(dir_ / "file"), "x");
 }
 
-TEST_F(FileIoTest, ARelativeNameIsReportedWithItsFullPath) {
+TEST_F(FileIoTest, ARelativeNameIsReportedWithItsFullPath)
+{
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
     try {
@@ -267,10 +291,12 @@ TEST_F(FileIoTest, ARelativeNameIsReportedWithItsFullPath) {
     fs::current_path(old);
 }
 
-TEST_F(FileIoTest, AReadOnlyFileSystemRefusesCreation) {
+TEST_F(FileIoTest, AReadOnlyFileSystemRefusesCreation)
+{
     // A read-only mount refuses even root, unlike permission bits.
     const fs::path mountPoint = MountTmpfs("ro", "size=64k");
-    if (mountPoint.empty()) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    if (mountPoint.empty())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
     WriteFile(mountPoint / "old.txt", "old");
     ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
     for (const char* name : {"old.txt", "new.txt"}) {
@@ -284,8 +310,10 @@ TEST_F(FileIoTest, AReadOnlyFileSystemRefusesCreation) {
     EXPECT_EQ(ReadFile(mountPoint / "old.txt"), "old");
 }
 
-TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesCreationToOrdinaryUsers) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere; the read-only mount test covers root";
+TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesCreationToOrdinaryUsers)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes everywhere; the read-only mount test covers root";
     fs::create_directory(dir_ / "locked");
     fs::permissions(dir_ / "locked", static_cast<fs::perms>(0555));
     try {
@@ -297,7 +325,8 @@ TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesCreationToOrdinaryUsers) {
     fs::permissions(dir_ / "locked", static_cast<fs::perms>(0755));
 }
 
-TEST_F(FileIoTest, AFullDeviceFailsTheWrite) {
+TEST_F(FileIoTest, AFullDeviceFailsTheWrite)
+{
     AtomicFile file("/dev/full");
     EXPECT_THROW(
         {
@@ -311,14 +340,16 @@ TEST_F(FileIoTest, AFullDeviceFailsTheWrite) {
         EWriteError);
 }
 
-TEST_F(FileIoTest, ADeviceIsWrittenDirectly) {
+TEST_F(FileIoTest, ADeviceIsWrittenDirectly)
+{
     AtomicFile file("/dev/null");
     file.Write("discarded");
     file.Commit();
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST_F(FileIoTest, APipeIsWrittenDirectly) {
+TEST_F(FileIoTest, APipeIsWrittenDirectly)
+{
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
@@ -331,12 +362,14 @@ TEST_F(FileIoTest, APipeIsWrittenDirectly) {
     reader.join();
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"fifo"});
+    EXPECT_EQ(Listing(dir_), std::set<std::string> {"fifo"});
 }
 
-TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
+TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
+{
     const fs::path mountPoint = MountTmpfs("small", "size=64k");
-    if (mountPoint.empty()) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    if (mountPoint.empty())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
     const fs::path target = mountPoint / "out.txt";
     WriteFile(target, "the old output");
     try {
@@ -348,12 +381,12 @@ TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
         EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
     }
     EXPECT_EQ(ReadFile(target), "the old output");
-    EXPECT_EQ(Listing(mountPoint), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(Listing(mountPoint), std::set<std::string> {"out.txt"});
 
     // A caller that goes on after the failure cannot commit what was half written.
     AtomicFile file(target.string());
     EXPECT_THROW(file.Write(std::string(1 << 20, 'n')), EWriteError);
-    EXPECT_EQ(Listing(mountPoint), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(Listing(mountPoint), std::set<std::string> {"out.txt"});
     EXPECT_THROW(file.Write("more"), EWriteError);
     EXPECT_THROW(file.Commit(), EWriteError);
     EXPECT_EQ(ReadFile(target), "the old output");

@@ -48,7 +48,8 @@ std::vector<std::pair<std::string, char16_t>> Cp932Characters()
 char16_t FullWidth(char16_t c)
 {
     static const std::u16string half = u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
-    static const std::u16string full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    static const std::u16string full = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌ"
+                                       u"ネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
     const auto at = half.find(c);
     return at == std::u16string::npos ? c : full[at];
 }
@@ -111,14 +112,17 @@ TEST(Jis50220Encode, BytesAsWindowsWritesThem)
         {"ASCII alone needs no escape", u"abc\r\n", "abc\r\n"},
         {"kanji", u"亜唖", TO_JIS "\x30\x21\x30\x22" TO_ASCII},
         {"back to ASCII for every single byte", u"aあb", "a" TO_JIS "\x24\x22" TO_ASCII "b"},
-        {"back to ASCII before each line break", u"あ\r\nい\n", TO_JIS "\x24\x22" TO_ASCII "\r\n" TO_JIS "\x24\x24" TO_ASCII "\n"},
+        {"back to ASCII before each line break", u"あ\r\nい\n",
+         TO_JIS "\x24\x22" TO_ASCII "\r\n" TO_JIS "\x24\x24" TO_ASCII "\n"},
         {"a line break ends no ASCII text with an escape", u"a\r\nb", "a\r\nb"},
-        {"half-width katakana become full-width, one for one", u"ｶﾞﾊﾟｰ｡", TO_JIS "\x25\x2B\x21\x2B\x25\x4F\x21\x2C\x21\x3C\x21\x23" TO_ASCII},
+        {"half-width katakana become full-width, one for one", u"ｶﾞﾊﾟｰ｡",
+         TO_JIS "\x25\x2B\x21\x2B\x25\x4F\x21\x2C\x21\x3C\x21\x23" TO_ASCII},
         {"half-width katakana inside kanji", u"亜ｱ", TO_JIS "\x30\x21\x25\x22" TO_ASCII},
         {"NEC row 13", u"Ⅰ㈱", TO_JIS "\x2D\x35\x2D\x6A" TO_ASCII},
         {"IBM extension written as its NEC-selected twin", u"ⅰ纊黑", TO_JIS "\x7C\x71\x79\x21\x7C\x6E" TO_ASCII},
         {"user-defined rows", u"\uE000\uE05E\uE757", TO_JIS "\x7F\x21\x80\x21\x92\x7E" TO_ASCII},
-        {"single bytes 80 A0 FD-FF in ASCII mode", u"あ\u0080\uF8F0\uF8F1\uF8F2\uF8F3", TO_JIS "\x24\x22" TO_ASCII "\x80\xA0\xFD\xFE\xFF"},
+        {"single bytes 80 A0 FD-FF in ASCII mode", u"あ\u0080\uF8F0\uF8F1\uF8F2\uF8F3",
+         TO_JIS "\x24\x22" TO_ASCII "\x80\xA0\xFD\xFE\xFF"},
         {"best fit, then \"?\"", u"¥«\u0100", "\\" TO_JIS "\x22\x63" TO_ASCII "?"},
         {"a surrogate pair is two \"?\"", u"あ😀", TO_JIS "\x24\x22" TO_ASCII "??"},
         {"U+0000 is written", std::u16string(u"\0あ", 2), "\0" TO_JIS "\x24\x22" TO_ASCII ""s},
@@ -168,7 +172,10 @@ TEST(Jis50220Decode, EveryEscapeAndShift)
         {"ESC ( H is ASCII", "\x1B$B\x30\x21\x1B(Ha", u"亜a"},
         {"ESC ( I half-width katakana", "\x1B(I\x31\x5F\x21\x1B(Ba", u"ｱﾟ｡a"},
         {"ESC & @ is ignored", "\x1B&@\x1B$B\x30\x21", u"亜"},
-        {"SO and SI", "a\x0E\x31\x0F" "b", u"aｱb"},
+        {"SO and SI",
+         "a\x0E\x31\x0F"
+         "b",
+         u"aｱb"},
         {"SO inside double-byte mode, SI back to it", "\x1B$B\x0E\x31\x0F\x30\x21", u"ｱ亜"},
         {"an escape ends SO", "\x0E\x1B$B\x30\x21", u"亜"},
         {"NEC-selected rows", "\x1B$B\x79\x21\x7C\x71", u"纊ⅰ"},
@@ -178,12 +185,12 @@ TEST(Jis50220Decode, EveryEscapeAndShift)
         {"a byte outside the rows pairs all the same", "\x1B$B\x21\x20\x93\x21\x30\x21", u"\u30FB\u30FB亜"},
         {"lone last byte", "\x1B$B\x30", u"\u30FB"},
         {"lone byte before an escape", "\x1B$B\x30\x1B(Ba", u"\u30FBa"},
-        {"CR LF in double-byte mode is a line break and the mode stays",
-         "\x1B$B\x30\x21\r\n\x30\x22\n\x30\x21", u"亜\r\n唖\n亜"},
+        {"CR LF in double-byte mode is a line break and the mode stays", "\x1B$B\x30\x21\r\n\x30\x22\n\x30\x21",
+         u"亜\r\n唖\n亜"},
         {"lone byte before a line break", "\x1B$B\x30\r\n\x30\x21", u"\u30FB\r\n亜"},
         {"outside double-byte mode, A1-DF are half-width katakana", "\xB1\xDF", u"ｱﾟ"},
-        {"outside double-byte mode, other high bytes as 932 reads them alone",
-         "\x80\xA0\xFD\xFE\xFF\x81\x40", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3\u30FB@"},
+        {"outside double-byte mode, other high bytes as 932 reads them alone", "\x80\xA0\xFD\xFE\xFF\x81\x40",
+         u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3\u30FB@"},
         {"unknown escape in ASCII mode passes through", "\x1B(Za", u"\x1B(Za"},
         {"ESC ESC", "\x1B\x1B$B\x30\x21", u"\x1B亜"},
         {"escape cut off at the end", "a\x1B$(", u"a\x1B$("},

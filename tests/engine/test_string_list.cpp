@@ -23,17 +23,22 @@ using Compare = std::function<int(const std::u16string&, const std::u16string&)>
 
 void Fill(TStringList& list, const Lines& lines)
 {
-    for (const auto& s : lines) list.Add(s);
+    for (const auto& s : lines)
+        list.Add(s);
 }
 
 Lines LinesOf(const TStringList& list)
 {
     Lines lines;
-    for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+    for (int i = 0; i < list.Count(); ++i)
+        lines.push_back(list.Strings(i));
     return lines;
 }
 
-std::string IndexMessage(int index) { return "リストのインデックスが範囲を超えています (" + std::to_string(index) + ")"; }
+std::string IndexMessage(int index)
+{
+    return "リストのインデックスが範囲を超えています (" + std::to_string(index) + ")";
+}
 
 // Runs `op` and expects the index failure naming `index`.
 void ExpectIndexError(const std::function<void()>& op, int index)
@@ -55,19 +60,26 @@ void ReferenceQuickSort(Lines& a, int l, int r, const Compare& cmp)
         int j = r;
         int p = (l + r) / 2;
         do {
-            while (cmp(a[i], a[p]) < 0) ++i;
-            while (cmp(a[j], a[p]) > 0) --j;
+            while (cmp(a[i], a[p]) < 0)
+                ++i;
+            while (cmp(a[j], a[p]) > 0)
+                --j;
             if (i <= j) {
-                if (i != j) std::swap(a[i], a[j]);
-                if (p == i) p = j;
-                else if (p == j) p = i;
+                if (i != j)
+                    std::swap(a[i], a[j]);
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (l < j) ReferenceQuickSort(a, l, j, cmp);
+        if (l < j)
+            ReferenceQuickSort(a, l, j, cmp);
         l = i;
-        if (i >= r) return;
+        if (i >= r)
+            return;
     }
 }
 
@@ -76,8 +88,9 @@ Lines ReferenceSorted(Lines lines, bool caseSensitive)
     TStringList comparer;
     comparer.SetCaseSensitive(caseSensitive);
     if (lines.size() > 1)
-        ReferenceQuickSort(lines, 0, static_cast<int>(lines.size()) - 1,
-                           [&](const std::u16string& a, const std::u16string& b) { return comparer.CompareStrings(a, b); });
+        ReferenceQuickSort(
+            lines, 0, static_cast<int>(lines.size()) - 1,
+            [&](const std::u16string& a, const std::u16string& b) { return comparer.CompareStrings(a, b); });
     return lines;
 }
 
@@ -94,7 +107,8 @@ Lines SortedByList(const Lines& lines, bool caseSensitive = false)
 
 // --- lines and failures ---
 
-TEST(StringListTest, NewListIsEmptyAndUnsorted) {
+TEST(StringListTest, NewListIsEmptyAndUnsorted)
+{
     TStringList list;
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(list.Sorted());
@@ -112,7 +126,8 @@ struct IndexCase {
 class StringListIndexFailure : public ::testing::TestWithParam<IndexCase> {};
 } // namespace
 
-TEST_P(StringListIndexFailure, FailsWithTheIndexAndChangesNothing) {
+TEST_P(StringListIndexFailure, FailsWithTheIndexAndChangesNothing)
+{
     const IndexCase& c = GetParam();
     TStringList list;
     Fill(list, c.lines);
@@ -122,43 +137,50 @@ TEST_P(StringListIndexFailure, FailsWithTheIndexAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringListIndexFailure,
-    ::testing::Values(IndexCase{"ReadZeroOfEmpty", {}, [](TStringList& l) { l.Strings(0); }, 0},
-                      IndexCase{"ReadMinusOneOfEmpty", {}, [](TStringList& l) { l.Strings(-1); }, -1},
-                      IndexCase{"ReadCount", {u"a", u"b"}, [](TStringList& l) { l.Strings(2); }, 2},
-                      IndexCase{"ReadMinimum", {u"a"}, [](TStringList& l) { l.Strings(std::numeric_limits<int>::min()); }, std::numeric_limits<int>::min()},
-                      IndexCase{"DeleteCount", {u"a", u"b"}, [](TStringList& l) { l.Delete(2); }, 2},
-                      IndexCase{"DeleteMinusOne", {u"a", u"b"}, [](TStringList& l) { l.Delete(-1); }, -1},
-                      IndexCase{"DeleteZeroOfEmpty", {}, [](TStringList& l) { l.Delete(0); }, 0}),
+    ::testing::Values(IndexCase {"ReadZeroOfEmpty", {}, [](TStringList& l) { l.Strings(0); }, 0},
+                      IndexCase {"ReadMinusOneOfEmpty", {}, [](TStringList& l) { l.Strings(-1); }, -1},
+                      IndexCase {"ReadCount", {u"a", u"b"}, [](TStringList& l) { l.Strings(2); }, 2},
+                      IndexCase {"ReadMinimum",
+                                 {u"a"},
+                                 [](TStringList& l) { l.Strings(std::numeric_limits<int>::min()); },
+                                 std::numeric_limits<int>::min()},
+                      IndexCase {"DeleteCount", {u"a", u"b"}, [](TStringList& l) { l.Delete(2); }, 2},
+                      IndexCase {"DeleteMinusOne", {u"a", u"b"}, [](TStringList& l) { l.Delete(-1); }, -1},
+                      IndexCase {"DeleteZeroOfEmpty", {}, [](TStringList& l) { l.Delete(0); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StringListTest, AddAppendsEvenAnEqualEntryAndReturnsItsIndex) {
+TEST(StringListTest, AddAppendsEvenAnEqualEntryAndReturnsItsIndex)
+{
     TStringList list;
     EXPECT_EQ(list.Add(u"b"), 0);
     EXPECT_EQ(list.Add(u"a"), 1);
     EXPECT_EQ(list.Add(u"B"), 2);
     EXPECT_EQ(list.Add(u"a"), 3);
     EXPECT_EQ(list.Add(u""), 4);
-    EXPECT_EQ(LinesOf(list), (Lines{u"b", u"a", u"B", u"a", u""}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"b", u"a", u"B", u"a", u""}));
 }
 
-TEST(StringListTest, DeleteMovesTheRestDown) {
+TEST(StringListTest, DeleteMovesTheRestDown)
+{
     TStringList list;
     Fill(list, {u"0", u"1", u"2", u"3"});
     list.Delete(1);
-    EXPECT_EQ(LinesOf(list), (Lines{u"0", u"2", u"3"}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"0", u"2", u"3"}));
     list.Delete(2);
     list.Delete(0);
-    EXPECT_EQ(LinesOf(list), (Lines{u"2"}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"2"}));
 }
 
-TEST(StringListTest, StringsKeepsNulAndSurrogates) {
+TEST(StringListTest, StringsKeepsNulAndSurrogates)
+{
     TStringList list;
     const std::u16string s(u"a\0\xD842\xDFB7", 4);
     list.Add(s);
     EXPECT_EQ(list.Strings(0), s);
 }
 
-TEST(StringListTest, ClearKeepsSortedModeAndSettings) {
+TEST(StringListTest, ClearKeepsSortedModeAndSettings)
+{
     TStringList list;
     list.SetCaseSensitive(true);
     list.SetDuplicates(TDuplicates::dupAccept);
@@ -183,7 +205,8 @@ struct SortCase {
 class StringListSortedTrue : public ::testing::TestWithParam<SortCase> {};
 } // namespace
 
-TEST_P(StringListSortedTrue, SortsAndEntersSortedMode) {
+TEST_P(StringListSortedTrue, SortsAndEntersSortedMode)
+{
     const SortCase& c = GetParam();
     TStringList list;
     list.SetCaseSensitive(c.caseSensitive);
@@ -195,33 +218,34 @@ TEST_P(StringListSortedTrue, SortsAndEntersSortedMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringListSortedTrue,
-    ::testing::Values(SortCase{"CaseIgnoredTiesInQuicksortOrder", {u"b", u"a", u"B"}, {u"a", u"B", u"b"}, false},
-                      SortCase{"ThreeEqualReversed", {u"dog", u"Dog", u"DOG"}, {u"DOG", u"Dog", u"dog"}, false},
-                      SortCase{"TwoEqualExchanged", {u"x1", u"X1"}, {u"X1", u"x1"}, false},
-                      SortCase{"CaseSensitiveLowerFirst", {u"DOG", u"dog", u"Dog"}, {u"dog", u"Dog", u"DOG"}, true},
-                      SortCase{"CaseSensitiveLetterFirst", {u"b", u"B", u"a"}, {u"a", u"b", u"B"}, true},
-                      SortCase{"DuplicatesKept", {u"b", u"a", u"b", u"a"}, {u"a", u"a", u"b", u"b"}, false},
-                      SortCase{"Empty", {}, {}, false},
-                      SortCase{"One", {u"z"}, {u"z"}, false},
+    ::testing::Values(SortCase {"CaseIgnoredTiesInQuicksortOrder", {u"b", u"a", u"B"}, {u"a", u"B", u"b"}, false},
+                      SortCase {"ThreeEqualReversed", {u"dog", u"Dog", u"DOG"}, {u"DOG", u"Dog", u"dog"}, false},
+                      SortCase {"TwoEqualExchanged", {u"x1", u"X1"}, {u"X1", u"x1"}, false},
+                      SortCase {"CaseSensitiveLowerFirst", {u"DOG", u"dog", u"Dog"}, {u"dog", u"Dog", u"DOG"}, true},
+                      SortCase {"CaseSensitiveLetterFirst", {u"b", u"B", u"a"}, {u"a", u"b", u"B"}, true},
+                      SortCase {"DuplicatesKept", {u"b", u"a", u"b", u"a"}, {u"a", u"a", u"b", u"b"}, false},
+                      SortCase {"Empty", {}, {}, false}, SortCase {"One", {u"z"}, {u"z"}, false},
                       // Whole lines count: the translation outweighs a hyphen or a long vowel in the headword.
-                      SortCase{"DictionaryLines",
-                               {u"カア /// caw", u"カー /// car", u"coop /// 鶏小屋", u"co-op /// 協同組合"},
-                               {u"co-op /// 協同組合", u"coop /// 鶏小屋", u"カー /// car", u"カア /// caw"},
-                               false}),
+                      SortCase {"DictionaryLines",
+                                {u"カア /// caw", u"カー /// car", u"coop /// 鶏小屋", u"co-op /// 協同組合"},
+                                {u"co-op /// 協同組合", u"coop /// 鶏小屋", u"カー /// car", u"カア /// caw"},
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StringListTest, SortedFalseKeepsTheSortedOrder) {
+TEST(StringListTest, SortedFalseKeepsTheSortedOrder)
+{
     TStringList list;
     Fill(list, {u"c", u"a", u"b"});
     list.SetSorted(true);
     list.SetSorted(false);
     EXPECT_FALSE(list.Sorted());
-    EXPECT_EQ(LinesOf(list), (Lines{u"a", u"b", u"c"}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"a", u"b", u"c"}));
     EXPECT_EQ(list.Add(u"0"), 3);
     EXPECT_EQ(list.Strings(3), u"0");
 }
 
-TEST(StringListTest, AddInSortedModeFollowsDuplicates) {
+TEST(StringListTest, AddInSortedModeFollowsDuplicates)
+{
     TStringList list;
     list.SetSorted(true);
     EXPECT_EQ(list.Add(u"b"), 0);
@@ -229,7 +253,7 @@ TEST(StringListTest, AddInSortedModeFollowsDuplicates) {
     EXPECT_EQ(list.Add(u"a"), 0);
     EXPECT_EQ(list.Add(u"c"), 2);
     EXPECT_EQ(list.Add(u"B"), 1); // dupIgnore: equal ignoring case, dropped
-    EXPECT_EQ(LinesOf(list), (Lines{u"a", u"b", u"c", u"d"}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"a", u"b", u"c", u"d"}));
 
     list.SetDuplicates(TDuplicates::dupAccept);
     EXPECT_EQ(list.Add(u"B"), 1);
@@ -242,7 +266,8 @@ TEST(StringListTest, AddInSortedModeFollowsDuplicates) {
     EXPECT_EQ(list.Add(u"e"), 5);
 }
 
-TEST(StringListTest, CompareStringsFollowsCaseSensitive) {
+TEST(StringListTest, CompareStringsFollowsCaseSensitive)
+{
     TStringList list;
     EXPECT_EQ(list.CompareStrings(u"dog", u"DOG"), 0);
     EXPECT_EQ(list.CompareStrings(u"a", u"B"), -1);
@@ -255,7 +280,8 @@ TEST(StringListTest, CompareStringsFollowsCaseSensitive) {
 
 // --- Assign ---
 
-TEST(StringListTest, AssignFromSortedListCopiesOrderAndModeWithoutSorting) {
+TEST(StringListTest, AssignFromSortedListCopiesOrderAndModeWithoutSorting)
+{
     TStringList source;
     source.SetDuplicates(TDuplicates::dupAccept);
     Fill(source, {u"b", u"A", u"a", u"c"});
@@ -278,25 +304,29 @@ TEST(StringListTest, AssignFromSortedListCopiesOrderAndModeWithoutSorting) {
     EXPECT_EQ(source.Encoding(), nullptr);
 }
 
-TEST(StringListTest, AssignCopiesUnsortedEntriesAsTheyAreAndTheLoadedEncoding) {
+TEST(StringListTest, AssignCopiesUnsortedEntriesAsTheyAreAndTheLoadedEncoding)
+{
     TStringList source;
-    source.LoadFromBytes(std::string("\xFF\xFE" "b\0\r\0\n\0a\0", 10));
+    source.LoadFromBytes(std::string("\xFF\xFE"
+                                     "b\0\r\0\n\0a\0",
+                                     10));
     source.SetCaseSensitive(true);
     TStringList target;
     target.SetSorted(true);
     target.Assign(source);
-    EXPECT_EQ(LinesOf(target), (Lines{u"b", u"a"}));
+    EXPECT_EQ(LinesOf(target), (Lines {u"b", u"a"}));
     EXPECT_FALSE(target.Sorted());
     EXPECT_TRUE(target.CaseSensitive());
     ASSERT_NE(target.Encoding(), nullptr);
     EXPECT_EQ(target.Encoding()->CodePage(), 1200);
 }
 
-TEST(StringListTest, AssignFromItselfKeepsEverything) {
+TEST(StringListTest, AssignFromItselfKeepsEverything)
+{
     TStringList list;
     Fill(list, {u"x", u"y"});
     list.Assign(list);
-    EXPECT_EQ(LinesOf(list), (Lines{u"x", u"y"}));
+    EXPECT_EQ(LinesOf(list), (Lines {u"x", u"y"}));
 }
 
 // --- the quicksort on large and hostile inputs ---
@@ -325,7 +355,8 @@ std::vector<int> AdversaryRanks(int n, int* depth)
     int next = n - 1;
     std::vector<int> value(static_cast<std::size_t>(n), gas);
     std::vector<int> item(static_cast<std::size_t>(n)); // the entry at each position
-    for (int i = 0; i < n; ++i) item[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < n; ++i)
+        item[static_cast<std::size_t>(i)] = i;
     int candidate = 0;
     auto cmpAt = [&](int pi, int pj) {
         const int x = item[static_cast<std::size_t>(pi)];
@@ -333,11 +364,15 @@ std::vector<int> AdversaryRanks(int n, int* depth)
         auto& vx = value[static_cast<std::size_t>(x)];
         auto& vy = value[static_cast<std::size_t>(y)];
         if (vx == gas && vy == gas) {
-            if (x == candidate) vx = next--;
-            else vy = next--;
+            if (x == candidate)
+                vx = next--;
+            else
+                vy = next--;
         }
-        if (vx == gas) candidate = x;
-        else if (vy == gas) candidate = y;
+        if (vx == gas)
+            candidate = x;
+        else if (vy == gas)
+            candidate = y;
         return (vx > vy) - (vx < vy);
     };
     *depth = 0;
@@ -348,24 +383,31 @@ std::vector<int> AdversaryRanks(int n, int* depth)
             int j = r;
             int p = (l + r) / 2;
             do {
-                while (cmpAt(i, p) < 0) ++i;
-                while (cmpAt(j, p) > 0) --j;
+                while (cmpAt(i, p) < 0)
+                    ++i;
+                while (cmpAt(j, p) > 0)
+                    --j;
                 if (i <= j) {
                     std::swap(item[static_cast<std::size_t>(i)], item[static_cast<std::size_t>(j)]);
-                    if (p == i) p = j;
-                    else if (p == j) p = i;
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
                     ++i;
                     --j;
                 }
             } while (i <= j);
-            if (l < j) sort(l, j, level + 1);
+            if (l < j)
+                sort(l, j, level + 1);
             l = i;
-            if (i >= r) return;
+            if (i >= r)
+                return;
         }
     };
     sort(0, n - 1, 1);
     for (auto& v : value)
-        if (v == gas) v = next--;
+        if (v == gas)
+            v = next--;
     return value;
 }
 
@@ -373,13 +415,15 @@ bool NonDecreasing(const Lines& lines)
 {
     TStringList comparer;
     for (std::size_t i = 1; i < lines.size(); ++i)
-        if (comparer.CompareStrings(lines[i - 1], lines[i]) > 0) return false;
+        if (comparer.CompareStrings(lines[i - 1], lines[i]) > 0)
+            return false;
     return true;
 }
 
 } // namespace
 
-TEST(StringListSortTest, LargeOrderedEqualAndReversedInputs) {
+TEST(StringListSortTest, LargeOrderedEqualAndReversedInputs)
+{
     const int n = 200000;
     const std::vector<std::pair<const char*, std::function<int(int)>>> patterns = {
         {"ascending", [](int i) { return i; }},
@@ -400,16 +444,19 @@ TEST(StringListSortTest, LargeOrderedEqualAndReversedInputs) {
 }
 
 // Equal entries that differ in case: the tie order of the pairwise quicksort, on a big input.
-TEST(StringListSortTest, ManyEqualEntriesKeepTheQuicksortTieOrder) {
+TEST(StringListSortTest, ManyEqualEntriesKeepTheQuicksortTieOrder)
+{
     Lines lines;
     std::mt19937 random(11);
-    for (int i = 0; i < 50000; ++i) lines.push_back(random() % 2 ? u"ENTRY /// 見出し" : u"entry /// 見出し");
+    for (int i = 0; i < 50000; ++i)
+        lines.push_back(random() % 2 ? u"ENTRY /// 見出し" : u"entry /// 見出し");
     EXPECT_EQ(SortedByList(lines), ReferenceSorted(lines, false));
 }
 
 // The input on which every partition splits off a single entry and leaves the rest on the left: the
 // left parts nest as deep as the list is long (an organ pipe, 0 1 2 .. 2 1 0, does the same).
-TEST(StringListSortTest, AdversarialInputSortsCorrectly) {
+TEST(StringListSortTest, AdversarialInputSortsCorrectly)
+{
     const int n = 3000;
     int depth = 0;
     const std::vector<int> ranks = AdversaryRanks(n, &depth);
@@ -422,9 +469,10 @@ TEST(StringListSortTest, AdversarialInputSortsCorrectly) {
 
 // Random lines full of ties (case, width, kana type, marks, hyphens) and of shared prefixes longer
 // than the sort keys hold: the key-based sort must take exactly the pairwise sort's steps.
-TEST(StringListSortTest, KeyBasedSortEqualsPairwiseSortOnRandomInputs) {
-    const Lines stems = {u"", u"international ", u"INTERNATIONAL ", u"coop", u"co-op", u"ｺｰﾋｰ", u"コーヒー", u"佐々木",
-                         u"佐佐木 /// "};
+TEST(StringListSortTest, KeyBasedSortEqualsPairwiseSortOnRandomInputs)
+{
+    const Lines stems = {u"",     u"international ", u"INTERNATIONAL ", u"coop",       u"co-op",
+                         u"ｺｰﾋｰ", u"コーヒー",       u"佐々木",         u"佐佐木 /// "};
     const std::u16string alphabet = u"aAbB-' 1１ａアｱあァーゝ々亜一\uE000ﾞ";
     for (const bool caseSensitive : {false, true}) {
         for (const unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -433,7 +481,8 @@ TEST(StringListSortTest, KeyBasedSortEqualsPairwiseSortOnRandomInputs) {
             for (int i = 0; i < 3000; ++i) {
                 std::u16string s = stems[random() % stems.size()];
                 const int tail = static_cast<int>(random() % 5);
-                for (int k = 0; k < tail; ++k) s += alphabet[random() % alphabet.size()];
+                for (int k = 0; k < tail; ++k)
+                    s += alphabet[random() % alphabet.size()];
                 lines.push_back(s);
             }
             SCOPED_TRACE(testing::Message() << "seed " << seed << (caseSensitive ? " case-sensitive" : ""));

@@ -27,42 +27,52 @@ namespace {
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-std::u16string Join(const Lines& lines) {
+std::u16string Join(const Lines& lines)
+{
     std::u16string text;
-    for (const auto& line : lines) text += line + u"\r\n";
+    for (const auto& line : lines)
+        text += line + u"\r\n";
     return text;
 }
 
 // A dictionary file as the program reads it without a mark: code page 932, CR LF.
-std::string Ansi(const Lines& lines) { return EncodeAll(932, Join(lines)); }
+std::string Ansi(const Lines& lines)
+{
+    return EncodeAll(932, Join(lines));
+}
 
 struct Choice {
     bool sort;
     bool merge;
 };
-constexpr Choice kSortMerge{true, true}, kSortOnly{true, false}, kMergeOnly{false, true}, kNeither{false, false};
+constexpr Choice kSortMerge {true, true}, kSortOnly {true, false}, kMergeOnly {false, true}, kNeither {false, false};
 constexpr Choice kAllChoices[] = {kSortMerge, kSortOnly, kMergeOnly, kNeither};
 
-std::string Describe(Choice c) {
+std::string Describe(Choice c)
+{
     return std::string(c.sort ? "sort" : "no sort") + ", " + (c.merge ? "merge" : "no merge");
 }
 
 class TabConversionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/karvo-tab-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         input_ = dir_ / "in.txt";
         output_ = dir_ / "out.txt";
     }
-    void TearDown() override {
-        for (const auto& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    void TearDown() override
+    {
+        for (const auto& mount : mounts_)
+            ::umount2(mount.c_str(), MNT_DETACH);
         fs::remove_all(dir_);
     }
 
     // Converts the input bytes with a fresh converter and returns the output file's bytes.
-    std::string Convert(const std::string& inputBytes, Choice choice) {
+    std::string Convert(const std::string& inputBytes, Choice choice)
+    {
         WriteFile(input_, inputBytes);
         TabConverter converter;
         EXPECT_TRUE(converter.Convert(input_.string(), output_.string(), choice.sort ? 0 : 1, choice.merge ? 0 : 1));
@@ -70,10 +80,12 @@ protected:
     }
     std::string Convert(const Lines& inputLines, Choice choice) { return Convert(Ansi(inputLines), choice); }
 
-    fs::path MountTmpfs(const std::string& name, const char* options) {
+    fs::path MountTmpfs(const std::string& name, const char* options)
+    {
         const fs::path mountPoint = dir_ / name;
         fs::create_directory(mountPoint);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) != 0) return {};
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) != 0)
+            return {};
         mounts_.push_back(mountPoint);
         return mountPoint;
     }
@@ -91,7 +103,8 @@ struct ExampleCase {
     std::string output;
 };
 
-TEST_F(TabConversionTest, WorkedExampleIsByteExactForEveryChoice) {
+TEST_F(TabConversionTest, WorkedExampleIsByteExactForEveryChoice)
+{
     const std::string wanko = "\x82\xED\x82\xF1\x82\xB1", inu = "\x82\xA2\x82\xCA", neko = "\x82\xCB\x82\xB1",
                       nyanko = "\x82\xC9\x82\xE1\x82\xF1\x82\xB1", tori = "\x82\xC6\x82\xE8";
     const std::string input = "dog\t" + wanko + "\r\ndog\t" + inu + "\r\ncat\t" + neko + "\r\nCat\t" + nyanko +
@@ -106,10 +119,12 @@ TEST_F(TabConversionTest, WorkedExampleIsByteExactForEveryChoice) {
         {kNeither, "dog /// " + wanko + "\r\ndog /// " + inu + "\r\ncat /// " + neko + "\r\nCat /// " + nyanko +
                        "\r\ndog /// " + wanko + "\r\nbird /// " + tori + "\r\n"},
     };
-    for (const ExampleCase& c : cases) EXPECT_EQ(Convert(input, c.choice), c.output) << Describe(c.choice);
+    for (const ExampleCase& c : cases)
+        EXPECT_EQ(Convert(input, c.choice), c.output) << Describe(c.choice);
 }
 
-TEST_F(TabConversionTest, WorkedExampleReadFromUnicodeFilesGivesTheSameAnsiOutput) {
+TEST_F(TabConversionTest, WorkedExampleReadFromUnicodeFilesGivesTheSameAnsiOutput)
+{
     const std::string expected = Ansi({u"bird /// とり", u"Cat /// にゃんこ", u"cat /// ねこ", u"dog /// いぬ,わんこ"});
     EXPECT_EQ(Convert("\xEF\xBB\xBF" + EncodeAll(65001, Join(kExample)), kSortMerge), expected);
     EXPECT_EQ(Convert("\xFF\xFE" + EncodeAll(1200, Join(kExample)), kSortMerge), expected);
@@ -127,7 +142,8 @@ struct EdgeCase {
 
 class TabEdgeCases : public TabConversionTest, public ::testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(TabEdgeCases, GiveTheExpectedLines) {
+TEST_P(TabEdgeCases, GiveTheExpectedLines)
+{
     const EdgeCase& c = GetParam();
     EXPECT_EQ(Convert(c.input, c.choice), Ansi(c.output)) << Describe(c.choice);
 }
@@ -135,67 +151,79 @@ TEST_P(TabEdgeCases, GiveTheExpectedLines) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, TabEdgeCases,
     ::testing::Values(
-        EdgeCase{"singleLineSortMerge", kSortMerge, {u"a\tb"}, {u"a /// b"}},
-        EdgeCase{"singleLineSort", kSortOnly, {u"a\tb"}, {u"a /// b"}},
-        EdgeCase{"singleLineMerge", kMergeOnly, {u"a\tb"}, {u"a /// b"}},
-        EdgeCase{"singleLine", kNeither, {u"a\tb"}, {u"a /// b"}},
-        EdgeCase{"oneHeadwordMerged", kMergeOnly, {u"w\tx", u"w\ty", u"w\tx", u"w\t", u"w\tz"}, {u"w /// x,y,z"}},
-        EdgeCase{"oneHeadwordSortedAndMerged", kSortMerge, {u"w\tz", u"w\ty", u"w\tx", u"w\ty"}, {u"w /// x,y,z"}},
-        EdgeCase{"severalTabs", kNeither, {u"a\tb\tc"}, {u"a /// b /// c"}},
-        EdgeCase{"severalTabsSplitAtTheFirst", kMergeOnly, {u"a\tb\tc", u"a\td"}, {u"a /// b /// c,d"}},
-        EdgeCase{"noTabUnchanged", kNeither, {u"hello"}, {u"hello"}},
-        EdgeCase{"noTabFifthCharacterOn", kMergeOnly, {u"hello"}, {u" /// o"}},
-        EdgeCase{"noTabLinesOneGroup", kMergeOnly, {u"hello", u"world"}, {u" /// o,d"}},
-        EdgeCase{"noTabShortLines", kMergeOnly, {u"abcd", u"ab", u"abcdef"}, {u" /// ef"}},
-        EdgeCase{"leadingTab", kMergeOnly, {u"\tx"}, {u" /// x"}},
-        EdgeCase{"trailingTab", kMergeOnly, {u"y\t"}, {u"y /// "}},
-        EdgeCase{"separatorInInput", kMergeOnly, {u"a /// b", u"a\tc"}, {u"a /// b,c"}},
-        EdgeCase{"emptyLinesOneGroup", kMergeOnly, {u"", u"", u"a\tb"}, {u" /// ", u"a /// b"}},
-        EdgeCase{"emptyLinesSortFirst", kSortMerge, {u"apple\tりんご", u"", u"pear\tなし"},
-                 {u" /// ", u"apple /// りんご", u"pear /// なし"}},
-        EdgeCase{"emptyLinesKeptWithoutMerge", kSortOnly, {u"b\t1", u"", u"a\t2", u""}, {u"", u"", u"a /// 2", u"b /// 1"}},
-        EdgeCase{"repeatedTranslationsOnce", kMergeOnly, {u"h\tx", u"h\tx", u"h\ty", u"h\tx"}, {u"h /// x,y"}},
-        EdgeCase{"translationsDifferingInCase", kMergeOnly, {u"h\tx", u"h\tX"}, {u"h /// x,X"}},
-        EdgeCase{"emptyTranslationsLeftOut", kMergeOnly, {u"h\t", u"h\tx", u"h\t", u"h\ty"}, {u"h /// x,y"}},
-        EdgeCase{"allTranslationsEmpty", kMergeOnly, {u"h\t", u"h\t"}, {u"h /// "}},
-        EdgeCase{"trailingCommaKept", kMergeOnly, {u"h\tx,"}, {u"h /// x,"}},
-        EdgeCase{"commaInTranslationIsWhole", kMergeOnly, {u"h\tx,y", u"h\tx"}, {u"h /// x,y,x"}},
-        EdgeCase{"commaTranslationsDistinct", kMergeOnly, {u"h\tx,", u"h\tx", u"h\tx,"}, {u"h /// x,,x"}},
-        EdgeCase{"apartHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"b\t2", u"a\t3"}, {u"a /// 1", u"b /// 2", u"a /// 3"}},
-        EdgeCase{"caseHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"A\t2", u"A\t3"}, {u"a /// 1", u"A /// 2,3"}},
-        EdgeCase{"caseHeadwordsSortedTogether", kSortMerge, {u"b\t3", u"B\t1", u"a\tx", u"b\t2"},
-                 {u"a /// x", u"B /// 1", u"b /// 2,3"}},
-        EdgeCase{"caseHeadwordsAlternate", kSortMerge, {u"a\t3", u"A\t2", u"a\t1"}, {u"a /// 1", u"A /// 2", u"a /// 3"}},
-        EdgeCase{"sortKeepsDuplicates", kSortOnly, {u"b\tx", u"a\ty", u"b\tx"}, {u"a /// y", u"b /// x", u"b /// x"}},
-        EdgeCase{"emptyHeadwordGroupAfterOthers", kMergeOnly, {u"a\t1", u"\t2", u"\t3"}, {u"a /// 1", u" /// 2,3"}}),
+        EdgeCase {"singleLineSortMerge", kSortMerge, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase {"singleLineSort", kSortOnly, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase {"singleLineMerge", kMergeOnly, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase {"singleLine", kNeither, {u"a\tb"}, {u"a /// b"}},
+        EdgeCase {"oneHeadwordMerged", kMergeOnly, {u"w\tx", u"w\ty", u"w\tx", u"w\t", u"w\tz"}, {u"w /// x,y,z"}},
+        EdgeCase {"oneHeadwordSortedAndMerged", kSortMerge, {u"w\tz", u"w\ty", u"w\tx", u"w\ty"}, {u"w /// x,y,z"}},
+        EdgeCase {"severalTabs", kNeither, {u"a\tb\tc"}, {u"a /// b /// c"}},
+        EdgeCase {"severalTabsSplitAtTheFirst", kMergeOnly, {u"a\tb\tc", u"a\td"}, {u"a /// b /// c,d"}},
+        EdgeCase {"noTabUnchanged", kNeither, {u"hello"}, {u"hello"}},
+        EdgeCase {"noTabFifthCharacterOn", kMergeOnly, {u"hello"}, {u" /// o"}},
+        EdgeCase {"noTabLinesOneGroup", kMergeOnly, {u"hello", u"world"}, {u" /// o,d"}},
+        EdgeCase {"noTabShortLines", kMergeOnly, {u"abcd", u"ab", u"abcdef"}, {u" /// ef"}},
+        EdgeCase {"leadingTab", kMergeOnly, {u"\tx"}, {u" /// x"}},
+        EdgeCase {"trailingTab", kMergeOnly, {u"y\t"}, {u"y /// "}},
+        EdgeCase {"separatorInInput", kMergeOnly, {u"a /// b", u"a\tc"}, {u"a /// b,c"}},
+        EdgeCase {"emptyLinesOneGroup", kMergeOnly, {u"", u"", u"a\tb"}, {u" /// ", u"a /// b"}},
+        EdgeCase {"emptyLinesSortFirst",
+                  kSortMerge,
+                  {u"apple\tりんご", u"", u"pear\tなし"},
+                  {u" /// ", u"apple /// りんご", u"pear /// なし"}},
+        EdgeCase {
+            "emptyLinesKeptWithoutMerge", kSortOnly, {u"b\t1", u"", u"a\t2", u""}, {u"", u"", u"a /// 2", u"b /// 1"}},
+        EdgeCase {"repeatedTranslationsOnce", kMergeOnly, {u"h\tx", u"h\tx", u"h\ty", u"h\tx"}, {u"h /// x,y"}},
+        EdgeCase {"translationsDifferingInCase", kMergeOnly, {u"h\tx", u"h\tX"}, {u"h /// x,X"}},
+        EdgeCase {"emptyTranslationsLeftOut", kMergeOnly, {u"h\t", u"h\tx", u"h\t", u"h\ty"}, {u"h /// x,y"}},
+        EdgeCase {"allTranslationsEmpty", kMergeOnly, {u"h\t", u"h\t"}, {u"h /// "}},
+        EdgeCase {"trailingCommaKept", kMergeOnly, {u"h\tx,"}, {u"h /// x,"}},
+        EdgeCase {"commaInTranslationIsWhole", kMergeOnly, {u"h\tx,y", u"h\tx"}, {u"h /// x,y,x"}},
+        EdgeCase {"commaTranslationsDistinct", kMergeOnly, {u"h\tx,", u"h\tx", u"h\tx,"}, {u"h /// x,,x"}},
+        EdgeCase {
+            "apartHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"b\t2", u"a\t3"}, {u"a /// 1", u"b /// 2", u"a /// 3"}},
+        EdgeCase {"caseHeadwordsNotMerged", kMergeOnly, {u"a\t1", u"A\t2", u"A\t3"}, {u"a /// 1", u"A /// 2,3"}},
+        EdgeCase {"caseHeadwordsSortedTogether",
+                  kSortMerge,
+                  {u"b\t3", u"B\t1", u"a\tx", u"b\t2"},
+                  {u"a /// x", u"B /// 1", u"b /// 2,3"}},
+        EdgeCase {
+            "caseHeadwordsAlternate", kSortMerge, {u"a\t3", u"A\t2", u"a\t1"}, {u"a /// 1", u"A /// 2", u"a /// 3"}},
+        EdgeCase {"sortKeepsDuplicates", kSortOnly, {u"b\tx", u"a\ty", u"b\tx"}, {u"a /// y", u"b /// x", u"b /// x"}},
+        EdgeCase {"emptyHeadwordGroupAfterOthers", kMergeOnly, {u"a\t1", u"\t2", u"\t3"}, {u"a /// 1", u" /// 2,3"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(TabConversionTest, AnEmptyInputGivesAnEmptyOutputForEveryChoice) {
+TEST_F(TabConversionTest, AnEmptyInputGivesAnEmptyOutputForEveryChoice)
+{
     for (Choice choice : kAllChoices) {
         WriteFile(output_, "an older, longer output");
         EXPECT_EQ(Convert(std::string(), choice), "") << Describe(choice);
     }
 }
 
-TEST_F(TabConversionTest, CharactersOutsideTheAnsiCodePageBecomeSubstitutesAndMayMerge) {
+TEST_F(TabConversionTest, CharactersOutsideTheAnsiCodePageBecomeSubstitutesAndMayMerge)
+{
     // U+0101 and U+0103 have no 932 form at all ("?"); é has the best fit "e".
     const Lines input = {u"x\u0101\tone", u"x\u0103\ttwo", u"caf\u00E9\t\u00E9t\u00E9", u"cafe\tcoffee",
                          u"smile\t\U0001F600"};
     for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE"}) {
-        const std::string bytes =
-            std::string(mark) + EncodeAll(mark[0] == '\xEF' ? 65001 : 1200, Join(input));
+        const std::string bytes = std::string(mark) + EncodeAll(mark[0] == '\xEF' ? 65001 : 1200, Join(input));
         EXPECT_EQ(Convert(bytes, kMergeOnly), Ansi({u"x? /// one,two", u"cafe /// ete,coffee", u"smile /// ??"}));
     }
 }
 
-TEST_F(TabConversionTest, DamagedInputIsNeitherEmptiedNorCut) {
+TEST_F(TabConversionTest, DamagedInputIsNeitherEmptiedNorCut)
+{
     // A malformed UTF-8 sequence becomes U+FFFD (written "?"), and U+0000 is a character like any other.
-    EXPECT_EQ(Convert(std::string("\xEF\xBB\xBF" "a\tb\r\n\xFF\tc\r\nd\te"), kNeither),
+    EXPECT_EQ(Convert(std::string("\xEF\xBB\xBF"
+                                  "a\tb\r\n\xFF\tc\r\nd\te"),
+                      kNeither),
               "a /// b\r\n? /// c\r\nd /// e\r\n");
     EXPECT_EQ(Convert(std::string("a\0b\tc\r\nd\te", 10), kMergeOnly), std::string("a\0b /// c\r\nd /// e\r\n", 20));
 }
 
-TEST_F(TabConversionTest, AManyLineFileWithoutTabsIsOneGroupOfItsDistinctTranslations) {
+TEST_F(TabConversionTest, AManyLineFileWithoutTabsIsOneGroupOfItsDistinctTranslations)
+{
     Lines input;
     std::u16string expected = u" /// ";
     for (int i = 0; i < 20000; ++i) {
@@ -205,7 +233,8 @@ TEST_F(TabConversionTest, AManyLineFileWithoutTabsIsOneGroupOfItsDistinctTransla
     std::vector<bool> seen(26 * 300);
     for (int i = 0; i < 20000; ++i) {
         const int key = (i % 26) * 300 + i % 300;
-        if (seen[static_cast<std::size_t>(key)]) continue;
+        if (seen[static_cast<std::size_t>(key)])
+            continue;
         seen[static_cast<std::size_t>(key)] = true;
         expected += input[static_cast<std::size_t>(i)].substr(4) + u",";
     }
@@ -215,7 +244,8 @@ TEST_F(TabConversionTest, AManyLineFileWithoutTabsIsOneGroupOfItsDistinctTransla
 
 // ---- the conversion as a whole --------------------------------------------------------------------
 
-TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll) {
+TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll)
+{
     fs::create_directory(dir_ / "folder");
     TabConverter converter;
     converter.StrListTmp1.Add(u"untouched");
@@ -227,14 +257,16 @@ TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll) {
     EXPECT_EQ(converter.StrListTmp1.Strings(0), u"untouched");
 }
 
-TEST_F(TabConversionTest, TheOutputMayReplaceTheInput) {
+TEST_F(TabConversionTest, TheOutputMayReplaceTheInput)
+{
     WriteFile(input_, Ansi({u"b\tx", u"a\ty"}));
     TabConverter converter;
     ASSERT_TRUE(converter.Convert(input_.string(), input_.string(), 0, 1));
     EXPECT_EQ(ReadFile(input_), Ansi({u"a /// y", u"b /// x"}));
 }
 
-TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices) {
+TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices)
+{
     WriteFile(input_, Ansi(kExample));
     std::string alone[4];
     for (int i = 0; i < 4; ++i) {
@@ -254,7 +286,8 @@ TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices) {
     }
 }
 
-TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas) {
+TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas)
+{
     Lines input;
     for (int i = 0; i < 5000; ++i) {
         std::u16string line = u"headword";
@@ -268,7 +301,8 @@ TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas) {
     EXPECT_THROW(converter.Convert(input_.string(), (dir_ / "folder").string(), 1, 1), EFCreateError);
 
     const fs::path mountPoint = MountTmpfs("small", "size=64k");
-    if (mountPoint.empty()) GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    if (mountPoint.empty())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
     const fs::path output = mountPoint / "out.txt";
     WriteFile(output, "the previous output\r\n");
     EXPECT_THROW(converter.Convert(input_.string(), output.string(), 1, 1), EWriteError);
@@ -276,7 +310,8 @@ TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
 }
 
-TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder) {
+TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder)
+{
     Lines input;
     for (int i = 0; i < 1000; ++i) {
         std::u16string line = u"w";
@@ -304,7 +339,7 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder) {
         }
     }
     EXPECT_EQ(reports.back().second, 100);
-    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "converting", "sorting", "merging", "writing"}));
+    EXPECT_EQ(phases, (std::vector<std::string> {"reading", "converting", "sorting", "merging", "writing"}));
 }
 
 // Without sorting the conversion streams; its bytes must be those of loading, converting and
@@ -312,21 +347,25 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder) {
 // groups of one headword cut between pieces, damaged bytes, zero characters, no final break.
 class TabStreamingTest : public TabConversionTest {
 protected:
-    std::mt19937 random_{20261215};
+    std::mt19937 random_ {20261215};
 
     std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
 
-    std::u16string RandomText() {
-        static const std::u16string kTokens[] = {u"dog", u"Dog", u"\t", u"\t", u"x", u"y,", u"\r", u"\n", u"\r\n",
-                                                 u"日本", u"ｶﾅ", std::u16string(1, u'\0'), u" /// ", u"\xD83D\xDE00",
-                                                 u"\xDC00", u"\u00E9", u"hello", u",", u"\u301C"};
+    std::u16string RandomText()
+    {
+        static const std::u16string kTokens[] = {
+            u"dog",   u"Dog",          u"\t",     u"\t",     u"x",     u"y,",
+            u"\r",    u"\n",           u"\r\n",   u"日本",   u"ｶﾅ",    std::u16string(1, u'\0'),
+            u" /// ", u"\xD83D\xDE00", u"\xDC00", u"\u00E9", u"hello", u",",
+            u"\u301C"};
         std::u16string text;
         if (Pick(3) == 0) {
             // Lines of a few headwords with many translations: long groups, repeated translations.
             const std::size_t lines = Pick(80);
             for (std::size_t i = 0; i < lines; ++i) {
                 text += kTokens[Pick(3)];
-                if (Pick(8) != 0) text += u'\t';
+                if (Pick(8) != 0)
+                    text += u'\t';
                 text += u't';
                 text.append(Pick(3), u'x');
                 text += static_cast<char16_t>(u'a' + Pick(26));
@@ -334,12 +373,14 @@ protected:
             }
         }
         const std::size_t tokens = Pick(60);
-        for (std::size_t i = 0; i < tokens; ++i) text += kTokens[Pick(std::size(kTokens))];
+        for (std::size_t i = 0; i < tokens; ++i)
+            text += kTokens[Pick(std::size(kTokens))];
         return text;
     }
 
     // The text as a file may hold it: any of the marks or none, sometimes with damaged bytes.
-    std::string RandomFile() {
+    std::string RandomFile()
+    {
         const std::u16string text = RandomText();
         std::string bytes;
         switch (Pick(6)) {
@@ -349,16 +390,19 @@ protected:
         case 3: bytes = EncodeAll(65001, text); break; // UTF-8 without a mark is read as 932
         default: bytes = EncodeAll(932, text); break;
         }
-        static const std::string kDamage[] = {"\x80", "\xFF", "\x81", "\xE3\x81", "\x81\x00", "\xEF\xBB", "\xFE", "\x00"};
+        static const std::string kDamage[] = {"\x80",     "\xFF",     "\x81", "\xE3\x81",
+                                              "\x81\x00", "\xEF\xBB", "\xFE", "\x00"};
         for (std::size_t n = Pick(4) == 0 ? Pick(4) : 0; n > 0; --n) {
             const std::string& damage = kDamage[Pick(std::size(kDamage))];
             bytes.insert(Pick(bytes.size() + 1), damage.data(), damage.size() == 0 ? 1 : damage.size());
         }
-        if (Pick(10) == 0) bytes.resize(Pick(bytes.size() + 1)); // a mark or a sequence cut short
+        if (Pick(10) == 0)
+            bytes.resize(Pick(bytes.size() + 1)); // a mark or a sequence cut short
         return bytes;
     }
 
-    static std::string WholeFileConversion(const std::string& bytes, bool merge) {
+    static std::string WholeFileConversion(const std::string& bytes, bool merge)
+    {
         TabConverter converter;
         converter.StrListTmp1.LoadFromBytes(bytes);
         converter.ConvertLoadedLines(false, merge);
@@ -366,7 +410,8 @@ protected:
     }
 };
 
-TEST_F(TabStreamingTest, PiecesCutAnywhereGiveTheBytesOfTheWholeFile) {
+TEST_F(TabStreamingTest, PiecesCutAnywhereGiveTheBytesOfTheWholeFile)
+{
     for (int round = 0; round < 3000; ++round) {
         const std::string bytes = RandomFile();
         const bool merge = round % 2 == 0;
@@ -384,7 +429,8 @@ TEST_F(TabStreamingTest, PiecesCutAnywhereGiveTheBytesOfTheWholeFile) {
     }
 }
 
-TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile) {
+TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile)
+{
     for (int round = 0; round < 300; ++round) {
         const std::string bytes = RandomFile();
         const bool merge = round % 2 == 0;
@@ -396,49 +442,59 @@ TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile
     }
 }
 
-TEST_F(TabStreamingTest, AGroupOfManyDistinctTranslationsKeepsTheirFirstOccurrences) {
+TEST_F(TabStreamingTest, AGroupOfManyDistinctTranslationsKeepsTheirFirstOccurrences)
+{
     // Enough translations for the distinct ones to be looked up in a table, repeated out of order.
     std::string bytes;
-    for (int i = 0; i < 5000; ++i) bytes += "w\tt" + std::to_string((i * 7919) % 1500) + "\r\n";
-    for (int i = 0; i < 3000; ++i) bytes += "line without tab " + std::to_string(i % 1700) + "\n";
+    for (int i = 0; i < 5000; ++i)
+        bytes += "w\tt" + std::to_string((i * 7919) % 1500) + "\r\n";
+    for (int i = 0; i < 3000; ++i)
+        bytes += "line without tab " + std::to_string(i % 1700) + "\n";
     TabStreamConverter stream(true);
     std::string streamed;
     stream.Feed(bytes, true, [&](std::string_view piece) { streamed += piece; });
     EXPECT_EQ(streamed, WholeFileConversion(bytes, true));
 }
 
-TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine) {
+TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine)
+{
     // The reduction must equal encoding a line to 932 and decoding it back, for every BMP code
     // unit and for surrogates paired or alone, with TABs written as the separator.
     TabConverter converter;
     Lines lines;
     std::u16string line;
     for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
-        if (unit == u'\r' || unit == u'\n') continue;
+        if (unit == u'\r' || unit == u'\n')
+            continue;
         line += static_cast<char16_t>(unit);
-        if (line.size() == 257) lines.push_back(std::exchange(line, {}));
+        if (line.size() == 257)
+            lines.push_back(std::exchange(line, {}));
     }
     lines.push_back(line);
     std::mt19937 random(932);
     for (int i = 0; i < 200; ++i) {
         std::u16string mixed;
         for (int j = 0; j < 40; ++j) {
-            const char16_t pool[] = {u'a', u'\t', u'日', u'ｶ', u'\u00E9', u'\u0101', u'\xD83D', u'\xDE00', u'\xDBFF', u'\xDC00'};
+            const char16_t pool[] = {u'a',      u'\t',     u'日',     u'ｶ',      u'\u00E9',
+                                     u'\u0101', u'\xD83D', u'\xDE00', u'\xDBFF', u'\xDC00'};
             mixed += pool[random() % std::size(pool)];
         }
         lines.push_back(mixed);
     }
-    for (const auto& l : lines) converter.StrListTmp1.Add(l);
+    for (const auto& l : lines)
+        converter.StrListTmp1.Add(l);
     converter.ConvertLoadedLines(false, false);
     ASSERT_EQ(converter.StrListTmp3.Count(), static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::u16string expected = DecodeAll(932, EncodeAll(932, lines[i]));
-        for (std::size_t p = 0; (p = expected.find(u'\t', p)) != std::u16string::npos; p += 5) expected.replace(p, 1, u" /// ");
+        for (std::size_t p = 0; (p = expected.find(u'\t', p)) != std::u16string::npos; p += 5)
+            expected.replace(p, 1, u" /// ");
         ASSERT_EQ(converter.StrListTmp3.Strings(static_cast<int>(i)), expected) << "line " << i;
     }
 }
 
-TEST(TabReductionTest, ConvertedListsSaveInTheAnsiCodePageWithoutMark) {
+TEST(TabReductionTest, ConvertedListsSaveInTheAnsiCodePageWithoutMark)
+{
     TabConverter converter;
     converter.StrListTmp1.LoadFromBytes("\xFF\xFE" + EncodeAll(1200, u"k\t日本\r\n"));
     converter.ConvertLoadedLines(false, true);

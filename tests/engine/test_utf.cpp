@@ -28,7 +28,10 @@ TEST(Utf8Decode, MalformedSequencesBecomeOneReplacementPerMaximalSubpart)
         {"empty", "", u""},
         {"ASCII and U+0000", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
         {"two, three and four bytes", "\xC2\xA9\xE3\x81\x82\xF0\x9F\x98\x80", u"©あ😀"},
-        {"the byte-order mark is text here", "\xEF\xBB\xBF" "a", u"\uFEFFa"},
+        {"the byte-order mark is text here",
+         "\xEF\xBB\xBF"
+         "a",
+         u"\uFEFFa"},
         {"lone continuation bytes", "\x80\xBF", k2},
         {"C0 and C1 never lead", "\xC0\x80\xC1\xBF", k4},
         {"F5 to FF never lead", "\xF5\xF8\xFE\xFF", k4},
@@ -36,15 +39,24 @@ TEST(Utf8Decode, MalformedSequencesBecomeOneReplacementPerMaximalSubpart)
         {"overlong four bytes", "\xF0\x80\x80\x80", k4},
         {"surrogate encoded", "\xED\xA0\x80", k3},
         {"above U+10FFFF", "\xF4\x90\x80\x80", k4},
-        {"truncated three bytes before ASCII", "\xE3\x81" "a", k1 + u"a"},
-        {"truncated four bytes before ASCII", "\xF0\x9F\x98" "a", k1 + u"a"},
+        {"truncated three bytes before ASCII",
+         "\xE3\x81"
+         "a",
+         k1 + u"a"},
+        {"truncated four bytes before ASCII",
+         "\xF0\x9F\x98"
+         "a",
+         k1 + u"a"},
         {"truncated at the end", "a\xF0\x9F\x98", u"a" + k1},
         {"truncated lead at the end", "a\xE3", u"a" + k1},
         {"truncated before a new lead", "\xE3\x81\xE3\x81\x82", k1 + u"あ"},
         // The example of the Unicode standard (table 3-8) and of the WHATWG encoding standard.
         {"Unicode table 3-8", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
          u"a" + k1 + k1 + k1 + u"b" + k1 + u"c" + k2 + u"d"},
-        {"the rest is kept", "before\xFF" "after", u"before" + k1 + u"after"},
+        {"the rest is kept",
+         "before\xFF"
+         "after",
+         u"before" + k1 + u"after"},
         {"highest code points", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF", u"\uFFFF\U0010FFFF"},
         {"lowest of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", u"\u0080\u0800\U00010000"},
     };
@@ -67,7 +79,11 @@ TEST(Utf8Encode, SurrogatesPairedOrReplaced)
         {"U+0000", std::u16string(u"\0", 1), std::string("\0", 1)},
         {"lengths", u"\u007F\u0080\u07FF\u0800\uFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
         {"a pair is four bytes", u"😀", "\xF0\x9F\x98\x80"},
-        {"lone high surrogate", u"\xD83D" "a", "\xEF\xBF\xBD" "a"},
+        {"lone high surrogate",
+         u"\xD83D"
+         "a",
+         "\xEF\xBF\xBD"
+         "a"},
         {"lone high surrogate at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
         {"lone low surrogate", u"\xDE00", "\xEF\xBF\xBD"},
         {"low before high", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -128,11 +144,11 @@ TEST(Utf16, UnitsAsTheyAreAndAnOddLastByteReplaced)
 
 std::string RandomUtf8(std::mt19937& rng, std::size_t length)
 {
-    static const char* const pieces[] = {"a", "\r\n", "\xC2\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80",
-                                         "\xE0\xA0", "\xF0\x9F", "\xED\xA0\x80", "\xC0", "\x80", "\xF4\x90",
-                                         // The edges of the three-byte forms: overlong, around the surrogates, the last.
-                                         "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xED\xBF\xBF", "\xEE\x80\x80",
-                                         "\xEF\xBF\xBF"};
+    static const char* const pieces[] = {
+        "a", "\r\n", "\xC2\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xE0\xA0", "\xF0\x9F",
+        "\xED\xA0\x80", "\xC0", "\x80", "\xF4\x90",
+        // The edges of the three-byte forms: overlong, around the surrogates, the last.
+        "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xED\xBF\xBF", "\xEE\x80\x80", "\xEF\xBF\xBF"};
     std::string bytes;
     while (bytes.size() < length) {
         if (rng() % 3 == 0)

@@ -15,7 +15,8 @@ class FakeComboBox : public IComboBox {
 public:
     FakeComboBox() = default;
     explicit FakeComboBox(std::vector<std::u16string> items, std::u16string text = {})
-        : items_(std::move(items)), text_(std::move(text)) {}
+        : items_(std::move(items)), text_(std::move(text))
+    {}
 
     int ItemCount() const override { return static_cast<int>(items_.size()); }
     std::u16string Item(int index) const override

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,10 @@ namespace {
 
 using Lines = std::vector<std::u16string>;
 
-std::u16string Repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
+std::u16string Repeat(char16_t c, std::size_t n)
+{
+    return std::u16string(n, c);
+}
 
 // ---- reading ----
 
@@ -32,7 +35,10 @@ struct ReadCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class IniRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -45,32 +51,32 @@ TEST_P(IniRead, FindsTheValue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniRead,
     ::testing::Values(
-        ReadCase{"Plain", u"[S]\r\nk=v\r\n", u"S", u"k", u"v"},
-        ReadCase{"SectionCaseIgnored", u"[fileNAMEreadTAB]\r\n0=v\r\n", u"FileNameReadTab", u"0", u"v"},
-        ReadCase{"KeyCaseIgnored", u"[S]\r\nINDEX=3\r\n", u"S", u"Index", u"3"},
-        ReadCase{"SpacesAroundDropped", u"  [ S ]  \r\n \t k \t = \t v w \t \r\n", u"S", u"k", u"v w"},
-        ReadCase{"OnePairOfQuotesRemoved", u"[S]\r\nk=\"  v  \"\r\n", u"S", u"k", u"  v  "},
-        ReadCase{"OnlyOnePair", u"[S]\r\nk=\"\"v\"\"\r\n", u"S", u"k", u"\"v\""},
-        ReadCase{"EmptyQuotes", u"[S]\r\nk=\"\"\r\n", u"S", u"k", u""},
-        ReadCase{"UnpairedQuoteKept", u"[S]\r\nk=\"v\r\n", u"S", u"k", u"\"v"},
-        ReadCase{"SingleQuotesKept", u"[S]\r\nk='v'\r\n", u"S", u"k", u"'v'"},
-        ReadCase{"EqualsAndSemicolonKept", u"[S]\r\nk=a=b;c ; d\r\n", u"S", u"k", u"a=b;c ; d"},
-        ReadCase{"EmptyValueIsNoDefault", u"[S]\r\nk=\r\n", u"S", u"k", u""},
-        ReadCase{"MissingKey", u"[S]\r\nj=v\r\n", u"S", u"k", u"<default>"},
-        ReadCase{"MissingSection", u"[T]\r\nk=v\r\n", u"S", u"k", u"<default>"},
-        ReadCase{"EmptyFile", u"", u"S", u"k", u"<default>"},
-        ReadCase{"KeyOfNextSectionNotTaken", u"[S]\r\nj=1\r\n[T]\r\nk=2\r\n", u"S", u"k", u"<default>"},
-        ReadCase{"KeyBeforeAnySection", u"k=0\r\n[S]\r\n", u"S", u"k", u"<default>"},
-        ReadCase{"CommentIsNoKey", u"[S]\r\n;k=1\r\n k=2\r\n", u"S", u"k", u"2"},
-        ReadCase{"LineWithoutEqualsIgnored", u"[S]\r\nk\r\nk=2\r\n", u"S", u"k", u"2"},
-        ReadCase{"FirstOfTwoKeys", u"[S]\r\nk=1\r\nk=2\r\n", u"S", u"k", u"1"},
-        ReadCase{"KeyNamesAreWhole", u"[S]\r\n00=1\r\n0 0=2\r\n", u"S", u"0", u"<default>"},
-        ReadCase{"LfLineEnds", u"[S]\nk=v\nj=w", u"S", u"j", u"w"},
-        ReadCase{"CrLineEnds", u"[S]\rk=v\rj=w\r", u"S", u"j", u"w"},
-        ReadCase{"NoLineEndAtTheEnd", u"[S]\r\nk=v", u"S", u"k", u"v"},
-        ReadCase{"Japanese", u"[S]\r\nk=/ホーム/辞書.txt\r\n", u"S", u"k", u"/ホーム/辞書.txt"},
-        ReadCase{"CutAt2047", u"[S]\r\nk=" + Repeat(u'a', 3000) + u"\r\n", u"S", u"k", Repeat(u'a', 2047)},
-        ReadCase{"Kept2047", u"[S]\r\nk=" + Repeat(u'b', 2047) + u"\r\n", u"S", u"k", Repeat(u'b', 2047)}),
+        ReadCase {"Plain", u"[S]\r\nk=v\r\n", u"S", u"k", u"v"},
+        ReadCase {"SectionCaseIgnored", u"[fileNAMEreadTAB]\r\n0=v\r\n", u"FileNameReadTab", u"0", u"v"},
+        ReadCase {"KeyCaseIgnored", u"[S]\r\nINDEX=3\r\n", u"S", u"Index", u"3"},
+        ReadCase {"SpacesAroundDropped", u"  [ S ]  \r\n \t k \t = \t v w \t \r\n", u"S", u"k", u"v w"},
+        ReadCase {"OnePairOfQuotesRemoved", u"[S]\r\nk=\"  v  \"\r\n", u"S", u"k", u"  v  "},
+        ReadCase {"OnlyOnePair", u"[S]\r\nk=\"\"v\"\"\r\n", u"S", u"k", u"\"v\""},
+        ReadCase {"EmptyQuotes", u"[S]\r\nk=\"\"\r\n", u"S", u"k", u""},
+        ReadCase {"UnpairedQuoteKept", u"[S]\r\nk=\"v\r\n", u"S", u"k", u"\"v"},
+        ReadCase {"SingleQuotesKept", u"[S]\r\nk='v'\r\n", u"S", u"k", u"'v'"},
+        ReadCase {"EqualsAndSemicolonKept", u"[S]\r\nk=a=b;c ; d\r\n", u"S", u"k", u"a=b;c ; d"},
+        ReadCase {"EmptyValueIsNoDefault", u"[S]\r\nk=\r\n", u"S", u"k", u""},
+        ReadCase {"MissingKey", u"[S]\r\nj=v\r\n", u"S", u"k", u"<default>"},
+        ReadCase {"MissingSection", u"[T]\r\nk=v\r\n", u"S", u"k", u"<default>"},
+        ReadCase {"EmptyFile", u"", u"S", u"k", u"<default>"},
+        ReadCase {"KeyOfNextSectionNotTaken", u"[S]\r\nj=1\r\n[T]\r\nk=2\r\n", u"S", u"k", u"<default>"},
+        ReadCase {"KeyBeforeAnySection", u"k=0\r\n[S]\r\n", u"S", u"k", u"<default>"},
+        ReadCase {"CommentIsNoKey", u"[S]\r\n;k=1\r\n k=2\r\n", u"S", u"k", u"2"},
+        ReadCase {"LineWithoutEqualsIgnored", u"[S]\r\nk\r\nk=2\r\n", u"S", u"k", u"2"},
+        ReadCase {"FirstOfTwoKeys", u"[S]\r\nk=1\r\nk=2\r\n", u"S", u"k", u"1"},
+        ReadCase {"KeyNamesAreWhole", u"[S]\r\n00=1\r\n0 0=2\r\n", u"S", u"0", u"<default>"},
+        ReadCase {"LfLineEnds", u"[S]\nk=v\nj=w", u"S", u"j", u"w"},
+        ReadCase {"CrLineEnds", u"[S]\rk=v\rj=w\r", u"S", u"j", u"w"},
+        ReadCase {"NoLineEndAtTheEnd", u"[S]\r\nk=v", u"S", u"k", u"v"},
+        ReadCase {"Japanese", u"[S]\r\nk=/ホーム/辞書.txt\r\n", u"S", u"k", u"/ホーム/辞書.txt"},
+        ReadCase {"CutAt2047", u"[S]\r\nk=" + Repeat(u'a', 3000) + u"\r\n", u"S", u"k", Repeat(u'a', 2047)},
+        ReadCase {"Kept2047", u"[S]\r\nk=" + Repeat(u'b', 2047) + u"\r\n", u"S", u"k", Repeat(u'b', 2047)}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.what); });
 
 // ---- writing ----
@@ -82,7 +88,10 @@ struct WriteCase {
     Lines expected;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class IniWrite : public ::testing::TestWithParam<WriteCase> {};
 
@@ -97,34 +106,45 @@ TEST_P(IniWrite, ChangesOnlyThatKey)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWrite,
     ::testing::Values(
-        WriteCase{"ReplacedInPlace", u"; top\r\n[S]\r\na=1\r\n; note\r\nk=old\r\nz=9\r\n[T]\r\nk=x\r\n", u"S", u"k",
-                  u"new", {u"; top", u"[S]", u"a=1", u"; note", u"k=new", u"z=9", u"[T]", u"k=x"}},
-        WriteCase{"FoundWithoutRegardToCase", u"[sort]\r\n  INDEX = 1 \r\n", u"Sort", u"Index", u"0",
-                  {u"[sort]", u"INDEX=0"}},
-        WriteCase{"NewKeyEndsItsSection", u"[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n", u"S", u"k", u"v",
-                  {u"[S]", u"a=1", u"k=v", u"", u"[T]", u"b=2"}},
-        WriteCase{"NewKeyInEmptySection", u"[S]\r\n[T]\r\n", u"S", u"k", u"v", {u"[S]", u"k=v", u"[T]"}},
-        WriteCase{"NewSectionEndsTheFile", u"[S]\r\na=1\r\n", u"T", u"k", u"v", {u"[S]", u"a=1", u"[T]", u"k=v"}},
-        WriteCase{"IntoEmptyFile", u"", u"S", u"k", u"v", {u"[S]", u"k=v"}},
-        WriteCase{"EmptyValueKeepsTheKey", u"[S]\r\nk=v\r\n", u"S", u"k", u"", {u"[S]", u"k="}},
-        WriteCase{"EqualsAndSemicolonAsTheyAre", u"", u"S", u"k", u"a=b;c", {u"[S]", u"k=a=b;c"}},
-        WriteCase{"LeadingSpacesQuoted", u"", u"S", u"k", u" v", {u"[S]", u"k=\" v\""}},
-        WriteCase{"SurroundingQuotesQuoted", u"", u"S", u"k", u"\"v\"", {u"[S]", u"k=\"\"v\"\""}},
-        WriteCase{"EndsAtLineBreak", u"", u"S", u"k", u"a\nb", {u"[S]", u"k=a"}}),
+        WriteCase {"ReplacedInPlace",
+                   u"; top\r\n[S]\r\na=1\r\n; note\r\nk=old\r\nz=9\r\n[T]\r\nk=x\r\n",
+                   u"S",
+                   u"k",
+                   u"new",
+                   {u"; top", u"[S]", u"a=1", u"; note", u"k=new", u"z=9", u"[T]", u"k=x"}},
+        WriteCase {"FoundWithoutRegardToCase",
+                   u"[sort]\r\n  INDEX = 1 \r\n",
+                   u"Sort",
+                   u"Index",
+                   u"0",
+                   {u"[sort]", u"INDEX=0"}},
+        WriteCase {"NewKeyEndsItsSection",
+                   u"[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n",
+                   u"S",
+                   u"k",
+                   u"v",
+                   {u"[S]", u"a=1", u"k=v", u"", u"[T]", u"b=2"}},
+        WriteCase {"NewKeyInEmptySection", u"[S]\r\n[T]\r\n", u"S", u"k", u"v", {u"[S]", u"k=v", u"[T]"}},
+        WriteCase {"NewSectionEndsTheFile", u"[S]\r\na=1\r\n", u"T", u"k", u"v", {u"[S]", u"a=1", u"[T]", u"k=v"}},
+        WriteCase {"IntoEmptyFile", u"", u"S", u"k", u"v", {u"[S]", u"k=v"}},
+        WriteCase {"EmptyValueKeepsTheKey", u"[S]\r\nk=v\r\n", u"S", u"k", u"", {u"[S]", u"k="}},
+        WriteCase {"EqualsAndSemicolonAsTheyAre", u"", u"S", u"k", u"a=b;c", {u"[S]", u"k=a=b;c"}},
+        WriteCase {"LeadingSpacesQuoted", u"", u"S", u"k", u" v", {u"[S]", u"k=\" v\""}},
+        WriteCase {"SurroundingQuotesQuoted", u"", u"S", u"k", u"\"v\"", {u"[S]", u"k=\"\"v\"\""}},
+        WriteCase {"EndsAtLineBreak", u"", u"S", u"k", u"a\nb", {u"[S]", u"k=a"}}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.what); });
 
 TEST(IniWriteRead, ValuesComeBackAsWritten)
 {
-    const std::u16string values[] = {
-        u"", u"/a b/c.txt", u"  leading", u"trailing  ", u"\"quoted\"", u"\"", u"\"half", u"a=b;c",
-        u"; not a comment", u"[not a section]", u"\t", u"/ホーム/𠮷.txt"};
+    const std::u16string values[] = {u"",   u"/a b/c.txt",    u"  leading", u"trailing  ",      u"\"quoted\"",
+                                     u"\"", u"\"half",        u"a=b;c",     u"; not a comment", u"[not a section]",
+                                     u"\t", u"/ホーム/𠮷.txt"};
     IniFile ini;
     for (std::size_t i = 0; i < std::size(values); ++i)
         ini.WriteString(u"S", std::u16string(1, static_cast<char16_t>(u'a' + i)), values[i]);
     const IniFile again = IniFile::FromBytes(ini.ToBytes());
     for (std::size_t i = 0; i < std::size(values); ++i)
-        EXPECT_EQ(again.ReadString(u"S", std::u16string(1, static_cast<char16_t>(u'a' + i)), u"<default>"),
-                  values[i])
+        EXPECT_EQ(again.ReadString(u"S", std::u16string(1, static_cast<char16_t>(u'a' + i)), u"<default>"), values[i])
             << i;
 }
 
@@ -135,7 +155,7 @@ TEST(IniWriteInteger, DecimalWithMinusSign)
     ini.WriteInteger(u"S", u"b", 0);
     ini.WriteInteger(u"S", u"c", INT_MIN);
     ini.WriteInteger(u"S", u"d", 5);
-    EXPECT_EQ(ini.Lines(), (Lines{u"[S]", u"a=-1", u"b=0", u"c=-2147483648", u"d=5"}));
+    EXPECT_EQ(ini.Lines(), (Lines {u"[S]", u"a=-1", u"b=0", u"c=-2147483648", u"d=5"}));
 }
 
 // ---- bytes on disk ----
@@ -163,7 +183,10 @@ struct BytesCase {
     std::u16string expected;
 };
 
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BytesCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class IniFromBytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -175,12 +198,12 @@ TEST_P(IniFromBytes, Decodes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniFromBytes,
     ::testing::Values(
-        BytesCase{"Utf8", "[S]\r\nk=C:\\\xE8\xBE\x9E\xE6\x9B\xB8\r\n", u"C:\\辞書"},
-        BytesCase{"Utf8WithMark", "\xEF\xBB\xBF[S]\r\nk=\xE8\xBE\x9E\r\n", u"辞"},
-        BytesCase{"Utf16LeWithMark", "\xFF\xFE" + Utf16Le(u"[S]\r\nk=C:\\ソ表\\辞書.txt\r\n"), u"C:\\ソ表\\辞書.txt"},
+        BytesCase {"Utf8", "[S]\r\nk=C:\\\xE8\xBE\x9E\xE6\x9B\xB8\r\n", u"C:\\辞書"},
+        BytesCase {"Utf8WithMark", "\xEF\xBB\xBF[S]\r\nk=\xE8\xBE\x9E\r\n", u"辞"},
+        BytesCase {"Utf16LeWithMark", "\xFF\xFE" + Utf16Le(u"[S]\r\nk=C:\\ソ表\\辞書.txt\r\n"), u"C:\\ソ表\\辞書.txt"},
         // Shift-JIS whose second bytes are backslashes (ソ 83 5C, 表 95 5C), as Windows writes it.
-        BytesCase{"Cp932", "[S]\r\nk=C:\\\x83\x5C\x95\x5C\\\x8E\xAB\x8F\x91.txt\r\n", u"C:\\ソ表\\辞書.txt"},
-        BytesCase{"Cp932HalfWidthKana", "[S]\r\nk=\xB6\xC5\r\n", u"ｶﾅ"}),
+        BytesCase {"Cp932", "[S]\r\nk=C:\\\x83\x5C\x95\x5C\\\x8E\xAB\x8F\x91.txt\r\n", u"C:\\ソ表\\辞書.txt"},
+        BytesCase {"Cp932HalfWidthKana", "[S]\r\nk=\xB6\xC5\r\n", u"ｶﾅ"}),
     [](const ::testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.what); });
 
 TEST(IniFromBytes, GarbageNeverFails)
@@ -291,38 +314,39 @@ TEST_P(IniInteger, Parses)
     EXPECT_EQ(ParseIniInteger(GetParam().text, kDefault), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decimal, IniInteger,
-    ::testing::Values(IntegerCase{u"0", 0}, IntegerCase{u"42", 42}, IntegerCase{u"+42", 42},
-                      IntegerCase{u"-42", -42}, IntegerCase{u"   42", 42}, IntegerCase{u"  -3", -3},
-                      IntegerCase{u"0000000000042", 42}, IntegerCase{u"-0", 0},
-                      IntegerCase{u"2147483647", INT_MAX}, IntegerCase{u"-2147483648", INT_MIN},
-                      IntegerCase{u"2147483648", kDefault}, IntegerCase{u"-2147483649", kDefault},
-                      IntegerCase{u"99999999999999999999999", kDefault}));
+INSTANTIATE_TEST_SUITE_P(Decimal, IniInteger,
+                         ::testing::Values(IntegerCase {u"0", 0}, IntegerCase {u"42", 42}, IntegerCase {u"+42", 42},
+                                           IntegerCase {u"-42", -42}, IntegerCase {u"   42", 42},
+                                           IntegerCase {u"  -3", -3}, IntegerCase {u"0000000000042", 42},
+                                           IntegerCase {u"-0", 0}, IntegerCase {u"2147483647", INT_MAX},
+                                           IntegerCase {u"-2147483648", INT_MIN}, IntegerCase {u"2147483648", kDefault},
+                                           IntegerCase {u"-2147483649", kDefault},
+                                           IntegerCase {u"99999999999999999999999", kDefault}));
 
 INSTANTIATE_TEST_SUITE_P(
     Hexadecimal, IniInteger,
-    ::testing::Values(IntegerCase{u"$1F", 31}, IntegerCase{u"$1f", 31}, IntegerCase{u"x10", 16},
-                      IntegerCase{u"X10", 16}, IntegerCase{u"0x10", 16}, IntegerCase{u"0X1a", 26},
-                      IntegerCase{u"0x9", 9}, IntegerCase{u"-0x10", -16}, IntegerCase{u" 0x10", 16},
-                      IntegerCase{u"+$A", 10}, IntegerCase{u"-$1", -1}, IntegerCase{u"$FFFFFFFF", -1},
-                      IntegerCase{u"$7FFFFFFF", INT_MAX}, IntegerCase{u"$80000000", INT_MIN},
-                      IntegerCase{u"-$80000000", INT_MIN}, IntegerCase{u"$00000001", 1},
-                      IntegerCase{u"$000000001", kDefault}, IntegerCase{u"$100000000", kDefault},
-                      IntegerCase{u"$", kDefault}, IntegerCase{u"0x", kDefault}, IntegerCase{u"x", kDefault},
-                      IntegerCase{u"0x$5", kDefault}, IntegerCase{u"0xx5", kDefault},
-                      IntegerCase{u"$G", kDefault}, IntegerCase{u"$ 1", kDefault},
-                      IntegerCase{u"00x10", kDefault}));
+    ::testing::Values(IntegerCase {u"$1F", 31}, IntegerCase {u"$1f", 31}, IntegerCase {u"x10", 16},
+                      IntegerCase {u"X10", 16}, IntegerCase {u"0x10", 16}, IntegerCase {u"0X1a", 26},
+                      IntegerCase {u"0x9", 9}, IntegerCase {u"-0x10", -16}, IntegerCase {u" 0x10", 16},
+                      IntegerCase {u"+$A", 10}, IntegerCase {u"-$1", -1}, IntegerCase {u"$FFFFFFFF", -1},
+                      IntegerCase {u"$7FFFFFFF", INT_MAX}, IntegerCase {u"$80000000", INT_MIN},
+                      IntegerCase {u"-$80000000", INT_MIN}, IntegerCase {u"$00000001", 1},
+                      IntegerCase {u"$000000001", kDefault}, IntegerCase {u"$100000000", kDefault},
+                      IntegerCase {u"$", kDefault}, IntegerCase {u"0x", kDefault}, IntegerCase {u"x", kDefault},
+                      IntegerCase {u"0x$5", kDefault}, IntegerCase {u"0xx5", kDefault}, IntegerCase {u"$G", kDefault},
+                      IntegerCase {u"$ 1", kDefault}, IntegerCase {u"00x10", kDefault}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, IniInteger,
-    ::testing::Values(IntegerCase{u"", kDefault}, IntegerCase{u" ", kDefault}, IntegerCase{u"-", kDefault},
-                      IntegerCase{u"+-1", kDefault}, IntegerCase{u"- 1", kDefault},
-                      IntegerCase{u"\t1", kDefault}, IntegerCase{u"1 ", kDefault},
-                      IntegerCase{u"4 2", kDefault}, IntegerCase{u"abc", kDefault},
-                      IntegerCase{u"12abc", kDefault}, IntegerCase{u"1.0", kDefault},
-                      IntegerCase{u"1e3", kDefault}, IntegerCase{u"0b1", kDefault},
-                      IntegerCase{u"\uFF11\uFF12", kDefault}, IntegerCase{u"\u3000" u"1", kDefault}));
+INSTANTIATE_TEST_SUITE_P(Malformed, IniInteger,
+                         ::testing::Values(IntegerCase {u"", kDefault}, IntegerCase {u" ", kDefault},
+                                           IntegerCase {u"-", kDefault}, IntegerCase {u"+-1", kDefault},
+                                           IntegerCase {u"- 1", kDefault}, IntegerCase {u"\t1", kDefault},
+                                           IntegerCase {u"1 ", kDefault}, IntegerCase {u"4 2", kDefault},
+                                           IntegerCase {u"abc", kDefault}, IntegerCase {u"12abc", kDefault},
+                                           IntegerCase {u"1.0", kDefault}, IntegerCase {u"1e3", kDefault},
+                                           IntegerCase {u"0b1", kDefault}, IntegerCase {u"\uFF11\uFF12", kDefault},
+                                           IntegerCase {u"\u3000"
+                                                        u"1",
+                                                        kDefault}));
 
 } // namespace
 } // namespace karvo

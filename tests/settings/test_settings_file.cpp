@@ -27,8 +27,7 @@ using test::FakeRadioGroup;
 using Names = std::vector<std::u16string>;
 namespace fs = std::filesystem;
 
-const char* const kHistorySections[] = {"FileNameReadTab", "FileNameSaveTab", "FileNameReadCode",
-                                        "FileNameSaveCode"};
+const char* const kHistorySections[] = {"FileNameReadTab", "FileNameSaveTab", "FileNameReadCode", "FileNameSaveCode"};
 
 // The window's seven controls as they are designed: empty boxes, groups without a selection.
 struct Window {
@@ -114,8 +113,8 @@ TEST_F(SettingsFileTest, WrittenSettingsReadBackExactly)
     Window before;
     before.boxes[0] = FakeComboBox({u"/a/one.txt", u"/a/two.txt", u"/a/three.txt"}, u"typed");
     before.boxes[1] = FakeComboBox(sixteen);
-    before.boxes[2] = FakeComboBox({u"/ホーム/辞書 𠮷.txt", u" /leading space", u"\"/quoted\"", u"/a=b;c.txt",
-                                    u"/[x]/;y"});
+    before.boxes[2] =
+        FakeComboBox({u"/ホーム/辞書 𠮷.txt", u" /leading space", u"\"/quoted\"", u"/a=b;c.txt", u"/[x]/;y"});
     before.boxes[3] = FakeComboBox({}, u"typed, never stored");
     before.groups[0].SetItemIndex(5);
     before.groups[1].SetItemIndex(1);
@@ -159,13 +158,16 @@ TEST_F(SettingsFileTest, UpdatedHistoryStoresSixteenNamesAndTrimsTrailingBlanks)
 struct ReadCase {
     const char* what;
     std::string file;
-    Names items;             // of ComboBox1
-    std::u16string text;     // of ComboBox1, which held "typed" before
-    int charactorCode;       // RadioGroup1
+    Names items;         // of ComboBox1
+    std::u16string text; // of ComboBox1, which held "typed" before
+    int charactorCode;   // RadioGroup1
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SettingsRead : public SettingsFileTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -187,33 +189,40 @@ const std::string kCode = "[CharactorCode]\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsRead,
     ::testing::Values(
-        ReadCase{"TrailingBlanksRemoved", kTab + "0=/a.txt \t \r\n1=\"/b.txt \t\"\r\n2=\"/c.txt\x01\"\r\n",
-                 {u"/a.txt", u"/b.txt", u"/c.txt"}, u"/a.txt", 0},
-        ReadCase{"GapsClosed", kTab + "2=/two\r\n7=/seven\r\n", {u"/two", u"/seven"}, u"/two", 0},
-        ReadCase{"KeysInFileOrderDoNotMatter", kTab + "7=/seven\r\n2=/two\r\n", {u"/two", u"/seven"}, u"/two", 0},
-        ReadCase{"OnlyKeys0To15", kTab + "00=/x\r\n16=/y\r\n-1=/z\r\n 1 =/one\r\n", {u"/one"}, u"/one", 0},
-        ReadCase{"DuplicatesKept", kTab + "0=/a\r\n1=/a\r\n", {u"/a", u"/a"}, u"/a", 0},
-        ReadCase{"BlankValuesAreNoNames", kTab + "0=   \r\n1=\"  \"\r\n2=/a\r\n", {u"/a"}, u"/a", 0},
-        ReadCase{"NoNamesTextStays", kTab, {}, u"typed", 0},
-        ReadCase{"IndexBeyondLastItem", kCode + "Index=9\r\n", {}, u"typed", 5},
-        ReadCase{"IndexBelowMinusOne", kCode + "Index=-3\r\n", {}, u"typed", -1},
-        ReadCase{"IndexHex", kCode + "Index=0x3\r\n", {}, u"typed", 3},
-        ReadCase{"IndexLetters", kCode + "Index=abc\r\n", {}, u"typed", 0},
-        ReadCase{"IndexEmpty", kCode + "Index=\r\n", {}, u"typed", 0},
-        ReadCase{"IndexWithSpaces", kCode + "  Index = 4 \r\n", {}, u"typed", 4},
-        ReadCase{"LookupIgnoresCase", "[charactorcode]\r\nINDEX=2\r\n[FILENAMEREADTAB]\r\n0=/a\r\n", {u"/a"}, u"/a",
-                 2},
-        ReadCase{"Truncated", kTab + "0=/a\r\n1=/b", {u"/a", u"/b"}, u"/a", 0},
-        ReadCase{"TruncatedHeader", "[FileNameRea", {}, u"typed", 0},
+        ReadCase {"TrailingBlanksRemoved",
+                  kTab + "0=/a.txt \t \r\n1=\"/b.txt \t\"\r\n2=\"/c.txt\x01\"\r\n",
+                  {u"/a.txt", u"/b.txt", u"/c.txt"},
+                  u"/a.txt",
+                  0},
+        ReadCase {"GapsClosed", kTab + "2=/two\r\n7=/seven\r\n", {u"/two", u"/seven"}, u"/two", 0},
+        ReadCase {"KeysInFileOrderDoNotMatter", kTab + "7=/seven\r\n2=/two\r\n", {u"/two", u"/seven"}, u"/two", 0},
+        ReadCase {"OnlyKeys0To15", kTab + "00=/x\r\n16=/y\r\n-1=/z\r\n 1 =/one\r\n", {u"/one"}, u"/one", 0},
+        ReadCase {"DuplicatesKept", kTab + "0=/a\r\n1=/a\r\n", {u"/a", u"/a"}, u"/a", 0},
+        ReadCase {"BlankValuesAreNoNames", kTab + "0=   \r\n1=\"  \"\r\n2=/a\r\n", {u"/a"}, u"/a", 0},
+        ReadCase {"NoNamesTextStays", kTab, {}, u"typed", 0},
+        ReadCase {"IndexBeyondLastItem", kCode + "Index=9\r\n", {}, u"typed", 5},
+        ReadCase {"IndexBelowMinusOne", kCode + "Index=-3\r\n", {}, u"typed", -1},
+        ReadCase {"IndexHex", kCode + "Index=0x3\r\n", {}, u"typed", 3},
+        ReadCase {"IndexLetters", kCode + "Index=abc\r\n", {}, u"typed", 0},
+        ReadCase {"IndexEmpty", kCode + "Index=\r\n", {}, u"typed", 0},
+        ReadCase {"IndexWithSpaces", kCode + "  Index = 4 \r\n", {}, u"typed", 4},
+        ReadCase {
+            "LookupIgnoresCase", "[charactorcode]\r\nINDEX=2\r\n[FILENAMEREADTAB]\r\n0=/a\r\n", {u"/a"}, u"/a", 2},
+        ReadCase {"Truncated", kTab + "0=/a\r\n1=/b", {u"/a", u"/b"}, u"/a", 0},
+        ReadCase {"TruncatedHeader", "[FileNameRea", {}, u"typed", 0},
         // As Windows leaves it: Shift-JIS (ソ 83 5C, 表 95 5C, 辞書 8E AB 8F 91).
-        ReadCase{"WindowsCp932",
-                 kTab + "0=C:\\\x83\x5C\x95\x5C\\\x8E\xAB\x8F\x91.txt\r\n1=D:\\a.txt\r\n" + kCode + "Index=4\r\n",
-                 {u"C:\\ソ表\\辞書.txt", u"D:\\a.txt"}, u"C:\\ソ表\\辞書.txt", 4},
-        ReadCase{"WindowsUtf16",
-                 Utf16Le(u"[FileNameReadTab]\r\n0=C:\\ソ表\\辞書.txt\r\n1=\r\n[CharactorCode]\r\nIndex=2\r\n"),
-                 {u"C:\\ソ表\\辞書.txt"}, u"C:\\ソ表\\辞書.txt", 2},
-        ReadCase{"Utf8WithMark", "\xEF\xBB\xBF" + kTab + "0=/\xE8\xBE\x9E\r\n", {u"/辞"}, u"/辞", 0},
-        ReadCase{"Binary", Bytes("\x00\x01\xFF\x80[\xFE\x00=\x8E\r\x1A\xC3\x28"), {}, u"typed", 0}),
+        ReadCase {"WindowsCp932",
+                  kTab + "0=C:\\\x83\x5C\x95\x5C\\\x8E\xAB\x8F\x91.txt\r\n1=D:\\a.txt\r\n" + kCode + "Index=4\r\n",
+                  {u"C:\\ソ表\\辞書.txt", u"D:\\a.txt"},
+                  u"C:\\ソ表\\辞書.txt",
+                  4},
+        ReadCase {"WindowsUtf16",
+                  Utf16Le(u"[FileNameReadTab]\r\n0=C:\\ソ表\\辞書.txt\r\n1=\r\n[CharactorCode]\r\nIndex=2\r\n"),
+                  {u"C:\\ソ表\\辞書.txt"},
+                  u"C:\\ソ表\\辞書.txt",
+                  2},
+        ReadCase {"Utf8WithMark", "\xEF\xBB\xBF" + kTab + "0=/\xE8\xBE\x9E\r\n", {u"/辞"}, u"/辞", 0},
+        ReadCase {"Binary", Bytes("\x00\x01\xFF\x80[\xFE\x00=\x8E\r\x1A\xC3\x28"), {}, u"typed", 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SettingsFileTest, ClampedIndexesAreWrittenBackClamped)
@@ -288,7 +297,7 @@ public:
     }
 
 private:
-    rlimit saved_{};
+    rlimit saved_ {};
     void (*previous_)(int) = nullptr;
 };
 
@@ -318,7 +327,10 @@ struct PathCase {
     std::string ini;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.program; }
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.program;
+}
 
 class IniBesideProgram : public ::testing::TestWithParam<PathCase> {};
 
@@ -327,17 +339,16 @@ TEST_P(IniBesideProgram, ReplacesTheExtension)
     EXPECT_EQ(IniPathBesideProgram(GetParam().program), GetParam().ini);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IniBesideProgram,
-    ::testing::Values(PathCase{"/usr/bin/karvo", "/usr/bin/karvo.INI"},
-                      PathCase{"/opt/karvo.d/karvo", "/opt/karvo.d/karvo.INI"},
-                      PathCase{"/opt/a.b/c.d/karvo", "/opt/a.b/c.d/karvo.INI"},
-                      PathCase{"/opt/app/karvo.exe", "/opt/app/karvo.INI"},
-                      PathCase{"/opt/app/Karvo.Exe", "/opt/app/Karvo.INI"},
-                      PathCase{"/opt/app/karvo.tar.gz", "/opt/app/karvo.tar.INI"},
-                      PathCase{"/opt/app/karvo.", "/opt/app/karvo.INI"},
-                      PathCase{"/opt/app/.karvo", "/opt/app/.INI"},
-                      PathCase{"karvo", "karvo.INI"}, PathCase{"./karvo", "./karvo.INI"}));
+INSTANTIATE_TEST_SUITE_P(Cases, IniBesideProgram,
+                         ::testing::Values(PathCase {"/usr/bin/karvo", "/usr/bin/karvo.INI"},
+                                           PathCase {"/opt/karvo.d/karvo", "/opt/karvo.d/karvo.INI"},
+                                           PathCase {"/opt/a.b/c.d/karvo", "/opt/a.b/c.d/karvo.INI"},
+                                           PathCase {"/opt/app/karvo.exe", "/opt/app/karvo.INI"},
+                                           PathCase {"/opt/app/Karvo.Exe", "/opt/app/Karvo.INI"},
+                                           PathCase {"/opt/app/karvo.tar.gz", "/opt/app/karvo.tar.INI"},
+                                           PathCase {"/opt/app/karvo.", "/opt/app/karvo.INI"},
+                                           PathCase {"/opt/app/.karvo", "/opt/app/.INI"},
+                                           PathCase {"karvo", "karvo.INI"}, PathCase {"./karvo", "./karvo.INI"}));
 
 struct LocationCase {
     const char* what;
@@ -348,7 +359,10 @@ struct LocationCase {
     std::string expected;
 };
 
-void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LocationCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 // Keeps the environment the location depends on, and gives HOME a folder of the test's own.
 class SettingsEnvTest : public SettingsFileTest {
@@ -403,20 +417,20 @@ TEST_P(SettingsLocation, BesideTheProgramOrInTheUsersConfiguration)
     });
     EXPECT_EQ(path, Expand(c.expected));
     if (!c.iniExists) {
-        EXPECT_EQ(asked, std::vector<std::string>{dir_});
+        EXPECT_EQ(asked, std::vector<std::string> {dir_});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLocation,
     ::testing::Values(
-        LocationCase{"WritableFolder", false, true, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
-        LocationCase{"FileThereInUnwritableFolder", true, false, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
-        LocationCase{"UnwritableFolder", false, false, "{dir}/cfg", "karvo", "{dir}/cfg/karvo/karvo.INI"},
-        LocationCase{"ExtensionReplaced", false, false, "{dir}/cfg", "karvo.bin", "{dir}/cfg/karvo/karvo.INI"},
-        LocationCase{"NoXdgConfigHome", false, false, std::nullopt, "karvo", "{dir}/home/.config/karvo/karvo.INI"},
-        LocationCase{"EmptyXdgConfigHome", false, false, "", "karvo", "{dir}/home/.config/karvo/karvo.INI"},
-        LocationCase{"RelativeXdgConfigHome", false, false, "cfg", "karvo", "{dir}/home/.config/karvo/karvo.INI"}),
+        LocationCase {"WritableFolder", false, true, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
+        LocationCase {"FileThereInUnwritableFolder", true, false, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
+        LocationCase {"UnwritableFolder", false, false, "{dir}/cfg", "karvo", "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"ExtensionReplaced", false, false, "{dir}/cfg", "karvo.bin", "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"NoXdgConfigHome", false, false, std::nullopt, "karvo", "{dir}/home/.config/karvo/karvo.INI"},
+        LocationCase {"EmptyXdgConfigHome", false, false, "", "karvo", "{dir}/home/.config/karvo/karvo.INI"},
+        LocationCase {"RelativeXdgConfigHome", false, false, "cfg", "karvo", "{dir}/home/.config/karvo/karvo.INI"}),
     [](const ::testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SettingsEnvTest, WritableFolderIsFoundByTrying)
