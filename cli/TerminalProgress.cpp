@@ -22,7 +22,10 @@ ProgressFn TerminalProgress::Callback()
 {
     if (!enabled_)
         return {};
-    return [this](std::string_view phase, int percent) { Show(phase, percent); };
+    return [this](std::string_view phase, int percent) {
+        Show(phase, percent);
+        return true;
+    };
 }
 
 void TerminalProgress::Show(std::string_view phase, int percent)

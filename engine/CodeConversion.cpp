@@ -277,9 +277,9 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     std::int64_t done = 0;
     int shown = -1;
     const auto report = [&](int percent) {
-        if (progress && percent != shown) {
+        if (percent != shown) {
             shown = percent;
-            progress("converting", percent);
+            ReportProgress(progress, "converting", percent);
         }
     };
     report(0);
@@ -340,8 +340,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
         AtomicFile file(outputName);
         file.Write(out);
         file.Commit();
-        if (progress)
-            progress("converting", 100);
+        ReportFinished(progress, "converting");
         return true;
     }
 

@@ -48,4 +48,11 @@ public:
     using Exception::Exception;
 };
 
+// Not a failure: the caller asked the work to stop through its progress callback. Nothing was
+// written; an output file that existed is as it was.
+class Cancelled : public Exception {
+public:
+    Cancelled() : Exception("変換を中止しました") {}
+};
+
 } // namespace karvo

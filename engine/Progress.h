@@ -1,6 +1,9 @@
 #pragma once
-// How a long conversion tells its caller how far it has come. The engine never prints anything;
-// the command line draws this on a terminal, the window ignores it.
+// How a long conversion tells its caller how far it has come, and how the caller asks it to stop.
+// The engine never prints anything; the command line draws this on a terminal, the window in its
+// progress dialog.
+
+#include "engine/Exceptions.h"
 
 #include <functional>
 #include <string_view>
@@ -8,7 +11,24 @@
 namespace karvo {
 
 // phase: a short English word ("reading", "converting", "sorting", "merging", "writing");
-// percent: 0 to 100 within that phase.
-using ProgressFn = std::function<void(std::string_view phase, int percent)>;
+// percent: 0 to 100 within that phase. Returns true to go on, false to ask for a stop: the work
+// then ends at once by throwing Cancelled, having removed what it wrote and left an existing
+// output file as it was. Called on the thread that started the work.
+using ProgressFn = std::function<bool(std::string_view phase, int percent)>;
+
+// Reports to `progress`, if any, and throws Cancelled when it asks for a stop.
+inline void ReportProgress(const ProgressFn& progress, std::string_view phase, int percent)
+{
+    if (progress && !progress(phase, percent))
+        throw Cancelled();
+}
+
+// The last report of work that is already done (its output committed): a stop asked now comes
+// too late and is not acted on.
+inline void ReportFinished(const ProgressFn& progress, std::string_view phase)
+{
+    if (progress)
+        progress(phase, 100);
+}
 
 } // namespace karvo

@@ -4,6 +4,7 @@
 #include "engine/Exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,8 +25,11 @@ namespace {
 // its own, so the order in which they are done does not change the result: the smaller one is done
 // first and the larger one waits on an explicit stack, which never holds more than log2(count)
 // ranges, whatever the input.
-template <class Compare, class Exchange>
-void QuickSort(int count, Compare compare, Exchange exchange)
+//
+// `settled(n)` is told each time n more entries have reached their final place, so that a long
+// sort can report how far it has come (and be stopped there).
+template <class Compare, class Exchange, class Settled>
+void QuickSort(int count, Compare compare, Exchange exchange, Settled settled)
 {
     struct Range {
         int l;
@@ -61,6 +65,8 @@ void QuickSort(int count, Compare compare, Exchange exchange)
             } while (i <= j);
             const bool left = l < j;
             const bool right = i < r;
+            // Between the two ranges, and in a range of one entry, entries are in their place.
+            settled((i - j - 1) + (j == l ? 1 : 0) + (i == r ? 1 : 0));
             if (left && right) {
                 if (j - l < r - i) {
                     pending.push_back({i, r});
@@ -152,16 +158,16 @@ void TStringList::Reserve(int n)
         items_.reserve(static_cast<std::size_t>(n));
 }
 
-void TStringList::SetSorted(bool value)
+void TStringList::SetSorted(bool value, const ProgressFn& progress)
 {
     if (value == sorted_)
         return;
     if (value)
-        Sort();
+        Sort(progress);
     sorted_ = value;
 }
 
-void TStringList::Sort()
+void TStringList::Sort(const ProgressFn& progress)
 {
     const int count = Count();
     if (count < 2)
@@ -197,6 +203,15 @@ void TStringList::Sort()
             const auto b = static_cast<std::size_t>(j);
             items_[a].swap(items_[b]);
             std::swap(keys[a], keys[b]);
+        },
+        [&, settled = 0, reported = 0](int n) mutable {
+            settled += n;
+            // 100 is the caller's to report, once the sort is over.
+            const int percent = static_cast<int>(std::int64_t {settled} * 100 / count);
+            if (percent > reported && percent < 100) {
+                reported = percent;
+                ReportProgress(progress, "sorting", percent);
+            }
         });
 }
 

@@ -4,6 +4,7 @@
 // attributes used when a list is loaded from or saved to a file.
 
 #include "engine/Encoding.h"
+#include "engine/Progress.h"
 
 #include <cstdint>
 #include <optional>
@@ -64,8 +65,9 @@ public:
     }
 
     bool Sorted() const { return sorted_; }
-    void SetSorted(bool value);
-    void Sort();
+    // Sorting reports its progress as the phase "sorting" and stops (Cancelled) when asked to.
+    void SetSorted(bool value, const ProgressFn& progress = {});
+    void Sort(const ProgressFn& progress = {});
     // -1, 0 or 1 as s1 sorts before, with or after s2 (Windows' ja-JP order).
     int CompareStrings(std::u16string_view s1, std::u16string_view s2) const;
 

@@ -103,8 +103,7 @@ public:
     PhaseProgress(const ProgressFn& progress, std::string_view phase, std::size_t total)
         : progress_(progress), phase_(phase), total_(total)
     {
-        if (progress_)
-            progress_(phase_, 0);
+        ReportProgress(progress_, phase_, 0);
     }
     void Step(std::size_t done)
     {
@@ -113,14 +112,13 @@ public:
         const int percent = static_cast<int>(done * 100 / total_);
         if (percent > reported_ && percent < 100) {
             reported_ = percent;
-            progress_(phase_, percent);
+            ReportProgress(progress_, phase_, percent);
         }
         next_ = (static_cast<std::size_t>(reported_) + 1) * total_ / 100;
     }
     void Done()
     {
-        if (progress_)
-            progress_(phase_, 100);
+        ReportProgress(progress_, phase_, 100);
     }
 
 private:
@@ -629,11 +627,9 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
     TabStreamConverter stream(merge);
     PhaseProgress phase(progress, "converting", static_cast<std::size_t>(input.size));
     ReadInto(stream, inputName, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
-    if (progress)
-        progress("writing", 0);
+    ReportProgress(progress, "writing", 0);
     file.Commit();
-    if (progress)
-        progress("writing", 100);
+    ReportFinished(progress, "writing");
     return true;
 }
 
@@ -658,19 +654,15 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         ReadInto(stream, inputName, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
     }
-    if (progress)
-        progress("converting", 0);
+    ReportProgress(progress, "converting", 0);
     StrListTmp2.SetSorted(false);
     StrListTmp2.SetLines(std::move(lines));
-    if (progress)
-        progress("converting", 100);
+    ReportProgress(progress, "converting", 100);
 
-    if (progress)
-        progress("sorting", 0);
-    StrListTmp2.SetSorted(true);
+    ReportProgress(progress, "sorting", 0);
+    StrListTmp2.SetSorted(true, progress);
     StrListTmp2.SetSorted(false);
-    if (progress)
-        progress("sorting", 100);
+    ReportProgress(progress, "sorting", 100);
     lines = StrListTmp2.TakeLines();
 
     AtomicFile file(outputName);
@@ -689,11 +681,11 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         stream.Flush(true, sink);
         phase.Done();
     }
-    if (progress && merge)
-        progress("writing", 0);
+    if (merge)
+        ReportProgress(progress, "writing", 0);
     file.Commit();
-    if (progress && merge)
-        progress("writing", 100);
+    if (merge)
+        ReportFinished(progress, "writing");
 }
 
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
@@ -716,19 +708,15 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
-    if (progress)
-        progress("reading", 0);
+    ReportProgress(progress, "reading", 0);
     StrListTmp1.LoadFromFile(inputName);
-    if (progress)
-        progress("reading", 100);
+    ReportProgress(progress, "reading", 100);
 
     ConvertLoadedLines(sortIndex == 0, mergeIndex == 0, progress);
 
-    if (progress)
-        progress("writing", 0);
+    ReportProgress(progress, "writing", 0);
     StrListTmp3.SaveToFile(outputName);
-    if (progress)
-        progress("writing", 100);
+    ReportFinished(progress, "writing");
     return true;
 }
 
@@ -753,7 +741,7 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
 
     if (sort) {
         PhaseProgress phase(progress, "sorting", 1);
-        StrListTmp2.SetSorted(true);
+        StrListTmp2.SetSorted(true, progress);
         // Leave sorted mode at once: the copy below must not inherit it, nor may a later run add to it.
         StrListTmp2.SetSorted(false);
         phase.Done();

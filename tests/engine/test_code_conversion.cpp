@@ -351,6 +351,7 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd)
         [&seen](std::string_view phase, int percent) {
             EXPECT_EQ(phase, "converting");
             seen.push_back(percent);
+            return true;
         });
     ::close(fd);
     ASSERT_GE(seen.size(), 10u);
@@ -358,6 +359,25 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd)
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(out, LoadAndSave(input, 932, 1200));
+}
+
+TEST_F(CodeConversionTest, StopMidwayLeavesTheOldOutputAndNoFile)
+{
+    std::string input;
+    for (int i = 0; i < 200000; ++i)
+        input += "line of text\r\n";
+    WriteFile(dir / "in.txt", input);
+    WriteFile(dir / "out.txt", "the previous output");
+    bool asked = false;
+    EXPECT_THROW(CodeConvert(Path("in.txt"), Path("out.txt"), 932, 1200,
+                             [&asked](std::string_view, int percent) {
+                                 asked = asked || percent >= 50;
+                                 return !asked;
+                             }),
+                 Cancelled);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "the previous output");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 // The output is written on a second thread: its failure must still reach the caller, at once

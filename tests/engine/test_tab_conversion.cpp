@@ -322,7 +322,10 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder)
     std::vector<std::pair<std::string, int>> reports;
     TabConverter converter;
     ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, 0,
-                                  [&](std::string_view phase, int percent) { reports.emplace_back(phase, percent); }));
+                                  [&](std::string_view phase, int percent) {
+                                      reports.emplace_back(phase, percent);
+                                      return true;
+                                  }));
     std::vector<std::string> phases;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const auto& [phase, percent] = reports[i];
@@ -340,6 +343,42 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder)
     }
     EXPECT_EQ(reports.back().second, 100);
     EXPECT_EQ(phases, (std::vector<std::string> {"reading", "converting", "sorting", "merging", "writing"}));
+}
+
+// A stop asked through the progress callback in the middle of any phase ends the conversion with
+// Cancelled; the output that was there is left byte for byte, and nothing else is left behind.
+TEST_F(TabConversionTest, StopInAnyPhaseLeavesTheOldOutputAndNoFile)
+{
+    struct Case {
+        Choice choice;
+        std::string phase;
+    };
+    const Case cases[] = {
+        {kSortMerge, "reading"}, {kSortMerge, "sorting"},    {kSortMerge, "merging"},
+        {kSortOnly, "writing"},  {kMergeOnly, "converting"}, {kNeither, "converting"},
+    };
+    Lines input;
+    for (int i = 0; i < 30000; ++i)
+        input.push_back(u"word" + std::u16string(1, static_cast<char16_t>(u'a' + i * 7919 % 26)) + u"\t訳" +
+                        std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+    WriteFile(input_, Ansi(input));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.choice) + ", stop while " + c.phase);
+        WriteFile(output_, "the previous output\r\n");
+        TabConverter converter;
+        converter.SetStreamChunkSize(4096);
+        bool asked = false;
+        const auto stopMidway = [&](std::string_view phase, int percent) {
+            asked = asked || (phase == c.phase && percent > 0 && percent < 100);
+            return !asked;
+        };
+        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), c.choice.sort ? 0 : 1,
+                                       c.choice.merge ? 0 : 1, stopMidway),
+                     Cancelled);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(ReadFile(output_), "the previous output\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    }
 }
 
 // Without sorting the conversion streams; its bytes must be those of loading, converting and
