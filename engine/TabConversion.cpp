@@ -116,10 +116,7 @@ public:
         }
         next_ = (static_cast<std::size_t>(reported_) + 1) * total_ / 100;
     }
-    void Done()
-    {
-        ReportProgress(progress_, phase_, 100);
-    }
+    void Done() { ReportProgress(progress_, phase_, 100); }
 
 private:
     const ProgressFn& progress_;

@@ -321,11 +321,10 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder)
     WriteFile(input_, Ansi(input));
     std::vector<std::pair<std::string, int>> reports;
     TabConverter converter;
-    ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, 0,
-                                  [&](std::string_view phase, int percent) {
-                                      reports.emplace_back(phase, percent);
-                                      return true;
-                                  }));
+    ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, 0, [&](std::string_view phase, int percent) {
+        reports.emplace_back(phase, percent);
+        return true;
+    }));
     std::vector<std::string> phases;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const auto& [phase, percent] = reports[i];
@@ -372,8 +371,8 @@ TEST_F(TabConversionTest, StopInAnyPhaseLeavesTheOldOutputAndNoFile)
             asked = asked || (phase == c.phase && percent > 0 && percent < 100);
             return !asked;
         };
-        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), c.choice.sort ? 0 : 1,
-                                       c.choice.merge ? 0 : 1, stopMidway),
+        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), c.choice.sort ? 0 : 1, c.choice.merge ? 0 : 1,
+                                       stopMidway),
                      Cancelled);
         EXPECT_TRUE(asked);
         EXPECT_EQ(ReadFile(output_), "the previous output\r\n");
