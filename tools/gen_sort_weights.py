@@ -13,7 +13,7 @@ Packed entry:
 
 Usage (from the repository root):
   python3 tools/gen_sort_weights.py [weights.tsv] [-o engine/generated/sort_weights.inc]
-The weights default to ../shared/reference/windows-sort-weights.tsv beside the repository.
+The weights default to the repository's copy, tests/data/windows-sort-weights.tsv.
 """
 
 import argparse
@@ -22,9 +22,9 @@ import os
 import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_INPUT = os.path.join(os.path.dirname(REPO), "shared", "reference", "windows-sort-weights.tsv")
+DEFAULT_INPUT = os.path.join(REPO, "tests", "data", "windows-sort-weights.tsv")
 DEFAULT_OUTPUT = os.path.join(REPO, "engine", "generated", "sort_weights.inc")
-REGENERATE = "python3 tools/gen_sort_weights.py ../shared/reference/windows-sort-weights.tsv"
+REGENERATE = "python3 tools/gen_sort_weights.py"
 
 
 def derived_class(script, primary):
