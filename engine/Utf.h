@@ -105,6 +105,10 @@ private:
     bool bigEndian_;
 };
 
+// True when `bytes` are well-formed UTF-8 throughout: no overlong form, no surrogate, nothing
+// beyond U+10FFFF, no sequence cut short at the end.
+bool IsValidUtf8(std::string_view bytes);
+
 // Plain whole-buffer loops, one byte or unit at a time: what the fast codecs are tested against.
 namespace reference {
 std::u16string DecodeUtf8(std::string_view bytes);

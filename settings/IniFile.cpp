@@ -3,6 +3,7 @@
 #include "engine/Codec.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/Utf.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -77,51 +78,6 @@ std::optional<Entry> EntryOf(std::u16string_view line)
 bool IsQuoted(std::u16string_view v)
 {
     return v.size() >= 2 && v.front() == u'"' && v.back() == u'"';
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no cut sequence.
-bool IsValidUtf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < static_cast<std::size_t>(length))
-            return false;
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        if (second < low || second > high)
-            return false;
-        for (int k = 2; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            if (c < 0x80 || c > 0xBF)
-                return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::u16string Ascii(const std::string& s)

@@ -189,6 +189,30 @@ TEST(UtfFastPath, EqualsTheReferenceOnRandomInput)
     }
 }
 
+TEST(Utf8Validation, AcceptsOnlyWellFormedText)
+{
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", true}, // 日本
+        {"\xF0\x9F\x98\x80", true},         // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
+        {"\xC0\xAF", false},                // overlong "/"
+        {"\xE0\x80\xAF", false},            // overlong three-byte form
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
+        {"\xE6\x97", false},                // cut short at the end
+        {"\x80", false},                    // a lone continuation byte
+        {"\x82\xA0", false},                // Shift-JIS あ
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+}
+
 // Whatever the bytes, what the decoder makes of them is text that UTF-8 holds exactly.
 TEST(UtfFastPath, DecodedTextSurvivesEncoding)
 {
