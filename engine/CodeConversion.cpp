@@ -1,5 +1,6 @@
 #include "engine/CodeConversion.h"
 
+#include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
@@ -68,10 +69,9 @@ struct CodeStreamConverter::State {
     std::size_t chunkSize = kCodeChunkSize;
 
     // The decoding half.
-    bool markDecided = false; // the source's mark is skipped or known to be absent
-    std::string head;         // the first bytes, while they may still be the start of the mark
-    bool owedLF = false;      // the text so far ends with a CR whose LF is not in it yet
-    bool lineOpen = false;    // characters came since the last line break
+    BomReader mark;        // the source's own mark, skipped when the input opens with it
+    bool owedLF = false;   // the text so far ends with a CR whose LF is not in it yet
+    bool lineOpen = false; // characters came since the last line break
     // The encoding half.
     bool started = false; // the target's mark is written
 
@@ -82,24 +82,12 @@ struct CodeStreamConverter::State {
     {
         out.last = last;
         out.text = {};
-        if (!markDecided) {
-            const std::string_view mark = source->GetPreamble();
-            if (head.empty() && in.size() >= mark.size()) {
-                if (in.starts_with(mark))
-                    in.remove_prefix(mark.size());
-                markDecided = true;
-            } else {
-                // The mark may arrive in pieces: keep the first bytes until they decide it.
-                const std::size_t take = std::min(mark.size() - head.size(), in.size());
-                head.append(in.substr(0, take));
-                in.remove_prefix(take);
-                if (head.size() < mark.size() && !last && mark.starts_with(head))
-                    return;
-                markDecided = true;
-                std::string bytes = std::move(head);
-                head.clear();
-                if (bytes == mark)
-                    bytes.clear();
+        if (!mark.Decided()) {
+            if (!mark.Take(in, last))
+                return;
+            if (!mark.Held().empty()) {
+                // The mark's question came across pieces: what was held goes first.
+                std::string bytes(mark.Held());
                 bytes.append(in);
                 Prepare(bytes, last, out);
                 return;
@@ -252,6 +240,7 @@ struct CodeStreamConverter::State {
 CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage) : state_(std::make_unique<State>())
 {
     state_->source = TEncoding::GetEncoding(sourceCodePage);
+    state_->mark = BomReader(state_->source.get());
     state_->target = TEncoding::GetEncoding(targetCodePage);
     state_->decoder = state_->source->NewDecoder();
     state_->encoder = state_->target->NewEncoder();

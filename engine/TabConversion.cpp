@@ -1,5 +1,6 @@
 #include "engine/TabConversion.h"
 
+#include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
@@ -299,7 +300,7 @@ struct TabStreamConverter::State {
     // When set, lines are not written but converted and collected here (for sorting first).
     std::vector<std::u16string>* collected = nullptr;
 
-    std::string head;                 // the first bytes, until they decide the byte-order mark
+    BomReader mark;                   // any of the three marks, as a load without an encoding
     std::unique_ptr<Decoder> decoder; // none until the mark is decided
     std::u16string text;              // decoded text not yet cut into lines: a line's start at most
     std::size_t scanned = 0;          // leading units of `text` known to hold no line break
@@ -317,24 +318,11 @@ struct TabStreamConverter::State {
     void Feed(std::string_view bytes, bool last)
     {
         if (!decoder) {
-            // The longest mark is three bytes; a shorter file is judged on what it has.
-            const std::size_t take = std::min(3 - head.size(), bytes.size());
-            head.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            if (head.size() < 3 && !last)
+            if (!mark.Take(bytes, last))
                 return;
-            const TEncoding* encoding = &TEncoding::GetDefault();
-            std::size_t skip = 0;
-            for (const TEncoding* candidate :
-                 {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetBigEndianUnicode()}) {
-                if (std::string_view(head).starts_with(candidate->GetPreamble())) {
-                    encoding = candidate;
-                    skip = candidate->GetPreamble().size();
-                    break;
-                }
-            }
-            decoder = encoding->NewDecoder();
-            decoder->Decode(std::string_view(head).substr(skip), false, text);
+            const TEncoding* encoding = mark.Mark().encoding;
+            decoder = (encoding != nullptr ? *encoding : TEncoding::GetDefault()).NewDecoder();
+            decoder->Decode(mark.Held(), false, text);
         }
         decoder->Decode(bytes, last, text);
         CutLines(last);

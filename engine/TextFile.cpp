@@ -1,5 +1,6 @@
 // Loading a list from text and files, and saving it back.
 
+#include "engine/ByteOrderMark.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/StringList.h"
@@ -16,32 +17,6 @@
 namespace karvo {
 
 namespace {
-
-bool StartsWith(std::string_view bytes, std::string_view mark)
-{
-    return !mark.empty() && bytes.substr(0, mark.size()) == mark;
-}
-
-// The encoding a load uses and how many leading bytes it skips: a named encoding skips only its
-// own mark; without one the marks of UTF-8, UTF-16LE and UTF-16BE are tried in that order.
-const TEncoding& ChooseEncoding(std::string_view bytes, const TEncoding* named, const TEncoding& fallback,
-                                std::size_t& skip)
-{
-    skip = 0;
-    if (named) {
-        if (StartsWith(bytes, named->GetPreamble()))
-            skip = named->GetPreamble().size();
-        return *named;
-    }
-    for (const TEncoding* candidate :
-         {&TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetBigEndianUnicode()}) {
-        if (StartsWith(bytes, candidate->GetPreamble())) {
-            skip = candidate->GetPreamble().size();
-            return *candidate;
-        }
-    }
-    return fallback;
-}
 
 // glibc's heap, left to itself, makes a second conversion in the same process peak well above
 // the first: once it has seen big blocks come and go it serves them from its heap instead of
@@ -197,16 +172,13 @@ void TStringList::SetText(std::u16string_view text)
 
 void TStringList::LoadFromBytes(std::string_view bytes)
 {
-    std::size_t skip = 0;
-    const TEncoding& encoding = ChooseEncoding(bytes, nullptr, DefaultEncoding(), skip);
-    LoadDecoded(bytes.substr(skip), encoding);
+    const DetectedBom mark = DetectBom(bytes);
+    LoadDecoded(bytes.substr(mark.length), mark.encoding != nullptr ? *mark.encoding : DefaultEncoding());
 }
 
 void TStringList::LoadFromBytes(std::string_view bytes, const TEncoding& encoding)
 {
-    std::size_t skip = 0;
-    ChooseEncoding(bytes, &encoding, encoding, skip);
-    LoadDecoded(bytes.substr(skip), encoding);
+    LoadDecoded(bytes.substr(OwnBomLength(bytes, encoding)), encoding);
 }
 
 void TStringList::LoadFromFile(const std::string& fileName)

@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
@@ -117,12 +118,8 @@ IniFile::IniFile(std::u16string_view text)
 
 IniFile IniFile::FromBytes(std::string_view bytes)
 {
-    if (bytes.starts_with("\xFF\xFE"))
-        return IniFile(DecodeAll(1200, bytes.substr(2)));
-    if (bytes.starts_with("\xFE\xFF"))
-        return IniFile(DecodeAll(1201, bytes.substr(2)));
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        return IniFile(DecodeAll(65001, bytes.substr(3)));
+    if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
+        return IniFile(mark.encoding->GetString(bytes.substr(mark.length)));
     return IniFile(DecodeAll(IsValidUtf8(bytes) ? 65001 : 932, bytes));
 }
 

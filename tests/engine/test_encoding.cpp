@@ -1,3 +1,4 @@
+#include "engine/ByteOrderMark.h"
 #include "engine/Encoding.h"
 #include "engine/Exceptions.h"
 
@@ -83,4 +84,52 @@ TEST(EncodingTest, ConversionsReplaceSilently)
                                              "b"),
               u"a\uFFFDb");
     EXPECT_EQ(TEncoding::GetUnicode().GetString(std::string_view("a\0b", 3)), u"a\uFFFD");
+}
+
+// A stream's mark is decided as the whole buffer's would be, however its first bytes are cut,
+// and no byte after the mark is lost or doubled.
+TEST(ByteOrderMarkTest, StreamDecidesAsTheWholeBufferWherePiecesAreCut)
+{
+    const std::string inputs[] = {"",
+                                  "\xEF",
+                                  "\xEF\xBB",
+                                  "\xEF\xBB\xBF",
+                                  "\xEF\xBB\xBFxyz",
+                                  "\xEF\xBBx",
+                                  "\xFF",
+                                  "\xFF\xFE",
+                                  "\xFF\xFE\0a",
+                                  "\xFE\xFF"
+                                  "ab",
+                                  "\xFE",
+                                  "abc",
+                                  "\xFF\xFF",
+                                  "a"};
+    const TEncoding* const named[] = {nullptr, &TEncoding::GetUTF8(), &TEncoding::GetUnicode(), &TEncoding::GetANSI()};
+    for (const TEncoding* encoding : named) {
+        for (const std::string& input : inputs) {
+            const DetectedBom whole = encoding == nullptr ? DetectBom(input)
+                                      : OwnBomLength(input, *encoding) != 0
+                                          ? DetectedBom {encoding, OwnBomLength(input, *encoding)}
+                                          : DetectedBom {};
+            for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+                SCOPED_TRACE(testing::PrintToString(input) + " cut at " + std::to_string(cut) + " named " +
+                             std::to_string(encoding != nullptr ? encoding->CodePage() : 0));
+                BomReader reader(encoding);
+                std::string_view first = std::string_view(input).substr(0, cut);
+                std::string_view second = std::string_view(input).substr(cut);
+                std::string after;
+                if (reader.Take(first, false)) {
+                    after = std::string(reader.Held()) + std::string(first) + std::string(second);
+                } else {
+                    EXPECT_TRUE(first.empty());
+                    ASSERT_TRUE(reader.Take(second, true));
+                    after = std::string(reader.Held()) + std::string(second);
+                }
+                EXPECT_EQ(reader.Mark().encoding, whole.encoding);
+                EXPECT_EQ(reader.Mark().length, whole.length);
+                EXPECT_EQ(after, input.substr(whole.length));
+            }
+        }
+    }
 }
