@@ -2,6 +2,7 @@
 
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/InputFile.h"
 
 #include <cerrno>
 
@@ -11,23 +12,7 @@ namespace karvo::cli {
 
 std::string ReadAll(int fd, const std::string& name)
 {
-    std::string data;
-    std::size_t length = 0;
-    for (;;) {
-        if (data.size() - length < (std::size_t {1} << 16))
-            data.resize(data.size() * 2 + (std::size_t {1} << 16));
-        const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOpenError(name, errno);
-        }
-        if (n == 0)
-            break;
-        length += static_cast<std::size_t>(n);
-    }
-    data.resize(length);
-    return data;
+    return InputFile::Borrow(fd, name).ReadAll();
 }
 
 void WriteAll(int fd, std::string_view bytes)

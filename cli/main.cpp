@@ -12,6 +12,7 @@
 #include "engine/CodeConversion.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/InputFile.h"
 #include "engine/StringList.h"
 #include "engine/TabConversion.h"
 
@@ -88,30 +89,13 @@ int RunCode(const std::string& input, const std::string& output, int sourceCodeP
         return ReportMissingInput(input);
     CodeStreamConverter converter(sourceCodePage, targetCodePage);
 
-    int fd = STDIN_FILENO;
-    std::string inputName = cli::kStdinName;
-    if (input != kStdio) {
-        fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            ThrowOpenError(input, errno);
-        inputName = input;
-    }
-    struct Closer {
-        int fd;
-        ~Closer()
-        {
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-        }
-    } closer {fd};
-    struct stat st {};
-    const std::int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+    InputFile in = input == kStdio ? InputFile::Borrow(STDIN_FILENO, cli::kStdinName) : InputFile::Open(input);
 
     std::optional<AtomicFile> file;
     if (output != kStdio)
         file.emplace(output);
     converter.Run(
-        fd, inputName, size,
+        in.Descriptor(), in.Name(), in.Size(),
         [&file](std::string_view bytes) {
             if (file)
                 file->Write(bytes);

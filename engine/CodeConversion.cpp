@@ -5,11 +5,11 @@
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
 #include "engine/Handoff.h"
+#include "engine/InputFile.h"
 #include "engine/StringList.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,9 +18,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace karvo {
 
@@ -28,11 +25,6 @@ namespace {
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
 
 } // namespace
 
@@ -280,19 +272,15 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         if (!out.empty())
             sink(out);
     });
+    InputFile input = InputFile::Borrow(inputFd, inputName);
     for (;;) {
-        const ssize_t n = ::read(inputFd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOpenError(inputName, errno);
-        }
+        const std::size_t n = input.Read(buffer.data(), buffer.size());
         std::unique_ptr<TextPiece> piece = encoding.Take();
-        state_->Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)), n == 0, *piece);
+        state_->Take(std::string_view(buffer.data(), n), n == 0, *piece);
         encoding.Push(std::move(piece));
         if (n == 0)
             break;
-        done += n;
+        done += static_cast<std::int64_t>(n);
         if (inputSize > 0)
             report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
     }
@@ -312,18 +300,10 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
     if (!FileExists(inputName))
         return false;
     CodeStreamConverter converter(sourceCodePage, targetCodePage);
+    InputFile input = InputFile::Open(inputName);
 
-    const int fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowOpenError(inputName, errno);
-    FdCloser closer {fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        ThrowOpenError(inputName, errno);
-    const std::int64_t size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
-
-    if (SaveWouldRewriteInput(fd, outputName)) {
-        const std::string whole = ReadWholeFile(inputName);
+    if (SaveWouldRewriteInput(input.Descriptor(), outputName)) {
+        const std::string whole = input.ReadAll();
         std::string out;
         converter.Convert(whole, true, out);
         AtomicFile file(outputName);
@@ -335,7 +315,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
 
     AtomicFile file(outputName);
     converter.Run(
-        fd, inputName, size, [&file](std::string_view bytes) { file.Write(bytes); }, progress);
+        input.Descriptor(), inputName, input.Size(), [&file](std::string_view bytes) { file.Write(bytes); }, progress);
     file.Commit();
     return true;
 }

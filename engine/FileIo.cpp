@@ -1,6 +1,7 @@
 #include "engine/FileIo.h"
 
 #include "engine/Exceptions.h"
+#include "engine/InputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,47 +157,7 @@ void ThrowCreateError(const std::string& fileName, int errorCode)
 
 std::string ReadWholeFile(const std::string& fileName)
 {
-    if (fileName.empty())
-        ThrowOpenError(fileName, ENOENT);
-    if (fileName.find('\0') != std::string::npos)
-        ThrowOpenError(fileName, EINVAL);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowOpenError(fileName, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer {fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        ThrowOpenError(fileName, errno);
-    if (S_ISDIR(st.st_mode))
-        ThrowOpenError(fileName, EISDIR);
-
-    // A regular file is read into a buffer of its size plus one byte, so the read that reports
-    // its end needs no growth; pipes and devices grow the buffer as they deliver.
-    std::string data;
-    const std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t {1} << 16;
-    data.reserve(expected);
-    AdviseHugePages(data.data(), data.capacity());
-    data.resize(expected);
-    std::size_t length = 0;
-    for (;;) {
-        if (length == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOpenError(fileName, errno);
-        }
-        if (n == 0)
-            break;
-        length += static_cast<std::size_t>(n);
-    }
-    data.resize(length);
-    return data;
+    return InputFile::Open(fileName).ReadAll();
 }
 
 bool SaveWouldRewriteInput(int inputFd, const std::string& outputName)

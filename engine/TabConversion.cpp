@@ -4,11 +4,11 @@
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
+#include "engine/InputFile.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,9 +22,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace karvo {
 
@@ -553,46 +550,24 @@ private:
     bool active_ = false;
 };
 
-struct InputFile {
-    int fd = -1;
-    std::uint64_t size = 0; // 0 when unknown (not a regular file)
-    ~InputFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-void OpenInput(const std::string& inputName, InputFile& input)
+// The input's size where it is known, else 0 (progress then shows only the phases).
+std::size_t KnownSize(const InputFile& input)
 {
-    input.fd = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0)
-        ThrowOpenError(inputName, errno);
-    struct stat st {};
-    if (::fstat(input.fd, &st) != 0)
-        ThrowOpenError(inputName, errno);
-    if (S_ISDIR(st.st_mode))
-        ThrowOpenError(inputName, EISDIR);
-    input.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return input.Size() > 0 ? static_cast<std::size_t>(input.Size()) : 0;
 }
 
 // Feeds the whole input to `stream` a piece at a time.
-void ReadInto(TabStreamConverter& stream, const std::string& inputName, const InputFile& input, std::size_t chunkSize,
-              PhaseProgress& phase, const std::function<void(std::string_view)>& sink)
+void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSize, PhaseProgress& phase,
+              const std::function<void(std::string_view)>& sink)
 {
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
     std::uint64_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(input.fd, buffer.get(), chunkSize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOpenError(inputName, errno);
-        }
-        stream.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), n == 0, sink);
+        const std::size_t n = input.Read(buffer.get(), chunkSize);
+        stream.Feed(std::string_view(buffer.get(), n), n == 0, sink);
         if (n == 0)
             break;
-        done += static_cast<std::uint64_t>(n);
+        done += n;
         phase.Step(static_cast<std::size_t>(done));
     }
     phase.Done();
@@ -603,15 +578,14 @@ void ReadInto(TabStreamConverter& stream, const std::string& inputName, const In
 bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
                    const ProgressFn& progress)
 {
-    InputFile input;
-    OpenInput(inputName, input);
-    if (SaveWouldRewriteInput(input.fd, outputName))
+    InputFile input = InputFile::Open(inputName);
+    if (SaveWouldRewriteInput(input.Descriptor(), outputName))
         return false;
 
     AtomicFile file(outputName);
     TabStreamConverter stream(merge);
-    PhaseProgress phase(progress, "converting", static_cast<std::size_t>(input.size));
-    ReadInto(stream, inputName, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
+    PhaseProgress phase(progress, "converting", KnownSize(input));
+    ReadInto(stream, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
     ReportProgress(progress, "writing", 0);
     file.Commit();
     ReportFinished(progress, "writing");
@@ -629,14 +603,13 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     TabStreamConverter stream(merge);
     std::optional<HeapRoom> room;
     {
-        InputFile input;
-        OpenInput(inputName, input);
+        InputFile input = InputFile::Open(inputName);
         // About what the lines of a dictionary take: two bytes a character and a block each.
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(input.size, std::uint64_t {1} << 36));
+        const std::size_t size = std::min(KnownSize(input), std::size_t {1} << 36);
         room.emplace(size * 3);
         stream.CollectLines(&lines);
-        PhaseProgress phase(progress, "reading", static_cast<std::size_t>(input.size));
-        ReadInto(stream, inputName, input, streamChunkSize_, phase, [](std::string_view) {});
+        PhaseProgress phase(progress, "reading", KnownSize(input));
+        ReadInto(stream, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
     }
     ReportProgress(progress, "converting", 0);

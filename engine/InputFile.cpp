@@ -1,0 +1,93 @@
+#include "engine/InputFile.h"
+
+#include "engine/FileIo.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace karvo {
+
+InputFile::InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned)
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        if (owned_)
+            ::close(fd_);
+        ThrowOpenError(name_, error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (owned_)
+            ::close(fd_);
+        ThrowOpenError(name_, EISDIR);
+    }
+    if (S_ISREG(st.st_mode))
+        size_ = static_cast<std::int64_t>(st.st_size);
+}
+
+InputFile InputFile::Open(const std::string& fileName)
+{
+    if (fileName.empty())
+        ThrowOpenError(fileName, ENOENT);
+    // The system would read such a name only up to its first zero byte: a name for another file.
+    if (fileName.find('\0') != std::string::npos)
+        ThrowOpenError(fileName, EINVAL);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowOpenError(fileName, errno);
+    return InputFile(fd, fileName, true);
+}
+
+InputFile InputFile::Borrow(int fd, std::string name)
+{
+    return InputFile(fd, std::move(name), false);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), owned_(other.owned_), size_(other.size_)
+{}
+
+InputFile::~InputFile()
+{
+    if (owned_ && fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t n)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, n);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            ThrowOpenError(name_, errno);
+    }
+}
+
+std::string InputFile::ReadAll()
+{
+    // A regular file is read into a buffer of its size plus one byte, so the read that reports
+    // its end needs no growth; pipes and devices grow the buffer as they deliver.
+    std::string data;
+    const std::size_t expected = size_ >= 0 ? static_cast<std::size_t>(size_) + 1 : std::size_t {1} << 16;
+    data.reserve(expected);
+    AdviseHugePages(data.data(), data.capacity());
+    data.resize(expected);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == data.size())
+            data.resize(data.size() * 2);
+        const std::size_t n = Read(data.data() + length, data.size() - length);
+        if (n == 0)
+            break;
+        length += n;
+    }
+    data.resize(length);
+    return data;
+}
+
+} // namespace karvo

@@ -1,0 +1,45 @@
+#pragma once
+// An input as both conversions and the command line read it: a named file, or an open descriptor
+// such as standard input. Opening, its size, and reads that survive interruption, in one place.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace karvo {
+
+class InputFile {
+public:
+    // Opens a file for reading. EFOpenError "ファイル %s は開けません。 %s " when it cannot be
+    // opened or names a folder (an empty name counts as missing).
+    static InputFile Open(const std::string& fileName);
+    // An descriptor that stays open after this is gone (standard input); failures name `name`.
+    static InputFile Borrow(int fd, std::string name);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    int Descriptor() const { return fd_; }
+    const std::string& Name() const { return name_; }
+    // The size of a regular file when it was opened; -1 for a pipe, a device or a socket.
+    std::int64_t Size() const { return size_; }
+
+    // Reads at most `n` bytes into `buffer`; 0 at the end. EFOpenError naming the file when a
+    // read fails.
+    std::size_t Read(char* buffer, std::size_t n);
+    // Everything from here to the end, however the input delivers it.
+    std::string ReadAll();
+
+private:
+    InputFile(int fd, std::string name, bool owned);
+
+    int fd_;
+    std::string name_;
+    bool owned_;
+    std::int64_t size_ = -1;
+};
+
+} // namespace karvo
