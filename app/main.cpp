@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/FormMain.h"
 #include "app/TerminationSignals.h"
+#include "engine/HeapTuning.h"
 #include "settings/SettingsFile.h"
 
 #include <QIcon>
@@ -14,6 +15,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Files of hundreds of megabytes: this program wants the heap tuned for them.
+    karvo::heap::EnableTuning();
     karvo::Application app(argc, argv);
     app.setDesktopFileName(QStringLiteral(KARVO_APP_ID));
 

@@ -12,6 +12,7 @@
 #include "engine/CodeConversion.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/HeapTuning.h"
 #include "engine/InputFile.h"
 #include "engine/StringList.h"
 #include "engine/TabConversion.h"
@@ -112,6 +113,8 @@ int RunCode(const std::string& input, const std::string& output, int sourceCodeP
 
 int main(int argc, char** argv)
 {
+    // Files of hundreds of megabytes: this program wants the heap tuned for them.
+    karvo::heap::EnableTuning();
     CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");

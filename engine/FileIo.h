@@ -18,10 +18,6 @@ std::string SysErrorMessage(int errorCode);
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int errorCode);
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int errorCode);
 
-// Asks for huge pages behind a big buffer where the system grants them on request: on some
-// machines the first touch of every 4 KiB page costs more than filling it. Only a hint.
-void AdviseHugePages(const void* data, std::size_t size);
-
 // Reads a whole file (until its end, also for pipes and devices). EFOpenError when it cannot be opened.
 std::string ReadWholeFile(const std::string& fileName);
 

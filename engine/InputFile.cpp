@@ -1,6 +1,7 @@
 #include "engine/InputFile.h"
 
 #include "engine/FileIo.h"
+#include "engine/HeapTuning.h"
 
 #include <cerrno>
 #include <utility>
@@ -75,7 +76,7 @@ std::string InputFile::ReadAll()
     std::string data;
     const std::size_t expected = size_ >= 0 ? static_cast<std::size_t>(size_) + 1 : std::size_t {1} << 16;
     data.reserve(expected);
-    AdviseHugePages(data.data(), data.capacity());
+    heap::AdviseHugePages(data.data(), data.capacity());
     data.resize(expected);
     std::size_t length = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
 #include "engine/FileIo.h"
+#include "engine/HeapTuning.h"
 #include "engine/InputFile.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace karvo {
 
@@ -258,7 +255,7 @@ private:
             // Grown by hand so that a big block is advised into huge pages before it is first touched.
             const std::size_t capacity = std::max({2 * capacity_, size_ + translation.size(), std::size_t {256}});
             auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);
-            AdviseHugePages(bigger.get(), capacity * sizeof(char16_t));
+            heap::AdviseHugePages(bigger.get(), capacity * sizeof(char16_t));
             if (size_ > 0)
                 std::memcpy(bigger.get(), text_.get(), size_ * sizeof(char16_t));
             text_ = std::move(bigger);
@@ -506,50 +503,6 @@ void TabStreamConverter::Flush(bool last, const std::function<void(std::string_v
 
 namespace {
 
-// The lines to sort are a million small blocks of the heap, and on some machines the first touch
-// of every 4 KiB page costs more than the work done in it. While this is alive the heap is grown
-// at once by about `bytes` and that room is asked for in huge pages (a hint only; the system may
-// refuse), and it is not handed back until the end; then the usual heap settings come back.
-class HeapRoom {
-public:
-    explicit HeapRoom(std::size_t bytes)
-    {
-#ifdef __GLIBC__
-        constexpr std::size_t kBlock = std::size_t {16} << 20; // below the largest heap block glibc allows
-        if (bytes < kBlock)
-            return;
-        active_ = ::mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1 && ::mallopt(M_MMAP_THRESHOLD, 2 * kBlock) == 1;
-        std::vector<void*> blocks;
-        for (std::size_t done = 0; active_ && done < bytes; done += kBlock) {
-            void* block = std::malloc(kBlock);
-            if (block == nullptr)
-                break;
-            AdviseHugePages(block, kBlock);
-            blocks.push_back(block);
-        }
-        for (void* block : blocks)
-            std::free(block);
-        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#else
-        (void)bytes;
-#endif
-    }
-    ~HeapRoom()
-    {
-#ifdef __GLIBC__
-        if (!active_)
-            return;
-        ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        ::malloc_trim(0);
-#endif
-    }
-    HeapRoom(const HeapRoom&) = delete;
-    HeapRoom& operator=(const HeapRoom&) = delete;
-
-private:
-    bool active_ = false;
-};
-
 // The input's size where it is known, else 0 (progress then shows only the phases).
 std::size_t KnownSize(const InputFile& input)
 {
@@ -601,7 +554,7 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     // they are merged and encoded straight into the output's bytes, each let go once written.
     std::vector<std::u16string> lines;
     TabStreamConverter stream(merge);
-    std::optional<HeapRoom> room;
+    std::optional<heap::Room> room;
     {
         InputFile input = InputFile::Open(inputName);
         // About what the lines of a dictionary take: two bytes a character and a block each.
@@ -760,7 +713,7 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
             for (const auto& translation : distinct)
                 length += translation.size() + 1;
             line.reserve(length);
-            AdviseHugePages(line.data(), line.capacity() * sizeof(char16_t));
+            heap::AdviseHugePages(line.data(), line.capacity() * sizeof(char16_t));
             line += headword;
             line += kSeparator;
             for (auto& translation : distinct) {

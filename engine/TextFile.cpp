@@ -3,6 +3,7 @@
 #include "engine/ByteOrderMark.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/HeapTuning.h"
 #include "engine/StringList.h"
 
 #include <algorithm>
@@ -10,37 +11,18 @@
 
 #include <sys/stat.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace karvo {
 
 namespace {
 
-// glibc's heap, left to itself, makes a second conversion in the same process peak well above
-// the first: once it has seen big blocks come and go it serves them from its heap instead of
-// mapping them afresh (its threshold climbs to 32 MiB), and the small blocks of a million freed
-// lines linger unmerged. A fixed threshold keeps big blocks (a file's bytes, a list's array)
-// coming from the system and going back to it, and once a big file's bytes are freed the heap's
-// free pages are handed back before the lines that follow are made.
-void KeepBigBlocksOutOfTheHeap()
-{
-#ifdef __GLIBC__
-    [[maybe_unused]] static const int done = ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
-
+// Once a big file's bytes are freed, the heap's free pages go back before the lines that follow
+// are made.
 void ReleaseBigBuffer(std::string& bytes)
 {
     const bool big = bytes.capacity() >= (std::size_t {1} << 20);
     std::string().swap(bytes);
-#ifdef __GLIBC__
     if (big)
-        ::malloc_trim(0);
-#else
-    (void)big;
-#endif
+        heap::ReleaseFreePages();
 }
 
 bool IsLineEnd(char16_t c)
@@ -183,7 +165,6 @@ void TStringList::LoadFromBytes(std::string_view bytes, const TEncoding& encodin
 
 void TStringList::LoadFromFile(const std::string& fileName)
 {
-    KeepBigBlocksOutOfTheHeap();
     std::string bytes = ReadWholeFile(fileName);
     LoadFromBytes(bytes);
     ReleaseBigBuffer(bytes);
@@ -191,7 +172,6 @@ void TStringList::LoadFromFile(const std::string& fileName)
 
 void TStringList::LoadFromFile(const std::string& fileName, const TEncoding& encoding)
 {
-    KeepBigBlocksOutOfTheHeap();
     std::string bytes = ReadWholeFile(fileName);
     LoadFromBytes(bytes, encoding);
     ReleaseBigBuffer(bytes);
@@ -199,12 +179,11 @@ void TStringList::LoadFromFile(const std::string& fileName, const TEncoding& enc
 
 void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding)
 {
-    KeepBigBlocksOutOfTheHeap();
     const auto decoder = encoding.NewDecoder();
     encoding_ = encoding;
     Clear();
     items_.reserve(LineCountBound(bytes, encoding.CodePage()));
-    AdviseHugePages(items_.data(), items_.capacity() * sizeof(items_[0]));
+    heap::AdviseHugePages(items_.data(), items_.capacity() * sizeof(items_[0]));
     LineSplitter splitter(*this);
     std::u16string piece;
     do {
@@ -232,7 +211,7 @@ std::string TStringList::SaveToBytes(const TEncoding& encoding) const
         units += line.size() + lineBreak_.size();
     // Enough for every code page whose bytes never outnumber twice its code units; the others grow.
     bytes.reserve(bytes.size() + 2 * units);
-    AdviseHugePages(bytes.data(), bytes.capacity());
+    heap::AdviseHugePages(bytes.data(), bytes.capacity());
     // The lines are fed to one encoder in turn rather than joined first: codecs give the same bytes
     // for a text fed in pieces as for the whole, and a big list is not held twice.
     const auto encoder = encoding.NewEncoder();
