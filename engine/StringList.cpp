@@ -4,9 +4,14 @@
 #include "engine/Exceptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,34 +19,42 @@ namespace karvo {
 
 namespace {
 
+// Below this many entries a sort stays on one thread: starting others costs more than it saves.
+constexpr int kParallelFrom = 1 << 15;
+
 [[noreturn]] void ThrowIndexError(int index)
 {
     throw EStringListError("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
 }
 
-// The quicksort of the list, step for step, over 0..count-1: compare(i, j) gives -1, 0 or 1 for
-// entries i and j, exchange(i, j) swaps them. Which of two equal entries ends up first depends on
-// these exact steps. After a partition the ranges l..j and i..r are disjoint and each is sorted on
-// its own, so the order in which they are done does not change the result: the smaller one is done
-// first and the larger one waits on an explicit stack, which never holds more than log2(count)
-// ranges, whatever the input.
+struct Range {
+    int l;
+    int r;
+};
+
+// The quicksort of the list, step for step: compare(i, j) gives -1, 0 or 1 for entries i and j,
+// exchange(i, j) swaps them. Which of two equal entries ends up first depends on these exact
+// steps. After a partition the ranges l..j and i..r are disjoint and each is sorted on its own,
+// so neither the order in which they are done nor the thread that does them changes the result:
+// that is what lets several threads share one sort and still give the single thread's order.
 //
-// `settled(n)` is told each time n more entries have reached their final place, so that a long
-// sort can report how far it has come (and be stopped there).
-template <class Compare, class Exchange, class Settled>
-void QuickSort(int count, Compare compare, Exchange exchange, Settled settled)
+// Sorts the range `start` and every range split from it, except those that `share(range)` takes
+// (it returns true when another thread will sort that one). The smaller part is done first and
+// the larger one waits on an explicit stack, which never holds more than log2(count) ranges.
+// `settled(n)` is told each time n more entries have reached their final place; `stop()` is asked
+// between partitions and ends the work early when it says so.
+template <class Compare, class Exchange, class Settled, class Share, class Stop>
+void QuickSortRange(Range start, Compare compare, Exchange exchange, Settled settled, Share share, Stop stop)
 {
-    struct Range {
-        int l;
-        int r;
-    };
     std::vector<Range> pending;
-    pending.push_back({0, count - 1});
+    pending.push_back(start);
     while (!pending.empty()) {
         int l = pending.back().l;
         int r = pending.back().r;
         pending.pop_back();
         for (;;) {
+            if (stop())
+                return;
             int i = l;
             int j = r;
             int p = l + (r - l) / 2;
@@ -68,13 +81,13 @@ void QuickSort(int count, Compare compare, Exchange exchange, Settled settled)
             // Between the two ranges, and in a range of one entry, entries are in their place.
             settled((i - j - 1) + (j == l ? 1 : 0) + (i == r ? 1 : 0));
             if (left && right) {
-                if (j - l < r - i) {
-                    pending.push_back({i, r});
+                Range later = j - l < r - i ? Range {i, r} : Range {l, j};
+                if (j - l < r - i)
                     r = j;
-                } else {
-                    pending.push_back({l, j});
+                else
                     l = i;
-                }
+                if (!share(later))
+                    pending.push_back(later);
             } else if (left) {
                 r = j;
             } else if (right) {
@@ -85,6 +98,81 @@ void QuickSort(int count, Compare compare, Exchange exchange, Settled settled)
         }
     }
 }
+
+// Ranges waiting for a thread, shared by the threads of one sort.
+class SharedRanges {
+public:
+    // Every thread counts as busy until it first asks for a range.
+    explicit SharedRanges(int threads) : threads_(threads) {}
+
+    // Takes `range` for whichever thread is idle, if one is and the range is worth the handover.
+    bool Offer(Range range)
+    {
+        if (range.r - range.l < kWorthSharing || idleHint_.load(std::memory_order_relaxed) == 0)
+            return false;
+        {
+            const std::lock_guard lock(mutex_);
+            if (idle_ == 0)
+                return false;
+            waiting_.push_back(range);
+        }
+        changed_.notify_one();
+        return true;
+    }
+
+    // The next range for this thread; false when the sort is over (or stopped). `whileWaiting` is
+    // called now and then while the thread has nothing to do.
+    template <class Waiting>
+    bool Next(Range& range, Waiting whileWaiting)
+    {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        idleHint_.store(idle_, std::memory_order_relaxed);
+        changed_.notify_all();
+        for (;;) {
+            if (stopped_)
+                return false;
+            if (!waiting_.empty()) {
+                range = waiting_.back();
+                waiting_.pop_back();
+                --idle_;
+                idleHint_.store(idle_, std::memory_order_relaxed);
+                return true;
+            }
+            if (idle_ == threads_)
+                return false; // nobody is sorting and nothing waits: done
+            if (changed_.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
+                lock.unlock();
+                whileWaiting();
+                lock.lock();
+            }
+        }
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        stoppedHint_.store(true, std::memory_order_relaxed);
+        changed_.notify_all();
+    }
+    bool Stopped() const { return stoppedHint_.load(std::memory_order_relaxed); }
+
+private:
+    // Smaller ranges are sorted where they are: a handover costs more than they take.
+    static constexpr int kWorthSharing = 1 << 13;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Range> waiting_;
+    int threads_;
+    int idle_ = 0;
+    std::atomic<int> idleHint_ {0};
+    bool stopped_ = false;
+    std::atomic<bool> stoppedHint_ {false};
+};
 
 } // namespace
 
@@ -167,7 +255,7 @@ void TStringList::SetSorted(bool value, const ProgressFn& progress)
     sorted_ = value;
 }
 
-void TStringList::Sort(const ProgressFn& progress)
+void TStringList::Sort(const ProgressFn& progress, int workers)
 {
     const int count = Count();
     if (count < 2)
@@ -183,36 +271,96 @@ void TStringList::Sort(const ProgressFn& progress)
         if (shared.empty())
             break;
     }
-    std::vector<JaKeyPrefix> keys;
-    keys.reserve(static_cast<std::size_t>(count));
-    for (const std::u16string& s : items_)
-        keys.push_back(JaSortKeyPrefix(s, ignoreCase, shared.size()));
+    // Big sorts share their work among the processor's cores (the calling thread is one of them).
+    if (workers <= 0)
+        workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (count < kParallelFrom)
+        workers = 1;
 
-    QuickSort(
-        count,
-        [&](int i, int j) {
-            const auto a = static_cast<std::size_t>(i);
-            const auto b = static_cast<std::size_t>(j);
-            const int c = CompareJaKeyPrefixes(keys[a], keys[b]);
-            if (c != 0 || i == j)
-                return c;
-            return CompareJa(items_[a], items_[b], ignoreCase);
-        },
-        [&](int i, int j) {
-            const auto a = static_cast<std::size_t>(i);
-            const auto b = static_cast<std::size_t>(j);
-            items_[a].swap(items_[b]);
-            std::swap(keys[a], keys[b]);
-        },
-        [&, settled = 0, reported = 0](int n) mutable {
-            settled += n;
-            // 100 is the caller's to report, once the sort is over.
-            const int percent = static_cast<int>(std::int64_t {settled} * 100 / count);
-            if (percent > reported && percent < 100) {
-                reported = percent;
-                ReportProgress(progress, "sorting", percent);
-            }
+    std::vector<JaKeyPrefix> keys(static_cast<std::size_t>(count));
+    {
+        const auto makeKeys = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k)
+                keys[k] = JaSortKeyPrefix(items_[k], ignoreCase, shared.size());
+        };
+        std::vector<std::jthread> helpers;
+        const auto n = static_cast<std::size_t>(count);
+        for (int w = 1; w < workers; ++w)
+            helpers.emplace_back(makeKeys, n * static_cast<std::size_t>(w) / static_cast<std::size_t>(workers),
+                                 n * static_cast<std::size_t>(w + 1) / static_cast<std::size_t>(workers));
+        makeKeys(0, n / static_cast<std::size_t>(workers));
+    }
+
+    const auto compare = [&](int i, int j) {
+        const auto a = static_cast<std::size_t>(i);
+        const auto b = static_cast<std::size_t>(j);
+        const int c = CompareJaKeyPrefixes(keys[a], keys[b]);
+        if (c != 0 || i == j)
+            return c;
+        return CompareJa(items_[a], items_[b], ignoreCase);
+    };
+    const auto exchange = [&](int i, int j) {
+        const auto a = static_cast<std::size_t>(i);
+        const auto b = static_cast<std::size_t>(j);
+        items_[a].swap(items_[b]);
+        std::swap(keys[a], keys[b]);
+    };
+
+    // Progress is reported on the calling thread only, as every report is.
+    std::atomic<std::int64_t> settled {0};
+    int reported = 0;
+    const auto report = [&] {
+        // 100 is the caller's to report, once the sort is over.
+        const int percent = static_cast<int>(settled.load(std::memory_order_relaxed) * 100 / count);
+        if (percent > reported && percent < 100) {
+            reported = percent;
+            ReportProgress(progress, "sorting", percent);
+        }
+    };
+    const auto addSettled = [&settled](int n) { settled.fetch_add(n, std::memory_order_relaxed); };
+
+    if (workers == 1) {
+        QuickSortRange(
+            Range {0, count - 1}, compare, exchange,
+            [&](int n) {
+                addSettled(n);
+                report();
+            },
+            [](Range) { return false; }, [] { return false; });
+        return;
+    }
+
+    SharedRanges ranges(workers);
+    const auto work = [&](Range first, auto&& onSettled, auto&& whileWaiting) {
+        Range range = first;
+        bool have = true;
+        while (have) {
+            QuickSortRange(
+                range, compare, exchange, onSettled, [&ranges](Range r) { return ranges.Offer(r); },
+                [&ranges] { return ranges.Stopped(); });
+            have = ranges.Next(range, whileWaiting);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (int w = 1; w < workers; ++w)
+        helpers.emplace_back([&] {
+            Range none {0, -1};
+            if (ranges.Next(none, [] {}))
+                work(none, addSettled, [] {});
         });
+    try {
+        work(
+            Range {0, count - 1},
+            [&](int n) {
+                addSettled(n);
+                report();
+            },
+            report);
+    } catch (...) {
+        // A stop asked for: the other threads end at their next partition.
+        ranges.Stop();
+        throw;
+    }
 }
 
 int TStringList::CompareStrings(std::u16string_view s1, std::u16string_view s2) const

@@ -67,7 +67,9 @@ public:
     bool Sorted() const { return sorted_; }
     // Sorting reports its progress as the phase "sorting" and stops (Cancelled) when asked to.
     void SetSorted(bool value, const ProgressFn& progress = {});
-    void Sort(const ProgressFn& progress = {});
+    // `workers`: the threads a big sort may use, 0 for one per core. Every number gives the same
+    // order, the one of the single-threaded steps.
+    void Sort(const ProgressFn& progress = {}, int workers = 0);
     // -1, 0 or 1 as s1 sorts before, with or after s2 (Windows' ja-JP order).
     int CompareStrings(std::u16string_view s1, std::u16string_view s2) const;
 

@@ -490,3 +490,33 @@ TEST(StringListSortTest, KeyBasedSortEqualsPairwiseSortOnRandomInputs)
         }
     }
 }
+
+// A big sort shares its ranges among threads; whatever the number of threads, the result is the
+// single-threaded steps' order, ties included (equal entries that differ in case, many shared
+// prefixes), and a stop asked in the middle ends every thread.
+TEST(StringListSortTest, ThreadsGiveTheSingleThreadedOrder)
+{
+    const std::u16string letters = u"aAbBcC-ｱア";
+    std::mt19937 random(15);
+    Lines lines;
+    for (int i = 0; i < 120000; ++i) {
+        std::u16string s = i % 3 == 0 ? u"見出し /// " : u"";
+        for (int k = 0; k < 4; ++k)
+            s += letters[random() % letters.size()];
+        lines.push_back(s);
+    }
+    const Lines expected = ReferenceSorted(lines, false);
+    for (const int workers : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " threads");
+        TStringList list;
+        Fill(list, lines);
+        list.Sort({}, workers);
+        EXPECT_EQ(LinesOf(list), expected);
+
+        TStringList stopped;
+        Fill(stopped, lines);
+        int reports = 0;
+        EXPECT_THROW(stopped.Sort([&reports](std::string_view, int) { return ++reports < 3; }, workers), Cancelled);
+        EXPECT_EQ(stopped.Count(), static_cast<int>(lines.size()));
+    }
+}
