@@ -4,6 +4,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
+#include "engine/LineCutter.h"
 #include "engine/StringList.h"
 
 #include <algorithm>
@@ -24,65 +25,6 @@ void ReleaseBigBuffer(std::string& bytes)
     if (big)
         heap::ReleaseFreePages();
 }
-
-bool IsLineEnd(char16_t c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-// Cuts text into lines at CR, LF and CR LF as the text arrives, piece by piece: a line or a CR LF
-// may be cut between two pieces.
-class LineSplitter {
-public:
-    explicit LineSplitter(TStringList& list) : list_(list) {}
-
-    void Feed(std::u16string_view text)
-    {
-        const char16_t* p = text.data();
-        const char16_t* const end = p + text.size();
-        if (skipLf_ && p != end) {
-            if (*p == u'\n')
-                ++p;
-            skipLf_ = false;
-        }
-        while (p != end) {
-            const char16_t* const start = p;
-            while (p != end && !IsLineEnd(*p))
-                ++p;
-            if (p == end) {
-                partial_.append(start, p);
-                return;
-            }
-            if (partial_.empty()) {
-                list_.Add(std::u16string(start, p));
-            } else {
-                partial_.append(start, p);
-                list_.Add(std::move(partial_));
-                partial_.clear();
-            }
-            if (*p == u'\r' && ++p == end) {
-                skipLf_ = true;
-                return;
-            }
-            if (*p == u'\n')
-                ++p;
-        }
-    }
-
-    // A text that ends with a break has no further, empty line.
-    void Finish()
-    {
-        if (!partial_.empty())
-            list_.Add(std::move(partial_));
-        partial_.clear();
-        skipLf_ = false;
-    }
-
-private:
-    TStringList& list_;
-    std::u16string partial_; // the start of a line whose end has not arrived yet
-    bool skipLf_ = false;    // the last piece ended with a CR
-};
 
 // At least as many lines as the bytes give (exactly as many for any ordinary file), so that the
 // list can be sized once. CR and LF come only from their own bytes in every 8-bit code page here.
@@ -139,17 +81,11 @@ void TStringList::SetText(std::u16string_view text)
 {
     Clear();
     // Counting the lines first lets the list take them without ever moving them.
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            ++lines;
-    }
-    if (!text.empty() && !IsLineEnd(text.back()))
-        ++lines;
-    items_.reserve(lines);
-    LineSplitter splitter(*this);
-    splitter.Feed(text);
-    splitter.Finish();
+    items_.reserve(CountLines(text));
+    LineCutter cutter;
+    const auto add = [this](std::u16string_view line) { Add(std::u16string(line)); };
+    cutter.Feed(text, add);
+    cutter.Finish(add);
 }
 
 void TStringList::LoadFromBytes(std::string_view bytes)
@@ -184,16 +120,17 @@ void TStringList::LoadDecoded(std::string_view bytes, const TEncoding& encoding)
     Clear();
     items_.reserve(LineCountBound(bytes, encoding.CodePage()));
     heap::AdviseHugePages(items_.data(), items_.capacity() * sizeof(items_[0]));
-    LineSplitter splitter(*this);
+    LineCutter cutter;
+    const auto add = [this](std::u16string_view line) { Add(std::u16string(line)); };
     std::u16string piece;
     do {
         const std::string_view chunk = bytes.substr(0, kDecodePiece);
         bytes.remove_prefix(chunk.size());
         piece.clear();
         decoder->Decode(chunk, bytes.empty(), piece);
-        splitter.Feed(piece);
+        cutter.Feed(piece, add);
     } while (!bytes.empty());
-    splitter.Finish();
+    cutter.Finish(add);
 }
 
 std::string TStringList::SaveToBytes() const

@@ -4,6 +4,7 @@
 #include "engine/Codec.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/LineCutter.h"
 #include "engine/Utf.h"
 
 #include <cerrno>
@@ -104,16 +105,10 @@ void MakeParentFolders(const std::string& fileName)
 
 IniFile::IniFile(std::u16string_view text)
 {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            lines_.emplace_back(text.substr(start));
-            break;
-        }
-        lines_.emplace_back(text.substr(start, end - start));
-        start = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
-    }
+    LineCutter cutter;
+    const auto add = [this](std::u16string_view line) { lines_.emplace_back(line); };
+    cutter.Feed(text, add);
+    cutter.Finish(add);
 }
 
 IniFile IniFile::FromBytes(std::string_view bytes)

@@ -1,0 +1,74 @@
+#pragma once
+// Where lines end, in one place: CR, LF and CR LF each end a line, and a text that ends with a
+// break has no further, empty line. Text may arrive in pieces cut anywhere, between the CR and
+// the LF of a pair too. Loading a list, both stream converters and the settings reader cut their
+// text here.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+// The position of the first CR or LF in s[from, n), or n.
+std::size_t FindLineBreak(const char16_t* s, std::size_t n, std::size_t from);
+
+// How many lines cutting `text` whole gives.
+std::size_t CountLines(std::u16string_view text);
+
+class LineCutter {
+public:
+    // Hands each line that ends in `piece` to `line` (a view, valid during the call only). The
+    // start of a line whose end has not arrived is kept until it does.
+    template <class OnLine>
+    void Feed(std::u16string_view piece, OnLine&& line)
+    {
+        const char16_t* const s = piece.data();
+        const std::size_t n = piece.size();
+        std::size_t start = 0;
+        if (skipLf_ && n > 0) {
+            skipLf_ = false;
+            if (s[0] == u'\n')
+                start = 1;
+        }
+        for (;;) {
+            const std::size_t end = FindLineBreak(s, n, start);
+            if (end == n)
+                break;
+            if (partial_.empty()) {
+                line(std::u16string_view(s + start, end - start));
+            } else {
+                partial_.append(s + start, end - start);
+                line(std::u16string_view(partial_));
+                partial_.clear();
+            }
+            start = end + 1;
+            if (s[end] == u'\r') {
+                if (start == n)
+                    skipLf_ = true;
+                else if (s[start] == u'\n')
+                    ++start;
+            }
+        }
+        partial_.append(s + start, n - start);
+    }
+
+    // The end of the text: an unended last line is handed on.
+    template <class OnLine>
+    void Finish(OnLine&& line)
+    {
+        if (!partial_.empty())
+            line(std::u16string_view(partial_));
+        partial_.clear();
+        skipLf_ = false;
+    }
+
+    // Whether a line's start is waiting for its end.
+    bool LineOpen() const { return !partial_.empty(); }
+
+private:
+    std::u16string partial_; // the start of a line whose end has not arrived yet
+    bool skipLf_ = false;    // the last piece ended with a CR: an LF opening the next belongs to it
+};
+
+} // namespace karvo
