@@ -1,0 +1,10 @@
+# One licence everywhere it is stated: LICENSE and the AppStream metadata (SPDX_ID is the
+# identifier the latter uses).
+file(STRINGS ${SOURCE_DIR}/LICENSE first LIMIT_COUNT 1)
+if(NOT first STREQUAL "${SPDX_ID} License")
+  message(FATAL_ERROR "LICENSE begins with \"${first}\", not \"${SPDX_ID} License\"")
+endif()
+file(READ ${METAINFO} metainfo)
+if(NOT metainfo MATCHES "<project_license>${SPDX_ID}</project_license>")
+  message(FATAL_ERROR "${METAINFO} has no <project_license>${SPDX_ID}</project_license>")
+endif()
