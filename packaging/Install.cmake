@@ -1,6 +1,7 @@
-# What an installed system needs beside the programs: the manual pages and shell completion.
-# `cmake --install` and the package (packaging/CPack.cmake) put them down alike. Included from the
-# top-level CMakeLists.txt, after the programs' own folders.
+# What an installed system needs beside the programs: the manual pages, shell completion, and the
+# copyright and changelog that Debian's policy asks of every package. `cmake --install` and the
+# package (packaging/CPack.cmake) put them down alike. Included from the top-level CMakeLists.txt,
+# after the programs' own folders.
 
 find_program(KARVO_GZIP gzip REQUIRED)
 
@@ -11,7 +12,7 @@ set(KARVO_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
 set(KARVO_FISH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
   CACHE STRING "Where fish looks for packaged completions")
 
-# gzip -9n: Debian's compression for manual pages, and no name or time stamp in
+# gzip -9n: Debian's compression for manual pages and changelogs, and no name or time stamp in
 # the header, so every build of the same text gives the same bytes.
 set(karvo_compressed)
 function(karvo_gzip source name)
@@ -26,6 +27,7 @@ function(karvo_gzip source name)
 endfunction()
 
 karvo_gzip(${CMAKE_SOURCE_DIR}/docs/man/karvo-cli.1 karvo-cli.1)
+karvo_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog changelog)
 if(TARGET karvo)
   karvo_gzip(${CMAKE_SOURCE_DIR}/docs/man/karvo.1 karvo.1)
 endif()
@@ -41,3 +43,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/karvo-cli.bash DESTINATION ${KARVO_
   RENAME karvo-cli)
 install(FILES ${CMAKE_SOURCE_DIR}/completion/_karvo-cli DESTINATION ${KARVO_ZSH_COMPLETION_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/completion/karvo-cli.fish DESTINATION ${KARVO_FISH_COMPLETION_DIR})
+
+# CMAKE_INSTALL_DOCDIR is share/doc/karvo, the folder Debian expects them in.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
