@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -67,6 +68,34 @@ bool CanCreateFileIn(const std::string& folder)
     return true;
 }
 
+// An existing settings file is used only when the save can rewrite it; the save refuses a file
+// the effective user may not write (AT_EACCESS), and so does this.
+bool CanWriteFile(const std::string& file)
+{
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool PathExists(const std::string& file)
+{
+    return ::access(file.c_str(), F_OK) == 0;
+}
+
+// Folders where a package manager or an administrator puts programs for every user: a settings
+// file there would be shared by all users, owned by no package, and written by whoever runs the
+// program as root. /usr covers /usr/local and /usr/games; /bin, /sbin and /lib* are the
+// unmerged-/usr layouts; /app, /snap, /nix and /gnu hold the programs of Flatpak, Snap, Nix and
+// Guix. A program anywhere else (a build tree, a folder unpacked in $HOME) counts as portable.
+bool UnderSystemPrefix(const std::string& programPath)
+{
+    static constexpr std::string_view kPrefixes[] = {"/usr/",    "/bin/", "/sbin/", "/lib/",  "/lib32/", "/lib64/",
+                                                     "/libx32/", "/opt/", "/app/",  "/snap/", "/nix/",   "/gnu/"};
+    for (const std::string_view prefix : kPrefixes) {
+        if (programPath.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string ConfigFolder()
 {
@@ -95,20 +124,27 @@ std::string IniPathBesideProgram(const std::string& programPath)
     return path + ".INI";
 }
 
-std::string SettingsFilePath(const std::string& programPath)
+SettingsLocationProbe RealSettingsLocationProbe()
 {
-    return SettingsFilePath(programPath, CanCreateFileIn);
+    return {PathExists, CanWriteFile, CanCreateFileIn};
 }
 
-std::string SettingsFilePath(const std::string& programPath,
-                             const std::function<bool(const std::string& folder)>& canCreateFileIn)
+std::string SettingsFilePath(const std::string& programPath)
 {
-    // An installed program's folder (/usr/bin) takes no file from its users, and every exit would
-    // then fail to store the settings: the user's configuration folder serves instead.
+    return SettingsFilePath(programPath, RealSettingsLocationProbe());
+}
+
+std::string SettingsFilePath(const std::string& programPath, const SettingsLocationProbe& probe)
+{
+    // An installed program's folder (/usr/bin) takes no file from its users, and a file left there
+    // by hand that cannot be written would make every exit fail: the user's configuration folder
+    // serves instead. A portable copy keeps its settings with it.
     const std::string beside = IniPathBesideProgram(programPath);
     const std::size_t slash = beside.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash);
-    if (::access(beside.c_str(), F_OK) == 0 || canCreateFileIn(folder))
+    const bool useBeside = probe.exists(beside) ? probe.canWrite(beside)
+                                                : !UnderSystemPrefix(programPath) && probe.canCreateFileIn(folder);
+    if (useBeside)
         return beside;
     const std::string config = ConfigFolder();
     if (config.empty())

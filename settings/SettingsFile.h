@@ -23,12 +23,20 @@ struct SettingsControls {
 // The program's path with its extension replaced by ".INI" ("karvo" -> "karvo.INI").
 std::string IniPathBesideProgram(const std::string& programPath);
 
-// Where the settings live: beside the program when the file exists there or that folder is
-// writable, else under $XDG_CONFIG_HOME/karvo (~/.config/karvo) with the same file name.
+// What the choice of the settings file's place asks of the file system. The default answers
+// look at the real files; tests give their own.
+struct SettingsLocationProbe {
+    std::function<bool(const std::string& file)> exists;
+    std::function<bool(const std::string& file)> canWrite;          // an existing file
+    std::function<bool(const std::string& folder)> canCreateFileIn; // a new file
+};
+SettingsLocationProbe RealSettingsLocationProbe();
+
+// Where the settings live: beside the program when a writable settings file is there already, or
+// when the program lies outside the system's program folders (/usr, /opt, ...) in a folder that
+// takes new files; otherwise $XDG_CONFIG_HOME/karvo (~/.config/karvo) with the same file name.
 std::string SettingsFilePath(const std::string& programPath);
-// The same rule with the test "a new file can be created in this folder" supplied by the caller.
-std::string SettingsFilePath(const std::string& programPath,
-                             const std::function<bool(const std::string& folder)>& canCreateFileIn);
+std::string SettingsFilePath(const std::string& programPath, const SettingsLocationProbe& probe);
 
 // The running program's own file (/proc/self/exe); empty when the system does not say.
 std::string ProgramFilePath();

@@ -352,10 +352,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniBesideProgram,
 
 struct LocationCase {
     const char* what;
+    std::string program; // "{dir}" stands for the test's folder
     bool iniExists;
+    bool iniWritable;
     bool folderWritable;
-    std::optional<std::string> xdgConfigHome; // "{dir}" stands for the test's folder
-    std::string program;                      // in the test's folder
+    std::optional<std::string> xdgConfigHome;
     std::string expected;
 };
 
@@ -407,31 +408,68 @@ TEST_P(SettingsLocation, BesideTheProgramOrInTheUsersConfiguration)
         ::setenv("XDG_CONFIG_HOME", Expand(*c.xdgConfigHome).c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
-    const std::string program = dir_ + "/" + c.program;
-    if (c.iniExists)
-        Put("");
-    std::vector<std::string> asked;
-    const std::string path = SettingsFilePath(program, [&](const std::string& folder) {
-        asked.push_back(folder);
-        return c.folderWritable;
-    });
-    EXPECT_EQ(path, Expand(c.expected));
-    if (!c.iniExists) {
-        EXPECT_EQ(asked, std::vector<std::string> {dir_});
-    }
+    const std::string program = Expand(c.program);
+    const std::string beside = IniPathBesideProgram(program);
+    const std::string folder = fs::path(program).parent_path().string();
+    std::vector<std::string> asked; // every question, in order, with what it was about
+    const SettingsLocationProbe probe {
+        [&](const std::string& file) {
+            asked.push_back("exists " + file);
+            return c.iniExists;
+        },
+        [&](const std::string& file) {
+            asked.push_back("canWrite " + file);
+            return c.iniWritable;
+        },
+        [&](const std::string& f) {
+            asked.push_back("canCreateFileIn " + f);
+            return c.folderWritable;
+        },
+    };
+    EXPECT_EQ(SettingsFilePath(program, probe), Expand(c.expected));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "exists " + beside);
+    for (const std::string& question : asked)
+        EXPECT_TRUE(question.ends_with(" " + beside) || question == "canCreateFileIn " + folder) << question;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsLocation,
-    ::testing::Values(
-        LocationCase {"WritableFolder", false, true, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
-        LocationCase {"FileThereInUnwritableFolder", true, false, "{dir}/cfg", "karvo", "{dir}/karvo.INI"},
-        LocationCase {"UnwritableFolder", false, false, "{dir}/cfg", "karvo", "{dir}/cfg/karvo/karvo.INI"},
-        LocationCase {"ExtensionReplaced", false, false, "{dir}/cfg", "karvo.bin", "{dir}/cfg/karvo/karvo.INI"},
-        LocationCase {"NoXdgConfigHome", false, false, std::nullopt, "karvo", "{dir}/home/.config/karvo/karvo.INI"},
-        LocationCase {"EmptyXdgConfigHome", false, false, "", "karvo", "{dir}/home/.config/karvo/karvo.INI"},
-        LocationCase {"RelativeXdgConfigHome", false, false, "cfg", "karvo", "{dir}/home/.config/karvo/karvo.INI"}),
-    [](const ::testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.what); });
+// Cases under /usr, /opt and such never touch those folders: every answer comes from the probe.
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLocation,
+                         ::testing::Values(LocationCase {"PortableWritableFolder", "{dir}/karvo", false, false, true,
+                                                         "{dir}/cfg", "{dir}/karvo.INI"},
+                                           LocationCase {"PortableUnwritableFolder", "{dir}/karvo", false, false, false,
+                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"WritableFileInUnwritableFolder", "{dir}/karvo", true, true,
+                                                         false, "{dir}/cfg", "{dir}/karvo.INI"},
+                                           LocationCase {"ReadOnlyFileInWritableFolder", "{dir}/karvo", true, false,
+                                                         true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"InstalledInUsrBin", "/usr/bin/karvo", false, false, true,
+                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"InstalledInUsrLocal", "/usr/local/bin/karvo", false, false,
+                                                         true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"InstalledInOpt", "/opt/karvo/karvo", false, false, true,
+                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"InstalledInBin", "/bin/karvo", false, false, true,
+                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"InstalledWithWritableFileThere", "/usr/bin/karvo", true, true,
+                                                         false, "{dir}/cfg", "/usr/bin/karvo.INI"},
+                                           LocationCase {"InstalledWithReadOnlyFileThere", "/usr/bin/karvo", true,
+                                                         false, true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"OnlyWholeFolderNamesArePrefixes", "/usr2/optical/karvo",
+                                                         false, false, true, "{dir}/cfg", "/usr2/optical/karvo.INI"},
+                                           LocationCase {"SystemNamesDeeperDown", "{dir}/usr/bin/karvo", false, false,
+                                                         true, "{dir}/cfg", "{dir}/usr/bin/karvo.INI"},
+                                           LocationCase {"ExtensionReplaced", "{dir}/karvo.bin", false, false, false,
+                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+                                           LocationCase {"NoXdgConfigHome", "{dir}/karvo", false, false, false,
+                                                         std::nullopt, "{dir}/home/.config/karvo/karvo.INI"},
+                                           LocationCase {"EmptyXdgConfigHome", "{dir}/karvo", false, false, false, "",
+                                                         "{dir}/home/.config/karvo/karvo.INI"},
+                                           LocationCase {"RelativeXdgConfigHome", "{dir}/karvo", false, false, false,
+                                                         "cfg", "{dir}/home/.config/karvo/karvo.INI"}),
+                         [](const ::testing::TestParamInfo<LocationCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(SettingsEnvTest, WritableFolderIsFoundByTrying)
 {
@@ -441,6 +479,28 @@ TEST_F(SettingsEnvTest, WritableFolderIsFoundByTrying)
     // /proc takes no new file even from root, which permission bits would not tell.
     EXPECT_EQ(SettingsFilePath("/proc/self/karvo"), dir_ + "/cfg/karvo/karvo.INI");
     EXPECT_EQ(SettingsFilePath(dir_ + "/missing/karvo"), dir_ + "/cfg/karvo/karvo.INI");
+}
+
+TEST_F(SettingsEnvTest, ExistingFileIsFoundAndJudgedAsTheSaveWouldJudgeIt)
+{
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+    Put("");
+    const SettingsLocationProbe probe = RealSettingsLocationProbe();
+    EXPECT_TRUE(probe.exists(path_));
+    EXPECT_FALSE(probe.exists(dir_ + "/other.INI"));
+    EXPECT_EQ(SettingsFilePath(dir_ + "/karvo"), path_);
+
+    // Read-only: an ordinary user may not save it, root may; the probe must say the same.
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    bool saved = true;
+    try {
+        Window w;
+        WriteIniFileValue(path_, w.Controls());
+    } catch (const EIniFileException&) {
+        saved = false;
+    }
+    EXPECT_EQ(probe.canWrite(path_), saved);
+    EXPECT_EQ(SettingsFilePath(dir_ + "/karvo"), saved ? path_ : dir_ + "/cfg/karvo/karvo.INI");
 }
 
 TEST_F(SettingsEnvTest, FirstWriteMakesTheConfigurationFolder)
