@@ -67,6 +67,12 @@ std::string CreateMessage(const fs::path& path, int error)
     return "ファイル \"" + path.string() + "\" を作成できません。" + SysErrorMessage(error);
 }
 
+// The program's own words, then which file and why.
+std::string WriteMessage(const fs::path& path, int error)
+{
+    return "ストリームへの書き込みエラー \"" + path.string() + "\"。" + SysErrorMessage(error);
+}
+
 } // namespace
 
 TEST(FileNameTest, ExpandFileNameMakesNamesAbsolute)
@@ -333,7 +339,7 @@ TEST_F(FileIoTest, AFullDeviceFailsTheWrite)
             try {
                 file.Write("some bytes");
             } catch (const EWriteError& e) {
-                EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+                EXPECT_EQ(std::string(e.what()), WriteMessage("/dev/full", ENOSPC));
                 throw;
             }
         },
@@ -378,7 +384,7 @@ TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
         file.Commit();
         ADD_FAILURE() << "a 1 MiB write fitted into 64 KiB";
     } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+        EXPECT_EQ(std::string(e.what()), WriteMessage(target, ENOSPC));
     }
     EXPECT_EQ(ReadFile(target), "the old output");
     EXPECT_EQ(Listing(mountPoint), std::set<std::string> {"out.txt"});
