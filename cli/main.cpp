@@ -104,6 +104,8 @@ int RunCode(const std::string& input, const std::string& output, int sourceCodeP
                 ::close(fd);
         }
     } closer {fd};
+    if (output != kStdio)
+        ReadInputFirstIfSaveRewritesIt(fd, inputName, output);
     struct stat st {};
     const std::int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 
