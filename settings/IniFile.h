@@ -12,6 +12,8 @@ namespace karvo {
 
 // The longest value a read gives back, in UTF-16 code units; a longer one is cut.
 inline constexpr std::size_t kIniValueMaxLength = 2047;
+// The most of a settings file that is read, in bytes: far more than the program ever writes.
+inline constexpr std::size_t kIniFileReadLimit = std::size_t {4} << 20;
 
 class IniFile {
 public:
@@ -22,7 +24,9 @@ public:
     // UTF-8 with or without a mark, UTF-16 with its mark, else (bytes that are not valid UTF-8)
     // code page 932.
     static IniFile FromBytes(std::string_view bytes);
-    // Never fails: a file that is missing or cannot be read gives an empty document.
+    // Never fails: a file that is missing or cannot be read gives an empty document, and so does
+    // anything but a regular file (a FIFO, a device, a link to one). Of a file longer than
+    // kIniFileReadLimit only the whole lines within that limit are read.
     static IniFile Load(const std::string& fileName);
 
     // The value, at most kIniValueMaxLength units; `defaultValue` when the section or key is missing.
