@@ -9,6 +9,7 @@ packages=(
   desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
   python3 dpkg-dev file
+  acl
 )
 
 missing=()
