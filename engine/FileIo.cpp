@@ -322,7 +322,14 @@ bool CopyAttributes(const std::string& from, int to)
                 return ::getxattr(from.c_str(), name.c_str(), data, size);
             }))
             return false;
-        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+        // One the new file already has as it should (a security label given by its folder) is
+        // left alone: setting it again may need a permission that keeping it does not.
+        std::string present;
+        const bool same =
+            ReadSized(present,
+                      [&](char* data, std::size_t size) { return ::fgetxattr(to, name.c_str(), data, size); }) &&
+            present == value;
+        if (!same && ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
         hasAccessAcl = hasAccessAcl || name == kAccessAcl;
     }
