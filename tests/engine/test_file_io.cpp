@@ -1,5 +1,7 @@
+#include "engine/CodeConversion.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/TabConversion.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -951,4 +953,33 @@ TEST_F(FileIoTest, SaveWouldRewriteInputWhenTheSaveGoesInPlace)
     }
     UseNamedTemporaryFilesOnly(false);
     EXPECT_EQ(Listing(dir_), (std::set<std::string> {"a.txt", "linked.txt", "other.txt", "to-a.txt", "twin.txt"}));
+}
+
+// Both conversions, given an output that is their input under another name and rewritten in
+// place, read the input whole before they empty it: the result is what a copy gives.
+TEST_F(FileIoTest, AConversionIntoItsOwnInputReadsItFirst)
+{
+    const std::string text = "\x93\xFA\x96{\x8C\xEA\tJapanese\r\n\x89p\x8C\xEA\tEnglish\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, const fs::path&)> convert;
+    };
+    const Case cases[] = {
+        {"code", [](const fs::path& in, const fs::path& out) { CodeConvert(in.string(), out.string(), 4); }},
+        {"tab",
+         [](const fs::path& in, const fs::path& out) { TabConverter().Convert(in.string(), out.string(), 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / c.name;
+        fs::create_directory(folder);
+        WriteFile(folder / "copy.txt", text);
+        c.convert(folder / "copy.txt", folder / "expected.txt");
+        WriteFile(folder / "same.txt", text);
+        fs::create_hard_link(folder / "same.txt", folder / "twin.txt");
+        c.convert(folder / "same.txt", folder / "twin.txt");
+        EXPECT_FALSE(ReadFile(folder / "expected.txt").empty());
+        EXPECT_EQ(ReadFile(folder / "same.txt"), ReadFile(folder / "expected.txt"));
+        EXPECT_EQ(Listing(folder), (std::set<std::string> {"copy.txt", "expected.txt", "same.txt", "twin.txt"}));
+    }
 }
