@@ -4,6 +4,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -191,10 +192,18 @@ IniFile IniFile::Load(const std::string& fileName)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return IniFile(); // something else took the name in the meantime
 
-    // One byte more than the limit tells whether the file goes on.
-    std::string bytes(kIniFileReadLimit + 1, '\0');
+    // One byte more than the limit tells whether the file goes on. The buffer starts at the
+    // file's size and grows only for a file that grows while it is read.
+    std::string bytes;
     std::size_t length = 0;
-    while (length < bytes.size()) {
+    const std::size_t most = kIniFileReadLimit + 1;
+    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, most));
+    for (;;) {
+        if (length == bytes.size()) {
+            if (length == most)
+                break;
+            bytes.resize(std::min(bytes.size() * 2, most));
+        }
         const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
         if (n < 0 && errno == EINTR)
             continue;
