@@ -233,9 +233,12 @@ void RemoveLeftovers(const std::string& folder, const std::string& base) noexcep
     }
     for (const std::string& name : stale) {
         const std::string path = folder + "/" + name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // Opened for writing: where flock() is a lock of the whole file (NFS) it needs that.
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.c_str());
         CloseFd(fd);
     }
@@ -366,15 +369,25 @@ int PrepareReplacement(const std::string& target, const struct stat& old, std::s
 }
 
 // A copy of `source`'s whole content in a file in `folder`, synced and named, for putting it back
-// after a failed rewrite. -1 with errno when the folder has no room or refuses it.
+// after a failed rewrite. -1 with errno when the folder has no room or refuses it. Where it has a
+// name from the start, that is one of new content until the copy is whole, so that a copy cut
+// short by a kill is never taken for a backup and goes with the next save.
 int MakeBackup(int source, const std::string& folder, const std::string& base, std::string& name)
 {
     std::string named;
-    int fd = CreateContentFile(folder, base, kBackupSuffix, 0600, named);
+    int fd = CreateContentFile(folder, base, kNewSuffix, 0600, named);
     if (fd < 0)
         return -1;
-    if (!CopyContent(source, fd) || ::fsync(fd) != 0 ||
-        (named.empty() && !NameUnnamed(fd, folder, base, kBackupSuffix, named))) {
+    bool made = CopyContent(source, fd) && ::fsync(fd) == 0;
+    if (made && named.empty()) {
+        made = NameUnnamed(fd, folder, base, kBackupSuffix, named);
+    } else if (made) {
+        const std::string backup = named.substr(0, named.size() - std::strlen(kNewSuffix)) + kBackupSuffix;
+        made = ::rename(named.c_str(), backup.c_str()) == 0;
+        if (made)
+            named = backup;
+    }
+    if (!made) {
         const int error = errno;
         DiscardContentFile(fd, named);
         errno = error;
