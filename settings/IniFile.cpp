@@ -298,6 +298,10 @@ std::string IniFile::ToBytes() const
         text += line;
         text += u"\r\n";
     }
+    // A first line that begins with U+FEFF would come back as a mark, which reading drops: the
+    // mark written before it keeps that character, and with it the line, as it was.
+    if (text.starts_with(u'\uFEFF'))
+        return "\xEF\xBB\xBF" + EncodeAll(65001, text);
     return EncodeAll(65001, text);
 }
 

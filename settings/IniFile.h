@@ -43,7 +43,7 @@ public:
     // Decimal, with a minus sign when negative.
     void WriteInteger(std::u16string_view section, std::u16string_view key, int value);
 
-    // UTF-8 without a mark, CR LF after every line.
+    // UTF-8 without a mark (unless the text itself begins with U+FEFF), CR LF after every line.
     std::string ToBytes() const;
     // Replaces the file in one step, so a failure leaves the old file whole. The folders on the
     // way are made when missing. EIniFileException "%s に書き込めません" (the full path) when

@@ -172,6 +172,17 @@ TEST(IniBytes, Utf8WithoutMarkAndCrLf)
     EXPECT_EQ(ini.ToBytes(), "[S]\r\nk=\xE8\xBE\x9E\xE6\x9B\xB8\r\n");
 }
 
+// A file that began with two marks: its first line keeps the second one as a character, is no
+// section header, and must stay so after a save and a reload.
+TEST(IniBytes, AFirstLineThatBeginsWithAMarkCharacterSurvivesASave)
+{
+    IniFile ini = IniFile::FromBytes("\xEF\xBB\xBF\xEF\xBB\xBF[Sort]\r\nIndex=1\r\n");
+    ini.WriteString(u"Sort", u"Index", u"0");
+    const IniFile again = IniFile::FromBytes(ini.ToBytes());
+    EXPECT_EQ(again.Lines(), ini.Lines());
+    EXPECT_EQ(again.ReadString(u"Sort", u"Index", u""), u"0");
+}
+
 std::string Utf16Le(std::u16string_view text)
 {
     std::string bytes;
