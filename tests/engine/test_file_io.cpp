@@ -983,3 +983,24 @@ TEST_F(FileIoTest, AConversionIntoItsOwnInputReadsItFirst)
         EXPECT_EQ(Listing(folder), (std::set<std::string> {"copy.txt", "expected.txt", "same.txt", "twin.txt"}));
     }
 }
+
+// What root's own tests cannot show in place: another user may not create a file in a folder
+// without write access for them, nor replace a file there that they may not write.
+TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesAnotherUser)
+{
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    const fs::path folder = dir_ / "locked";
+    fs::create_directory(folder);
+    WriteFile(folder / "theirs.txt", "old");
+    fs::permissions(folder / "theirs.txt", static_cast<fs::perms>(0644));
+    fs::permissions(folder, static_cast<fs::perms>(0555));
+    for (const auto& [name, error] : {std::pair {"new.txt", EACCES}, std::pair {"theirs.txt", EACCES}}) {
+        std::string message;
+        const int ended = SaveInChild(
+            true, "/tmp", false, [&] { AtomicFile((folder / name).string()).Commit(); }, message);
+        EXPECT_EQ(ended, kCreateError) << message;
+        EXPECT_EQ(message, CreateMessage(folder / name, error));
+    }
+    EXPECT_EQ(ReadFile(folder / "theirs.txt"), "old");
+    EXPECT_EQ(Listing(folder), std::set<std::string> {"theirs.txt"});
+}
