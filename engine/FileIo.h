@@ -47,8 +47,9 @@ void ReadInputFirstIfSaveRewritesIt(int fd, const std::string& inputName, const 
 //    set-id bits survive where allowed) and extended attributes (POSIX ACLs and the rest) before
 //    the first byte; a new file gets the permissions a plain creation would give. Commit() syncs
 //    it, links it to a temporary name ".<name>.<id>.karvo-tmp" and renames that over the target.
-//    A kill leaves nothing behind, or, between the link and the rename, that one name, which the
-//    next save of the same target removes.
+//    A kill leaves nothing behind, or one such name (between the link and the rename, or at any
+//    time where the file was named from the start), which the next save of the same target
+//    removes; a name still held by a running save is left to it.
 // 3. Replacement is taken only when the new file is the old one in all but content: the target
 //    has one link, the folder takes a new name, and owner, group, mode and extended attributes
 //    could all be given to the new file. Otherwise (a folder without write access, a sticky
@@ -75,7 +76,7 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // EWriteError "ストリームへの書き込みエラー" followed by the file's name and the system's
-    // reason when the bytes cannot be written; the old file is then back as it was.
+    // reason when the bytes cannot be written; a replaced or rewritten file is then back as it was.
     void Write(std::string_view bytes);
     // Flushes to disk and replaces the target. EWriteError on failure, the old file left whole.
     void Commit();
