@@ -91,6 +91,8 @@ int RunCode(const std::string& input, const std::string& output, int sourceCodeP
     CodeStreamConverter converter(sourceCodePage, targetCodePage);
 
     InputFile in = input == kStdio ? InputFile::Borrow(STDIN_FILENO, cli::kStdinName) : InputFile::Open(input);
+    if (output != kStdio)
+        ReadInputFirstIfSaveRewritesIt(in.Descriptor(), in.Name(), output);
 
     std::optional<AtomicFile> file;
     if (output != kStdio)

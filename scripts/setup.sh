@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   python3 dpkg-dev file
   lintian
+  acl
 )
 
 missing=()

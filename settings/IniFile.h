@@ -12,6 +12,8 @@ namespace karvo {
 
 // The longest value a read gives back, in UTF-16 code units; a longer one is cut.
 inline constexpr std::size_t kIniValueMaxLength = 2047;
+// The most of a settings file that is read, in bytes: far more than the program ever writes.
+inline constexpr std::size_t kIniFileReadLimit = std::size_t {4} << 20;
 
 class IniFile {
 public:
@@ -22,7 +24,9 @@ public:
     // UTF-8 with or without a mark, UTF-16 with its mark, else (bytes that are not valid UTF-8)
     // code page 932.
     static IniFile FromBytes(std::string_view bytes);
-    // Never fails: a file that is missing or cannot be read gives an empty document.
+    // Never fails: a file that is missing or cannot be read gives an empty document, and so does
+    // anything but a regular file (a FIFO, a device, a link to one). Of a file longer than
+    // kIniFileReadLimit only the whole lines within that limit are read.
     static IniFile Load(const std::string& fileName);
 
     // The value, at most kIniValueMaxLength units; `defaultValue` when the section or key is missing.
@@ -39,7 +43,7 @@ public:
     // Decimal, with a minus sign when negative.
     void WriteInteger(std::u16string_view section, std::u16string_view key, int value);
 
-    // UTF-8 without a mark, CR LF after every line.
+    // UTF-8 without a mark (unless the text itself begins with U+FEFF), CR LF after every line.
     std::string ToBytes() const;
     // Replaces the file in one step, so a failure leaves the old file whole. The folders on the
     // way are made when missing. EIniFileException "%s に書き込めません" (the full path) when

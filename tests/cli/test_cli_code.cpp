@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,19 @@ TEST(CliCode, OutputMayBeTheInput)
     const CliResult r = RunCli({"code", "--item", "4", "same.txt", "same.txt"}, {}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(ReadFileBytes(dir / "same.txt"), Expected(50220));
+}
+
+// Standard input that is the output file itself, saved in place (the file has a second link): the
+// input is read whole before the file is emptied, as a shell's "< same.txt" gives it.
+TEST(CliCode, StandardInputThatIsTheOutputIsReadFirst)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "same.txt", Input(932));
+    std::filesystem::create_hard_link(dir / "same.txt", dir / "twin.txt");
+    const std::string command =
+        "cd '" + dir.Path().string() + "' && timeout 60 '" KARVO_CLI_PATH "' code --item 4 - same.txt < same.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "twin.txt"), Expected(50220));
 }
 
 // Standard input bigger than any pipe buffer or read, so that it arrives in many pieces.

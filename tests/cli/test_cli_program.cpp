@@ -160,7 +160,7 @@ TEST_F(CliFailure, WriteThatFails)
          {Args {"tab", "in.txt", "/dev/full"}, Args {"code", "--item", "5", "in.txt", "/dev/full"}}) {
         const CliResult r = RunCli(args, {}, dir.Path());
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "karvo-cli: ストリームへの書き込みエラー\n");
+        EXPECT_EQ(r.err, "karvo-cli: ストリームへの書き込みエラー \"/dev/full\"。No space left on device\n");
     }
 }
 

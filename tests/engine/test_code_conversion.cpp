@@ -315,7 +315,7 @@ TEST_F(CodeConversionTest, WriteFailure)
         CodeConvert(Path("in.txt"), "/dev/full", 5);
         FAIL() << "no failure";
     } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー \"/dev/full\"。No space left on device");
     }
 }
 

@@ -1,21 +1,34 @@
+#include "engine/CodeConversion.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/TabConversion.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +78,12 @@ protected:
 std::string CreateMessage(const fs::path& path, int error)
 {
     return "ファイル \"" + path.string() + "\" を作成できません。" + SysErrorMessage(error);
+}
+
+// The program's own words, then which file and why.
+std::string WriteMessage(const fs::path& path, int error)
+{
+    return "ストリームへの書き込みエラー \"" + path.string() + "\"。" + SysErrorMessage(error);
 }
 
 } // namespace
@@ -333,7 +352,7 @@ TEST_F(FileIoTest, AFullDeviceFailsTheWrite)
             try {
                 file.Write("some bytes");
             } catch (const EWriteError& e) {
-                EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+                EXPECT_EQ(std::string(e.what()), WriteMessage("/dev/full", ENOSPC));
                 throw;
             }
         },
@@ -378,7 +397,7 @@ TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
         file.Commit();
         ADD_FAILURE() << "a 1 MiB write fitted into 64 KiB";
     } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+        EXPECT_EQ(std::string(e.what()), WriteMessage(target, ENOSPC));
     }
     EXPECT_EQ(ReadFile(target), "the old output");
     EXPECT_EQ(Listing(mountPoint), std::set<std::string> {"out.txt"});
@@ -390,4 +409,598 @@ TEST_F(FileIoTest, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
     EXPECT_THROW(file.Write("more"), EWriteError);
     EXPECT_THROW(file.Commit(), EWriteError);
     EXPECT_EQ(ReadFile(target), "the old output");
+}
+
+// ---- saving that keeps the file what it was ------------------------------------------------------
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534; // nobody
+constexpr gid_t kOtherGroup = 65534;
+
+// Waits for a child, but never for ever: one that is still running after a minute is killed.
+int WaitBounded(pid_t pid)
+{
+    int status = 0;
+    for (int tick = 0; tick < 6000; ++tick) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// How a save in a child process ended.
+enum Ended { kDone = 0, kCreateError = 1, kWriteError = 2, kOtherError = 3, kNoUser = 4 };
+
+// Runs `save` in a child process, as uid/gid 65534 when `asOtherUser`, with $TMPDIR set to
+// `tmpdir`; `message` receives the text of its failure, if any.
+int SaveInChild(bool asOtherUser, const fs::path& tmpdir, bool namedOnly, const std::function<void()>& save,
+                std::string& message)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return kOtherError;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        int code = kDone;
+        std::string text;
+        if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+                            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)) {
+            code = kNoUser;
+        } else {
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            UseNamedTemporaryFilesOnly(namedOnly);
+            try {
+                save();
+            } catch (const EFCreateError& e) {
+                code = kCreateError;
+                text = e.what();
+            } catch (const EWriteError& e) {
+                code = kWriteError;
+                text = e.what();
+            } catch (const std::exception& e) {
+                code = kOtherError;
+                text = e.what();
+            }
+        }
+        [[maybe_unused]] const ssize_t ignored = ::write(fds[1], text.data(), text.size());
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    const int status = pid > 0 ? WaitBounded(pid) : 0;
+    message.clear();
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    if (pid < 0)
+        return kOtherError;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+std::string AccessAcl(const fs::path& path)
+{
+    char value[1024];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return n > 0 ? std::string(value, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string OldBytes(std::size_t size)
+{
+    std::string bytes;
+    for (int line = 0; bytes.size() < size; ++line)
+        bytes += "old line " + std::to_string(line) + "\n";
+    bytes.resize(size);
+    return bytes;
+}
+
+std::string Upper(std::string bytes)
+{
+    for (char& c : bytes)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return bytes;
+}
+
+// How a save goes about a target.
+enum class Way {
+    Replace,    // a new file renamed over the old one
+    InPlace,    // the old file rewritten, its inode kept
+    Refused,    // EFCreateError before anything is touched
+    WriteFails, // EWriteError halfway, the old content back
+};
+enum class Outcome { Success, FailHalfway };
+
+struct SaveSetup {
+    fs::path target;               // the name saved to
+    fs::path file;                 // the file it finally is (a symbolic link's target)
+    std::vector<fs::path> folders; // where nothing may be left behind
+    fs::path tmpdir;               // the save's $TMPDIR
+    std::string skip;              // why this machine cannot make the case
+};
+
+class SaveTableTest;
+
+struct SaveCase {
+    const char* name;
+    Way way;
+    bool asOtherUser; // saved by uid/gid 65534, not by root
+    bool readsTarget; // the new bytes are the target's own, upper-cased as they are read (standard input)
+    bool namedOnly;   // as on a file system without unnamed files
+    std::size_t oldSize;
+    std::size_t newSize;
+    SaveSetup (*make)(SaveTableTest&);
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(Outcome outcome, std::ostream* os)
+{
+    *os << (outcome == Outcome::Success ? "success" : "failure halfway");
+}
+
+class SaveTableTest : public FileIoTest, public ::testing::WithParamInterface<std::tuple<SaveCase, Outcome>> {
+public:
+    void SetUp() override
+    {
+        FileIoTest::SetUp();
+        // The other user must reach the test's folders.
+        fs::permissions(dir_, static_cast<fs::perms>(0755));
+        spare_ = Folder("spare", 0777);
+    }
+
+    const fs::path& Dir() const { return dir_; }
+    const fs::path& Spare() const { return spare_; }
+    fs::path Mount(const std::string& name, const char* options) { return MountTmpfs(name, options); }
+    fs::path Folder(const std::string& name, int mode)
+    {
+        const fs::path folder = dir_ / name;
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), static_cast<mode_t>(mode));
+        return folder;
+    }
+    fs::path File(const fs::path& path, int mode, uid_t uid = 0, gid_t gid = 0)
+    {
+        WriteFile(path, OldBytes(std::get<0>(GetParam()).oldSize));
+        EXPECT_EQ(::chown(path.c_str(), uid, gid), 0);
+        EXPECT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+        return path;
+    }
+    SaveSetup Plain(const fs::path& target, std::vector<fs::path> folders) const
+    {
+        return SaveSetup {target, target, std::move(folders), spare_, {}};
+    }
+
+private:
+    fs::path spare_;
+};
+
+SaveSetup NeedsMount(const fs::path& mountPoint)
+{
+    SaveSetup setup;
+    if (mountPoint.empty())
+        setup.skip = std::string("mounting a tmpfs is not allowed here: ") + std::strerror(errno);
+    return setup;
+}
+
+const std::vector<SaveCase>& SaveCases()
+{
+    static const std::vector<SaveCase> cases = {
+        {"PlainFile", Way::Replace, false, false, false, 100, 300,
+         [](SaveTableTest& t) { return t.Plain(t.File(t.Dir() / "a.txt", 0640), {t.Dir()}); }},
+        {"HardLink", Way::InPlace, false, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             fs::create_hard_link(t.File(t.Dir() / "a.txt", 0640), t.Dir() / "b.txt");
+             return t.Plain(t.Dir() / "a.txt", {t.Dir()});
+         }},
+        {"SymbolicLink", Way::Replace, false, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             const fs::path real = t.File(t.Folder("real", 0755) / "a.txt", 0640);
+             fs::create_symlink("real/a.txt", t.Dir() / "link.txt");
+             return SaveSetup {t.Dir() / "link.txt", real, {t.Dir(), t.Dir() / "real"}, t.Spare(), {}};
+         }},
+        {"ReadOnlyFolderWithWritableFile", Way::InPlace, true, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             const fs::path folder = t.Folder("ro", 0755);
+             const fs::path file = t.File(folder / "w.txt", 0644, kOtherUser, kOtherGroup);
+             ::chmod(folder.c_str(), 0555);
+             return t.Plain(file, {folder});
+         }},
+        {"StickyFolderWithOtherUsersFile", Way::InPlace, true, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             const fs::path folder = t.Folder("sticky", 01777);
+             return t.Plain(t.File(folder / "w.txt", 0666), {folder});
+         }},
+        {"FileOwnedByOtherUser", Way::InPlace, true, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             const fs::path folder = t.Folder("open", 0777);
+             return t.Plain(t.File(folder / "w.txt", 0666), {folder});
+         }},
+        {"SetIdFileOfOtherUserSavedByRoot", Way::Replace, false, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             return t.Plain(t.File(t.Dir() / "a.txt", 06755, kOtherUser, kOtherGroup), {t.Dir()});
+         }},
+        {"FileWithAcl", Way::Replace, false, false, false, 100, 300,
+         [](SaveTableTest& t) {
+             SaveSetup setup = t.Plain(t.File(t.Dir() / "a.txt", 0640), {t.Dir()});
+             const std::string command = "setfacl -m u:65534:rw '" + setup.file.string() + "' 2>/dev/null";
+             if (std::system(command.c_str()) != 0)
+                 setup.skip = "no ACL support here (setfacl from the acl package failed)";
+             return setup;
+         }},
+        {"StandardInputIsTheOutput", Way::InPlace, true, true, false, 100000, 0,
+         [](SaveTableTest& t) {
+             const fs::path folder = t.Folder("ro", 0755);
+             const fs::path file = t.File(folder / "w.txt", 0644, kOtherUser, kOtherGroup);
+             ::chmod(folder.c_str(), 0555);
+             return t.Plain(file, {folder});
+         }},
+        {"NoRoomForTheBackup", Way::Refused, false, false, false, 40000, 300,
+         [](SaveTableTest& t) {
+             const fs::path small = t.Mount("small", "size=64k");
+             const fs::path tiny = small.empty() ? fs::path() : t.Mount("tiny", "size=4k");
+             if (tiny.empty())
+                 return NeedsMount(tiny);
+             fs::create_hard_link(t.File(small / "a.txt", 0640), small / "b.txt");
+             return SaveSetup {small / "a.txt", small / "a.txt", {small, tiny}, tiny, {}};
+         }},
+        {"FullDiskHalfway", Way::WriteFails, false, false, false, 8000, 1 << 20,
+         [](SaveTableTest& t) {
+             const fs::path small = t.Mount("small", "size=64k");
+             if (small.empty())
+                 return NeedsMount(small);
+             return t.Plain(t.File(small / "a.txt", 0640), {small});
+         }},
+        {"FullDiskHalfwayInPlace", Way::WriteFails, false, false, false, 8000, 1 << 20,
+         [](SaveTableTest& t) {
+             const fs::path small = t.Mount("small", "size=64k");
+             if (small.empty())
+                 return NeedsMount(small);
+             fs::create_hard_link(t.File(small / "a.txt", 0640), small / "b.txt");
+             return t.Plain(small / "a.txt", {small});
+         }},
+        {"PlainFileWithoutUnnamedFiles", Way::Replace, false, false, true, 100, 300,
+         [](SaveTableTest& t) { return t.Plain(t.File(t.Dir() / "a.txt", 0640), {t.Dir()}); }},
+        {"HardLinkWithoutUnnamedFiles", Way::InPlace, false, false, true, 100, 300,
+         [](SaveTableTest& t) {
+             fs::create_hard_link(t.File(t.Dir() / "a.txt", 0640), t.Dir() / "b.txt");
+             return t.Plain(t.Dir() / "a.txt", {t.Dir()});
+         }},
+    };
+    return cases;
+}
+
+} // namespace
+
+// After every save, whichever way it went, the target holds the old bytes or the new ones, keeps
+// its links, owner, group, mode and ACL, keeps its inode unless it was replaced, and nothing else
+// is left in its folder or in $TMPDIR.
+TEST_P(SaveTableTest, KeepsTheFileWhatItWas)
+{
+    const auto& [c, outcome] = GetParam();
+    const SaveSetup setup = c.make(*this);
+    if (!setup.skip.empty())
+        GTEST_SKIP() << setup.skip;
+
+    struct stat before {};
+    ASSERT_EQ(::stat(setup.file.c_str(), &before), 0);
+    const std::string acl = AccessAcl(setup.file);
+    const bool wasLink = fs::is_symlink(setup.target);
+    std::vector<std::set<std::string>> listings;
+    for (const fs::path& folder : setup.folders)
+        listings.push_back(Listing(folder));
+    const std::string oldBytes = ReadFile(setup.file);
+    const std::string newBytes = c.readsTarget ? Upper(oldBytes) : std::string(c.newSize, 'n');
+
+    std::string message;
+    const int ended = SaveInChild(
+        c.asOtherUser, setup.tmpdir, c.namedOnly,
+        [&] {
+            const std::string target = setup.target.string();
+            if (!c.readsTarget) {
+                AtomicFile file(target);
+                file.Write(std::string_view(newBytes).substr(0, newBytes.size() / 2));
+                if (outcome == Outcome::FailHalfway)
+                    return;
+                file.Write(std::string_view(newBytes).substr(newBytes.size() / 2));
+                file.Commit();
+                return;
+            }
+            // Standard input opened on the output, read a little at a time as the output is written.
+            struct Input {
+                int fd;
+                ~Input() { ::close(fd); }
+            } input {::open(target.c_str(), O_RDONLY | O_CLOEXEC)};
+            ReadInputFirstIfSaveRewritesIt(input.fd, "/dev/stdin", target);
+            AtomicFile file(target);
+            char piece[4096];
+            std::size_t done = 0;
+            for (ssize_t n; (n = ::read(input.fd, piece, sizeof piece)) > 0;) {
+                file.Write(Upper(std::string(piece, static_cast<std::size_t>(n))));
+                done += static_cast<std::size_t>(n);
+                if (outcome == Outcome::FailHalfway && done >= oldBytes.size() / 2)
+                    return;
+            }
+            file.Commit();
+        },
+        message);
+
+    switch (c.way) {
+    case Way::Refused:
+        EXPECT_EQ(ended, kCreateError) << message;
+        EXPECT_EQ(message, CreateMessage(setup.target, ENOSPC));
+        break;
+    case Way::WriteFails:
+        EXPECT_EQ(ended, kWriteError) << message;
+        EXPECT_EQ(message, WriteMessage(setup.target, ENOSPC));
+        break;
+    default: EXPECT_EQ(ended, kDone) << message;
+    }
+    const bool changed = outcome == Outcome::Success && (c.way == Way::Replace || c.way == Way::InPlace);
+    EXPECT_TRUE(ReadFile(setup.file) == (changed ? newBytes : oldBytes));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(setup.file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !changed || c.way == Way::InPlace);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(AccessAcl(setup.file), acl);
+    EXPECT_EQ(fs::is_symlink(setup.target), wasLink);
+    for (std::size_t i = 0; i < setup.folders.size(); ++i)
+        EXPECT_EQ(Listing(setup.folders[i]), listings[i]) << setup.folders[i];
+    EXPECT_TRUE(fs::is_empty(Spare()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTableTest,
+                         ::testing::Combine(::testing::ValuesIn(SaveCases()),
+                                            ::testing::Values(Outcome::Success, Outcome::FailHalfway)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Outcome::Success ? "_Success" : "_FailHalfway");
+                         });
+
+// A save killed mid-write (SIGKILL, or Ctrl-C's SIGINT) leaves the folder as it was. Without
+// unnamed files it leaves its named temporary file, which the next save of the target removes;
+// a rewrite in place leaves its backup, the old content to recover from.
+TEST_F(FileIoTest, AKilledSaveLeavesTheFolderAsItWas)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        bool namedOnly;
+        bool hardLink;
+        const char* leftSuffix; // the one name left beside the target, if any
+    };
+    const Case cases[] = {
+        {"killed", SIGKILL, false, false, nullptr},
+        {"interrupted", SIGINT, false, false, nullptr},
+        {"killed without unnamed files", SIGKILL, true, false, ".karvo-tmp"},
+        {"killed in place", SIGKILL, false, true, ".karvo-bak"},
+    };
+    const std::string old = OldBytes(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / c.name;
+        fs::create_directory(folder);
+        const fs::path target = folder / "a.txt";
+        WriteFile(target, old);
+        if (c.hardLink)
+            fs::create_hard_link(target, folder / "b.txt");
+        const std::set<std::string> before = Listing(folder);
+
+        int ready[2];
+        int hold[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            UseNamedTemporaryFilesOnly(c.namedOnly);
+            AtomicFile file(target.string());
+            file.Write(std::string(1 << 20, 'n'));
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
+            char byte;
+            [[maybe_unused]] const ssize_t held = ::read(hold[0], &byte, 1); // until the signal comes
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        pollfd written {ready[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&written, 1, 60000), 1);
+        ::kill(pid, c.signal);
+        const int status = WaitBounded(pid);
+        ::close(ready[0]);
+        ::close(hold[1]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+
+        std::set<std::string> left = Listing(folder);
+        for (const std::string& name : before)
+            EXPECT_EQ(left.erase(name), 1U) << name;
+        if (c.leftSuffix == nullptr) {
+            EXPECT_TRUE(left.empty());
+            EXPECT_EQ(ReadFile(target), old);
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1U);
+        EXPECT_TRUE(left.begin()->starts_with(".a.txt.") && left.begin()->ends_with(c.leftSuffix)) << *left.begin();
+        if (c.hardLink) {
+            EXPECT_EQ(ReadFile(folder / *left.begin()), old);
+            continue;
+        }
+        EXPECT_EQ(ReadFile(target), old);
+        AtomicFile next(target.string());
+        next.Commit();
+        EXPECT_EQ(Listing(folder), before);
+        EXPECT_EQ(ReadFile(target), "");
+    }
+}
+
+// A temporary name that a save killed between naming its new content and renaming it left
+// behind goes with the next save of that target; one that a running save holds, and those of
+// other targets, stay.
+TEST_F(FileIoTest, TheNextSaveRemovesALeftoverTemporaryName)
+{
+    const fs::path target = dir_ / "a.txt";
+    WriteFile(target, "old");
+    WriteFile(dir_ / ".a.txt.3f2a.karvo-tmp", "left by a killed save");
+    WriteFile(dir_ / ".a.txt.77b1.karvo-tmp", "held by a running save");
+    WriteFile(dir_ / ".a.txt.b.9c4d.karvo-tmp", "another target's");
+    WriteFile(dir_ / ".a.txt.swp", "not ours");
+    const int held = ::open((dir_ / ".a.txt.77b1.karvo-tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        AtomicFile file(target.string());
+        file.Write("new");
+        file.Commit();
+    }
+    ::close(held);
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Listing(dir_),
+              (std::set<std::string> {"a.txt", ".a.txt.77b1.karvo-tmp", ".a.txt.b.9c4d.karvo-tmp", ".a.txt.swp"}));
+}
+
+// Two writers of one file that is rewritten in place never mix their bytes: the second is refused
+// while the first holds the file.
+TEST_F(FileIoTest, ASecondWriterOfAFileRewrittenInPlaceIsRefused)
+{
+    const fs::path target = dir_ / "a.txt";
+    WriteFile(target, "old");
+    fs::create_hard_link(target, dir_ / "b.txt");
+    {
+        AtomicFile first(target.string());
+        first.Write("first writer's bytes");
+        try {
+            AtomicFile second(target.string());
+            ADD_FAILURE() << "two writers at once";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(std::string(e.what()), CreateMessage(target, EWOULDBLOCK));
+        }
+        first.Commit();
+    }
+    EXPECT_EQ(ReadFile(dir_ / "b.txt"), "first writer's bytes");
+    EXPECT_EQ(Listing(dir_), (std::set<std::string> {"a.txt", "b.txt"}));
+}
+
+// New content over an existing file is never readable by anyone the old file did not allow: it
+// has the old file's owner and mode before its first byte.
+TEST_F(FileIoTest, NewContentHasTheOldPermissionsBeforeItsFirstByte)
+{
+    const fs::path target = dir_ / "secret.txt";
+    WriteFile(target, "SECRET /// password");
+    ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    UseNamedTemporaryFilesOnly(true); // so that the new content has a name to look at
+    {
+        AtomicFile file(target.string());
+        std::set<std::string> names = Listing(dir_);
+        names.erase("secret.txt");
+        ASSERT_EQ(names.size(), 1U);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir_ / *names.begin()).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600U);
+        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        file.Write("SECRET /// new password");
+        file.Commit();
+    }
+    {
+        // A new file gets what a plain creation gives, here too.
+        AtomicFile file((dir_ / "new.txt").string());
+        file.Commit();
+    }
+    UseNamedTemporaryFilesOnly(false);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir_ / "new.txt").permissions(), static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_EQ(ReadFile(target), "SECRET /// new password");
+    EXPECT_EQ(Listing(dir_), (std::set<std::string> {"new.txt", "secret.txt"}));
+}
+
+// The conversions read their input whole first exactly when the save would rewrite it in place.
+TEST_F(FileIoTest, SaveWouldRewriteInputWhenTheSaveGoesInPlace)
+{
+    WriteFile(dir_ / "a.txt", "a");
+    WriteFile(dir_ / "other.txt", "o");
+    WriteFile(dir_ / "linked.txt", "l");
+    fs::create_hard_link(dir_ / "linked.txt", dir_ / "twin.txt");
+    fs::create_symlink("a.txt", dir_ / "to-a.txt");
+    struct Case {
+        const char* input;
+        const char* output;
+        bool inPlace;
+    };
+    for (const Case& c :
+         {Case {"a.txt", "a.txt", false}, Case {"a.txt", "to-a.txt", false}, Case {"a.txt", "other.txt", false},
+          Case {"a.txt", "missing.txt", false}, Case {"linked.txt", "linked.txt", true},
+          Case {"linked.txt", "twin.txt", true}, Case {"other.txt", "linked.txt", false}}) {
+        for (const bool namedOnly : {false, true}) {
+            UseNamedTemporaryFilesOnly(namedOnly);
+            const int fd = ::open((dir_ / c.input).c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(SaveWouldRewriteInput(fd, (dir_ / c.output).string()), c.inPlace)
+                << c.input << " -> " << c.output << (namedOnly ? " without unnamed files" : "");
+            ::close(fd);
+        }
+    }
+    UseNamedTemporaryFilesOnly(false);
+    EXPECT_EQ(Listing(dir_), (std::set<std::string> {"a.txt", "linked.txt", "other.txt", "to-a.txt", "twin.txt"}));
+}
+
+// Both conversions, given an output that is their input under another name and rewritten in
+// place, read the input whole before they empty it: the result is what a copy gives.
+TEST_F(FileIoTest, AConversionIntoItsOwnInputReadsItFirst)
+{
+    const std::string text = "\x93\xFA\x96{\x8C\xEA\tJapanese\r\n\x89p\x8C\xEA\tEnglish\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, const fs::path&)> convert;
+    };
+    const Case cases[] = {
+        {"code", [](const fs::path& in, const fs::path& out) { CodeConvert(in.string(), out.string(), 4); }},
+        {"tab",
+         [](const fs::path& in, const fs::path& out) { TabConverter().Convert(in.string(), out.string(), 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / c.name;
+        fs::create_directory(folder);
+        WriteFile(folder / "copy.txt", text);
+        c.convert(folder / "copy.txt", folder / "expected.txt");
+        WriteFile(folder / "same.txt", text);
+        fs::create_hard_link(folder / "same.txt", folder / "twin.txt");
+        c.convert(folder / "same.txt", folder / "twin.txt");
+        EXPECT_FALSE(ReadFile(folder / "expected.txt").empty());
+        EXPECT_EQ(ReadFile(folder / "same.txt"), ReadFile(folder / "expected.txt"));
+        EXPECT_EQ(Listing(folder), (std::set<std::string> {"copy.txt", "expected.txt", "same.txt", "twin.txt"}));
+    }
+}
+
+// What root's own tests cannot show in place: another user may not create a file in a folder
+// without write access for them, nor replace a file there that they may not write.
+TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesAnotherUser)
+{
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    const fs::path folder = dir_ / "locked";
+    fs::create_directory(folder);
+    WriteFile(folder / "theirs.txt", "old");
+    fs::permissions(folder / "theirs.txt", static_cast<fs::perms>(0644));
+    fs::permissions(folder, static_cast<fs::perms>(0555));
+    for (const auto& [name, error] : {std::pair {"new.txt", EACCES}, std::pair {"theirs.txt", EACCES}}) {
+        std::string message;
+        const int ended = SaveInChild(
+            true, "/tmp", false, [&] { AtomicFile((folder / name).string()).Commit(); }, message);
+        EXPECT_EQ(ended, kCreateError) << message;
+        EXPECT_EQ(message, CreateMessage(folder / name, error));
+    }
+    EXPECT_EQ(ReadFile(folder / "theirs.txt"), "old");
+    EXPECT_EQ(Listing(folder), std::set<std::string> {"theirs.txt"});
 }

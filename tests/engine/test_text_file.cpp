@@ -502,7 +502,7 @@ TEST_F(TextFileTest, AFailedWriteLeavesTheOldFileAsItWas)
         list.SaveToFile("/dev/full");
         ADD_FAILURE();
     } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
+        EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー \"/dev/full\"。No space left on device");
     }
 
     const fs::path mountPoint = MountTmpfs("small", "size=64k");

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace karvo {
 namespace {
 
@@ -167,6 +172,17 @@ TEST(IniBytes, Utf8WithoutMarkAndCrLf)
     EXPECT_EQ(ini.ToBytes(), "[S]\r\nk=\xE8\xBE\x9E\xE6\x9B\xB8\r\n");
 }
 
+// A file that began with two marks: its first line keeps the second one as a character, is no
+// section header, and must stay so after a save and a reload.
+TEST(IniBytes, AFirstLineThatBeginsWithAMarkCharacterSurvivesASave)
+{
+    IniFile ini = IniFile::FromBytes("\xEF\xBB\xBF\xEF\xBB\xBF[Sort]\r\nIndex=1\r\n");
+    ini.WriteString(u"Sort", u"Index", u"0");
+    const IniFile again = IniFile::FromBytes(ini.ToBytes());
+    EXPECT_EQ(again.Lines(), ini.Lines());
+    EXPECT_EQ(again.ReadString(u"Sort", u"Index", u""), u"0");
+}
+
 std::string Utf16Le(std::u16string_view text)
 {
     std::string bytes;
@@ -288,6 +304,45 @@ TEST_F(IniSave, LoadOfWhatCannotBeReadIsEmpty)
     EXPECT_TRUE(IniFile::Load(dir_ + "/missing.INI").Lines().empty());
     EXPECT_TRUE(IniFile::Load(dir_).Lines().empty()); // a folder
     EXPECT_TRUE(IniFile::Load("").Lines().empty());
+}
+
+// Anything but a regular file gives the defaults at once: a FIFO nobody writes to, an endless
+// device, a link to either. Each load runs in a child, so that one that hangs fails the test
+// (after a minute) instead of holding it.
+TEST_F(IniSave, LoadReadsOnlyARegularFile)
+{
+    const std::string fifo = dir_ + "/fifo.INI";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir_ + "/to-fifo.INI");
+    std::filesystem::create_symlink("/dev/zero", dir_ + "/to-zero.INI");
+    for (const std::string& name : {fifo, dir_ + "/to-fifo.INI", std::string("/dev/zero"), dir_ + "/to-zero.INI"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ::_exit(IniFile::Load(name).Lines().empty() ? 0 : 1);
+        int status = 0;
+        for (int tick = 0; tick < 6000 && ::waitpid(pid, &status, WNOHANG) != pid; ++tick)
+            ::usleep(10000);
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+    }
+}
+
+TEST_F(IniSave, LoadReadsOnlyTheWholeLinesWithinTheLimit)
+{
+    const std::string path = dir_ + "/big.INI";
+    std::string bytes = "[S]\r\nfirst=1\r\n";
+    while (bytes.size() < kIniFileReadLimit - 4)
+        bytes += ";" + std::string(99, 'c') + "\r\n";
+    bytes += "cut=2\r\nlater=3\r\n";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const IniFile ini = IniFile::Load(path);
+    EXPECT_EQ(ini.ReadString(u"S", u"first", u""), u"1");
+    EXPECT_EQ(ini.ReadString(u"S", u"cut", u"none"), u"none");
+    EXPECT_EQ(ini.ReadString(u"S", u"later", u"none"), u"none");
 }
 
 // ---- integers ----

@@ -1,0 +1,69 @@
+// The streaming conversions: an input cut into pieces anywhere gives the same bytes as the whole
+// input in one piece, for every pair of code pages and for the dictionary conversion with and
+// without merging.
+
+#include "engine/CodeConversion.h"
+#include "engine/TabConversion.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr std::array kCodePages = {1200, 1201, 65001, 932, 50220};
+
+// Up to three cut points from the input's first bytes (which are converted like the rest), in order.
+std::vector<std::size_t> CutPoints(std::string_view bytes)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i + 1 < std::min<std::size_t>(bytes.size(), 7); i += 2)
+        cuts.push_back(karvo::fuzz::CutPoint(bytes.substr(i)) % (bytes.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+template <typename Feed>
+void InPieces(std::string_view bytes, const std::vector<std::size_t>& cuts, Feed feed)
+{
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        feed(bytes.substr(from, cut - from), false);
+        from = cut;
+    }
+    feed(bytes.substr(from), true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace karvo;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.empty())
+        return 0;
+    const auto choice = static_cast<unsigned char>(bytes[0]);
+    const std::vector<std::size_t> cuts = CutPoints(bytes);
+
+    const int source = kCodePages[choice % kCodePages.size()];
+    const int target = kCodePages[choice / kCodePages.size() % kCodePages.size()];
+    std::string whole;
+    CodeStreamConverter(source, target).Convert(bytes, true, whole);
+    std::string pieces;
+    CodeStreamConverter converter(source, target);
+    InPieces(bytes, cuts, [&](std::string_view piece, bool last) { converter.Convert(piece, last, pieces); });
+    fuzz::Require(pieces == whole);
+
+    for (const bool merge : {false, true}) {
+        std::string tabWhole;
+        TabStreamConverter(merge).Feed(bytes, true, [&](std::string_view out) { tabWhole += out; });
+        std::string tabPieces;
+        TabStreamConverter stream(merge);
+        InPieces(bytes, cuts, [&](std::string_view piece, bool last) {
+            stream.Feed(piece, last, [&](std::string_view out) { tabPieces += out; });
+        });
+        fuzz::Require(tabPieces == tabWhole);
+    }
+    return 0;
+}
