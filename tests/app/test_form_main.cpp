@@ -8,6 +8,7 @@
 #include "app/FormMain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -37,14 +38,16 @@ public:
     struct Opened {
         FileDialog::Mode mode;
         QString initialPath;
+        QString initialFolder;
     };
 
     ScriptedFileDialogs()
     {
-        FileDialog::SetPresenter([this](FileDialog::Mode mode, const QString& initialPath, QWidget*) {
-            opened.append({mode, initialPath});
-            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-        });
+        FileDialog::SetPresenter(
+            [this](FileDialog::Mode mode, const QString& initialPath, const QString& initialFolder, QWidget*) {
+                opened.append({mode, initialPath, initialFolder});
+                return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+            });
     }
     ~ScriptedFileDialogs() { FileDialog::SetPresenter({}); }
     ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
@@ -380,7 +383,11 @@ private slots:
             QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
             QTRY_COMPARE(FocusedControl(), control);
         }
-        QVERIFY(boxes.boxes.isEmpty());
+        // The convert buttons, with no input named, say so; nothing else shows a box.
+        const bool convert = control == QStringLiteral("BtnTabConvert") || control == QStringLiteral("BtnCodeConvert");
+        QCOMPARE(boxes.boxes.size(), convert ? 1 : 0);
+        if (convert)
+            QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("変換前のファイルが指定されていません."));
     }
 
     void altFOpensTheFileMenu()
@@ -486,31 +493,49 @@ private slots:
         QVERIFY(!boxes.boxes.at(0).busyCursor);
     }
 
-    // An input that names no file: nothing visible happens.
-    void convertingWithoutAnInputDoesNothing_data()
+    // An input that names no file: the click says so, naming the full path, and writes nothing.
+    void convertingWithoutAnInputSaysWhy_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("codeTool");
-        QTest::newRow("dictionary, empty name") << "" << false;
-        QTest::newRow("dictionary, missing file") << "missing.txt" << false;
-        QTest::newRow("dictionary, a folder") << "." << false;
-        QTest::newRow("code, empty name") << "" << true;
-        QTest::newRow("code, missing file") << "missing.txt" << true;
-        QTest::newRow("code, a folder") << "." << true;
+        QTest::addColumn<QString>("message"); // %1: the test's folder, %2: the current folder
+        const QString missing = QStringLiteral("ファイル \"%1/missing.txt\" が見つかりません.");
+        const QString folder = QStringLiteral("\"%1/words\" はフォルダです.");
+        const QString none = QStringLiteral("変換前のファイルが指定されていません.");
+        for (const bool codeTool : {false, true}) {
+            const char* tool = codeTool ? "code" : "dictionary";
+            QTest::addRow("%s, empty name", tool) << "" << codeTool << none;
+            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << codeTool << missing;
+            QTest::addRow("%s, relative name of a missing file", tool)
+                << "missing.txt" << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
+            QTest::addRow("%s, a folder", tool) << "%1/words" << codeTool << folder;
+        }
     }
-    void convertingWithoutAnInputDoesNothing()
+    void convertingWithoutAnInputSaysWhy()
     {
         QFETCH(QString, input);
         QFETCH(bool, codeTool);
+        QFETCH(QString, message);
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("words")));
         const QString out = PathOf(QStringLiteral("out.txt"));
         TFormMain* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.isEmpty() ? input : PathOf(input));
+        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.replace(QStringLiteral("%1"), folder_->path()));
         Type(codeTool ? form->ComboBox4 : form->ComboBox2, out);
         QTest::mouseClick(codeTool ? form->BtnCodeConvert : form->BtnTabConvert, Qt::LeftButton);
-        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(boxes.boxes.size(), 1);
+        const ShownBox& shown = boxes.boxes.at(0);
+        QCOMPARE(
+            shown.text,
+            message.replace(QStringLiteral("%1"), folder_->path()).replace(QStringLiteral("%2"), QDir::currentPath()));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(shown.title, karvo::ApplicationTitle());
+        QVERIFY(!shown.busyCursor);
         QVERIFY(!QFile::exists(out));
+        QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList {QStringLiteral("words")});
+        QVERIFY(form->isVisible());
     }
 
     // A failure ends the handler: no completion message, the failure display instead, and the
@@ -647,6 +672,8 @@ private slots:
         ScriptedFileDialogs dialogs;
         TFormMain* form = ShownForm();
         QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {true};
         dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3"), QStringLiteral("/4")};
         for (QPushButton* b : {form->BtnTabRead, form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
             QTest::mouseClick(b, Qt::LeftButton);
