@@ -6,6 +6,8 @@
 #include "TestMain.h"
 #include "app/AppTitle.h"
 #include "app/FormMain.h"
+#include "app/ProgressDialog.h"
+#include "engine/TabConversion.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,13 +19,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 using karvo::FileDialog;
 using karvo::TFormMain;
@@ -102,6 +111,112 @@ void Type(karvo::ComboBox* box, const QString& text)
 {
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), text);
+}
+
+// Holds a conversion's worker at one progress report (the `ordinal`-th of `phase`, from 0) until
+// the test lets it go, so that what happens during long work is tested without depending on how
+// long the work takes. Lets go by itself after a while, so a failing test cannot hang.
+class HeldWork {
+public:
+    HeldWork(std::string phase, int ordinal) : phase_(std::move(phase)), ordinal_(ordinal)
+    {
+        karvo::ConversionWork::SetProgressObserver([this](std::string_view phase, int percent) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!held_ && phase == phase_ && seen_++ == ordinal_) {
+                held_ = true;
+                changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+                return;
+            }
+            if (!held_)
+                before_ = {std::string(phase), percent};
+        });
+    }
+    ~HeldWork()
+    {
+        Release();
+        karvo::ConversionWork::SetProgressObserver({});
+    }
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+
+    bool Held()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The last report before the held one: what the progress dialog shows meanwhile.
+    std::pair<std::string, int> ReportBefore()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return before_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string phase_;
+    int ordinal_;
+    int seen_ = 0;
+    bool held_ = false;
+    bool released_ = false;
+    std::pair<std::string, int> before_;
+};
+
+// Runs `act` inside the conversion that `start` begins, once the worker is held; the work is let
+// go after it, whatever happened. False when `act` never ran.
+template <typename Start, typename Act>
+bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        struct Releaser {
+            HeldWork& held;
+            ~Releaser() { held.Release(); }
+        } releaser {held};
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), 20000);
+        act();
+        acted = true;
+    });
+    start();
+    return acted;
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A dictionary of `lines` entries in no order, with runs of equal headwords to merge.
+QByteArray GeneratedDictionary(int lines)
+{
+    QByteArray text;
+    text.reserve(lines * 24);
+    for (int i = 0; i < lines; ++i) {
+        text += "w" + QByteArray::number((i * 7919) % (lines / 2 + 1)) + '\t';
+        text += QStringLiteral("訳%1").arg(i % 13).toUtf8() + "\r\n";
+    }
+    return QByteArray("\xEF\xBB\xBF") + text;
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -579,6 +694,253 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes.at(1).text, kCompleted);
         QVERIFY(QFile::exists(out));
+    }
+
+    // --- long work --------------------------------------------------------------------------------
+
+    // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
+    // window repaints), the progress dialog shows phase and percent, and the window takes no
+    // input. The result is the engine's.
+    void longConversionKeepsTheWindowAlive()
+    {
+        const QString input = PathOf(QStringLiteral("big.txt"));
+        const QString output = PathOf(QStringLiteral("big-out.txt"));
+        const QString reference = PathOf(QStringLiteral("reference.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(200000)));
+        karvo::TabConverter engine;
+        QVERIFY(
+            engine.Convert(QFile::encodeName(input).toStdString(), QFile::encodeName(reference).toStdString(), 0, 0));
+
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox1, input);
+        Type(form->ComboBox2, output);
+        Type(form->ComboBox3, QStringLiteral("/code/in.txt"));
+        ClickItem(form->RadioGroup2, 0);
+        ClickItem(form->RadioGroup3, 0);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        PaintCounter paints(form->Label3);
+
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            [&] {
+                QVERIFY(form->Work().IsRunning());
+                QVERIFY(QApplication::overrideCursor() != nullptr);
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                QTRY_VERIFY(dialog->isVisible()); // after half a second
+                QVERIFY(dialog->isWindow());
+                QCOMPARE(dialog->parentWidget(), form);
+                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+                QCOMPARE(dialog->windowTitle(), karvo::ApplicationTitle());
+                QCOMPARE(dialog->CancelButton()->text(), QStringLiteral("中止"));
+                const auto [phase, percent] = held.ReportBefore();
+                QCOMPARE(phase, std::string("sorting"));
+                QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています… %1%").arg(percent));
+                QCOMPARE(dialog->Bar()->value(), percent);
+
+                QTRY_VERIFY(ticks >= 3);
+                const int before = paints.paints;
+                form->Label3->update();
+                QTRY_VERIFY(paints.paints > before);
+
+                // Clicks, typing and accelerators do nothing meanwhile.
+                QTest::mouseClick(form->BtnCodeConvert, Qt::LeftButton);
+                QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x"));
+                QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
+                QTest::qWait(50);
+                QVERIFY(!form->MenuFile->isVisible());
+                QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txt"));
+                QVERIFY(boxes.boxes.isEmpty());
+            });
+        QVERIFY(acted);
+
+        QCOMPARE(ReadAll(output), ReadAll(reference));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QVERIFY(!boxes.boxes.at(0).busyCursor);
+        QVERIFY(!form->Work().IsRunning());
+        QVERIFY(form->Work().Dialog() == nullptr);
+        QVERIFY(form->findChild<karvo::ProgressDialog*>() == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x")); // input is taken again
+        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txtx"));
+    }
+
+    // 中止 (or Escape, or closing the dialog) stops the work at its next report: an output that
+    // was there is byte for byte as it was, nothing else is left behind, no box is shown and the
+    // window is as it was before the click.
+    void cancelLeavesTheOldOutputAsItWas_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::addColumn<int>("sortIndex");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<int>("ordinal");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("oldOutput");
+        QTest::newRow("dictionary, reading, 中止") << false << 0 << "reading" << 1 << "button" << true;
+        QTest::newRow("dictionary, sorting, Escape") << false << 0 << "sorting" << 1 << "escape" << true;
+        QTest::newRow("dictionary, merging, 中止") << false << 0 << "merging" << 1 << "button" << true;
+        QTest::newRow("dictionary, writing, closing the dialog") << false << 0 << "writing" << 0 << "close" << true;
+        QTest::newRow("dictionary, writing, no old output") << false << 0 << "writing" << 0 << "button" << false;
+        QTest::newRow("dictionary unsorted, converting, Escape") << false << 1 << "converting" << 1 << "escape" << true;
+        QTest::newRow("dictionary unsorted, writing, 中止") << false << 1 << "writing" << 0 << "button" << true;
+        QTest::newRow("code, converting, 中止") << true << 0 << "converting" << 1 << "button" << true;
+        QTest::newRow("code, converting, no old output") << true << 0 << "converting" << 0 << "escape" << false;
+    }
+    void cancelLeavesTheOldOutputAsItWas()
+    {
+        QFETCH(bool, codeTool);
+        QFETCH(int, sortIndex);
+        QFETCH(QString, phase);
+        QFETCH(int, ordinal);
+        QFETCH(QString, way);
+        QFETCH(bool, oldOutput);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old output\r\n\x82\xa0\r\n");
+        QVERIFY(WriteAll(input, codeTool ? QByteArray::fromHex("fffe42300d000a004100") : GeneratedDictionary(3000)));
+        if (oldOutput)
+            QVERIFY(WriteAll(output, old));
+        const QStringList entries = FolderEntries(folder_->path());
+
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        karvo::ComboBox* in = codeTool ? form->ComboBox3 : form->ComboBox1;
+        karvo::ComboBox* out = codeTool ? form->ComboBox4 : form->ComboBox2;
+        Type(in, input);
+        Type(out, output);
+        ClickItem(form->RadioGroup2, sortIndex);
+        ClickItem(form->RadioGroup3, 0);
+        QPushButton* convert = codeTool ? form->BtnCodeConvert : form->BtnTabConvert;
+        convert->setFocus();
+
+        HeldWork held(phase.toStdString(), ordinal);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(convert, Qt::LeftButton); },
+            [&] {
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                QTRY_VERIFY(dialog->isVisible());
+                if (way == QStringLiteral("button"))
+                    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+                else if (way == QStringLiteral("escape"))
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else
+                    dialog->close();
+                // It stays up, saying so, until the work has ended.
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(dialog->PhaseLabel()->text(), QStringLiteral("中止しています…"));
+                QVERIFY(!dialog->CancelButton()->isEnabled());
+            });
+        QVERIFY(acted);
+
+        if (oldOutput)
+            QCOMPARE(ReadAll(output), old);
+        else
+            QVERIFY(!QFile::exists(output));
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->Work().IsRunning());
+        QVERIFY(form->Work().Dialog() == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(in->currentText(), input);
+        QCOMPARE(out->currentText(), output);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), sortIndex);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), 0);
+        QCOMPARE(in->count(), 0);
+
+        // The next click converts as ever.
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QVERIFY(ReadAll(output) != old);
+    }
+
+    // Closing the window during work asks first: はい stops the work and ends as a close does
+    // (settings written); いいえ lets the work finish and keeps the window.
+    void closingDuringWorkAsks_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("はい") << true;
+        QTest::newRow("いいえ") << false;
+    }
+    void closingDuringWorkAsks()
+    {
+        QFETCH(bool, stop);
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old\r\n");
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        QVERIFY(WriteAll(output, old));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {stop};
+        dialogs.answers = {input};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton); // a name that the settings keep
+        Type(form->ComboBox2, output);
+
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            [&] {
+                form->close();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY(boxes.boxes.at(0).question);
+                QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("変換を中止して終了しますか？"));
+                QCOMPARE(boxes.boxes.at(0).parent.data(), form);
+                QVERIFY(form->isVisible()); // not before the work has ended
+            });
+        QVERIFY(acted);
+
+        if (stop) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QVERIFY(!form->isVisible());
+            QCOMPARE(ReadAll(output), old);
+            karvo::DestroyFormMain(form_); // what the program does once its window has closed
+            QVERIFY(ReadAll(SettingsPath()).contains(QFile::encodeName(input)));
+        } else {
+            QCOMPARE(boxes.boxes.size(), 2);
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+            QVERIFY(form->isVisible());
+            QVERIFY(ReadAll(output) != old);
+        }
+    }
+
+    // Ended by the system during work: nothing is asked, the work stops, the window closes, and
+    // a settings file that cannot be written shows no box that nobody could close.
+    void signalDuringWorkStopsWithoutAsking()
+    {
+        QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        TFormMain* form = NewForm(PathOf(QStringLiteral("not-a-folder/karvo.INI")));
+        form->ShowCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox1, input);
+        Type(form->ComboBox2, output);
+
+        HeldWork held("reading", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); }, [&] { form->EndBySignal(); });
+        QVERIFY(acted);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!QFile::exists(output));
+        karvo::DestroyFormMain(form_);
+        QVERIFY(form_ == nullptr);
+        QVERIFY(boxes.boxes.isEmpty());
     }
 
     // --- file buttons, histories and the menu -------------------------------------------------
