@@ -19,12 +19,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
@@ -943,6 +945,173 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
+    // --- dropped files ------------------------------------------------------------------------------
+
+    // A file manager's drop (text/uri-list): the field's text becomes the first file's local path,
+    // replacing what was there; a section takes it into its input field; other URLs are refused.
+    void droppedFilesFillTheField_data()
+    {
+        QTest::addColumn<QString>("target"); // a field, or a section of the window
+        QTest::addColumn<QString>("field");  // the field that takes the path
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("accepted");
+        const QString a = QStringLiteral("file://%1/辞書 a.txt");
+        const QString b = QStringLiteral("file://%1/b.txt");
+        const QString web = QStringLiteral("http://example.com/c.txt");
+        const QString remote = QStringLiteral("file://otherhost/d.txt");
+        for (const char* field : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4"}) {
+            QTest::addRow("%s: one file", field) << field << field << QStringList {a} << true;
+            QTest::addRow("%s: two files", field) << field << field << QStringList {b, a} << true;
+            QTest::addRow("%s: a web URL", field) << field << field << QStringList {web} << false;
+        }
+        QTest::newRow("Panel1: one file") << "Panel1"
+                                          << "ComboBox1" << QStringList {a} << true;
+        QTest::newRow("Panel2: two files") << "Panel2"
+                                           << "ComboBox3" << QStringList {b, a} << true;
+        QTest::newRow("Panel2: a web URL, then a file") << "Panel2"
+                                                        << "ComboBox3" << QStringList {web, a} << false;
+        QTest::newRow("Panel1: a file on another machine") << "Panel1"
+                                                           << "ComboBox1" << QStringList {remote} << false;
+    }
+    void droppedFilesFillTheField()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, field);
+        QFETCH(QStringList, urls);
+        QFETCH(bool, accepted);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* box = form->findChild<karvo::ComboBox*>(field);
+        QWidget* receiver = target.startsWith(QStringLiteral("ComboBox")) ? static_cast<QWidget*>(box->lineEdit())
+                                                                          : form->findChild<QWidget*>(target);
+        QVERIFY(receiver != nullptr);
+        Type(box, QStringLiteral("/old/text.txt"));
+        const int items = box->count();
+
+        QMimeData mime;
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << QUrl(QString(url).replace(QStringLiteral("%1"), folder_->path()));
+        mime.setUrls(list);
+        mime.setText(list.first().toString()); // file managers offer the text too
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move of the user's file
+
+        QCOMPARE(box->currentText(), accepted ? list.first().toLocalFile() : QStringLiteral("/old/text.txt"));
+        QCOMPARE(box->count(), items); // as if typed: the history is the file buttons'
+        for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+            if (other != box)
+                QCOMPARE(other->currentText(), QString());
+    }
+
+    // --- keyboard ----------------------------------------------------------------------------------
+
+    // Tab and the group's accelerator land on the checked button, or the first when none is.
+    void keyboardReachesTheCheckedRadioButton_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("before"); // the control Tab leaves for the group
+        QTest::addColumn<int>("checked");
+        QTest::newRow("ソート, second checked") << "RadioGroup2" << int(Qt::Key_S) << "BtnTabSave" << 1;
+        QTest::newRow("重複, second checked") << "RadioGroup3" << int(Qt::Key_M) << "RadioGroup2" << 1;
+        QTest::newRow("文字コード, fifth checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 4;
+        QTest::newRow("文字コード, second checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 1;
+        QTest::newRow("ソート, none checked") << "RadioGroup2" << int(Qt::Key_S) << "BtnTabSave" << -1;
+        QTest::newRow("文字コード, first checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 0;
+        QTest::newRow("文字コード, none checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << -1;
+    }
+    void keyboardReachesTheCheckedRadioButton()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, key);
+        QFETCH(QString, before);
+        QFETCH(int, checked);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* radio = form->findChild<karvo::RadioGroup*>(group);
+        // An earlier visit to another button; then the check moves without the focus (as when
+        // the settings are read, or the arrows move the focus through a group with no check).
+        radio->Button(radio->ItemCount() - 1)->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(radio->Button(radio->ItemCount() - 1)->hasFocus());
+        radio->SetItemIndex(checked);
+        QRadioButton* expected = radio->Button(checked < 0 ? 0 : checked);
+
+        form->ComboBox1->setFocus();
+        QTRY_VERIFY(form->ComboBox1->hasFocus());
+        QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+
+        // Tab from the control before the group, and Shift+Tab from the one after it.
+        auto* previous = form->findChild<QWidget*>(before);
+        previous->setFocus(Qt::TabFocusReason);
+        if (auto* previousGroup = qobject_cast<karvo::RadioGroup*>(previous))
+            previousGroup->FocusButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        QCOMPARE(radio->ItemIndex(), checked); // reaching the group checks nothing
+    }
+
+    // The arrow keys move the check through the group, as in any radio group, and Tab then
+    // comes back to the newly checked button.
+    void arrowKeysMoveTheCheck()
+    {
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::RadioGroup* group = form->RadioGroup1; // three columns of two
+        group->SetItemIndex(0);
+        QTest::keyClick(form, Qt::Key_K, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(0)));
+        const QList<QPair<int, int>> steps = {
+            {Qt::Key_Down, 1}, {Qt::Key_Right, 3}, {Qt::Key_Right, 5}, {Qt::Key_Up, 4}, {Qt::Key_Left, 2}};
+        for (const auto& [key, item] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QCOMPARE(group->ItemIndex(), item);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(item)));
+        }
+        form->BtnCodeSave->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->BtnCodeSave, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(2)));
+    }
+
+    // Enter and Return press the focused push button.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* button :
+             {"BtnTabRead", "BtnTabSave", "BtnTabConvert", "BtnCodeRead", "BtnCodeSave", "BtnCodeConvert"}) {
+            QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return);
+            QTest::addRow("%s, Enter", button) << button << int(Qt::Key_Enter);
+        }
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        ScriptedFileDialogs dialogs; // cancelled
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        auto* pressed = form->findChild<QPushButton*>(button);
+        pressed->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pressed->hasFocus());
+        QSignalSpy clicked(pressed, &QPushButton::clicked);
+        QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(dialogs.opened.size() + boxes.boxes.size(), 1); // its dialog, or the convert's message
+    }
+
     // --- file buttons, histories and the menu -------------------------------------------------
 
     void fileButtonsPutTheChosenNameFirst_data()
@@ -1062,6 +1231,164 @@ private slots:
         for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
             QCOMPARE(box->count(), 0);
         QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
+    }
+
+    // The histories are written as soon as a conversion has succeeded: a kill afterwards loses
+    // none of the names picked. A failed or stopped one writes nothing.
+    void settingsAreWrittenAfterAConversion()
+    {
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        dialogs.answers = {input, output};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnTabSave, Qt::LeftButton);
+        ClickItem(form->RadioGroup3, 1);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        // A failure (the output is a folder) writes nothing.
+        Type(form->ComboBox2, folder_->path());
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        form->ComboBox2->setCurrentIndex(0);
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+        const QByteArray written = ReadAll(SettingsPath());
+        QVERIFY2(written.contains("0=" + QFile::encodeName(input)), written.constData());
+        QVERIFY(written.contains("0=" + QFile::encodeName(output)));
+        QVERIFY(written.contains("[Double]\r\nIndex=1"));
+
+        // What a new window reads, the first one never having closed.
+        TFormMain second(QFile::encodeName(SettingsPath()).toStdString());
+        QCOMPARE(second.ComboBox1->currentText(), input);
+        QCOMPARE(second.ComboBox2->currentText(), output);
+        QCOMPARE(second.RadioGroup3->ItemIndex(), 1);
+        second.hide();
+    }
+
+    // A settings file that cannot be written is said once, at the first write that fails; the
+    // conversions and the clearing go on. The end of the run says it again, as it always has.
+    void refusedSettingsWriteIsShownOnce()
+    {
+        QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
+        const QString unwritable = PathOf(QStringLiteral("not-a-folder/karvo.INI"));
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
+        TFormMain* form = NewForm(unwritable);
+        form->ShowCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        RecordingMessageBox boxes(form);
+        boxes.answers = {true};
+        Type(form->ComboBox1, input);
+        for (const char* name : {"out1.txt", "out2.txt"}) {
+            Type(form->ComboBox2, PathOf(QString::fromLatin1(name)));
+            QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+            QVERIFY(QFile::exists(PathOf(QString::fromLatin1(name))));
+        }
+        form->MenuHistoryClear->trigger();
+        const QString refused = unwritable + QStringLiteral(" に書き込めません.");
+        QStringList texts;
+        for (const ShownBox& box : boxes.boxes)
+            texts << box.text;
+        QCOMPARE(texts, (QStringList {kCompleted, refused, kCompleted,
+                                      QStringLiteral("ファイル名の履歴をすべて消去しますか？")}));
+        QCOMPARE(boxes.boxes.at(1).icon, QMessageBox::Critical);
+        QVERIFY(form->isVisible());
+
+        form->close();
+        karvo::DestroyFormMain(form_);
+        QCOMPARE(boxes.boxes.size(), 5);
+        QCOMPARE(boxes.boxes.at(4).text, refused);
+    }
+
+    // 履歴クリア asks first; いいえ keeps everything, はい clears and writes the settings at once.
+    void historyClearAsksFirst()
+    {
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2")};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnCodeSave, Qt::LeftButton);
+
+        boxes.answers = {false};
+        form->MenuHistoryClear->trigger();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.at(0).question);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("ファイル名の履歴をすべて消去しますか？"));
+        QCOMPARE(boxes.boxes.at(0).title, karvo::ApplicationTitle());
+        QCOMPARE(boxes.boxes.at(0).parent.data(), form);
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/1"));
+        QCOMPARE(form->ComboBox4->count(), 16);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        boxes.answers = {true};
+        form->MenuHistoryClear->trigger();
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(form->ComboBox4->currentText(), QString());
+        const QByteArray written = ReadAll(SettingsPath());
+        QVERIFY(written.contains("[FileNameReadTab]\r\n0=\r\n"));
+        QVERIFY(!written.contains("=/1"));
+    }
+
+    // A save dialog opens in the folder of its tool's input file until it has a path of its own;
+    // the open dialogs are left to the system.
+    void saveDialogsOpenInTheInputFolder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("folder"); // %1: the test's folder
+        QTest::newRow("BtnTabSave, a file") << "BtnTabSave"
+                                            << "ComboBox1"
+                                            << "%1/in";
+        QTest::newRow("BtnCodeSave, a file") << "BtnCodeSave"
+                                             << "ComboBox3"
+                                             << "%1/in";
+        QTest::newRow("BtnTabSave, a name in a missing folder") << "BtnTabSave"
+                                                                << "ComboBox1"
+                                                                << "";
+        QTest::newRow("BtnCodeSave, no input") << "BtnCodeSave"
+                                               << ""
+                                               << "";
+        QTest::newRow("BtnTabRead") << "BtnTabRead"
+                                    << "ComboBox1"
+                                    << "";
+        QTest::newRow("BtnCodeRead") << "BtnCodeRead"
+                                     << "ComboBox3"
+                                     << "";
+    }
+    void saveDialogsOpenInTheInputFolder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, input);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("in")));
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        const bool missingFolder = QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("missing"));
+        if (!input.isEmpty())
+            Type(form->findChild<karvo::ComboBox*>(input),
+                 PathOf(missingFolder ? QStringLiteral("nowhere/x.txt") : QStringLiteral("in/words.txt")));
+        auto* pressed = form->findChild<QPushButton*>(button);
+        dialogs.answers = {PathOf(QStringLiteral("chosen/out.txt")), std::nullopt};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.size(), 2);
+        QCOMPARE(dialogs.opened.at(0).initialPath, QString());
+        QCOMPARE(dialogs.opened.at(0).initialFolder, folder.replace(QStringLiteral("%1"), folder_->path()));
+        // Then the path it gave last.
+        QCOMPARE(dialogs.opened.at(1).initialPath, PathOf(QStringLiteral("chosen/out.txt")));
+        QCOMPARE(dialogs.opened.at(1).initialFolder, QString());
     }
 
     // --- settings at start and at the end -----------------------------------------------------
