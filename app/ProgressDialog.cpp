@@ -22,6 +22,8 @@ ProgressDialog::ProgressDialog(QWidget* window)
     bar_->setObjectName(QStringLiteral("ProgressBar"));
     bar_->setRange(0, 100);
     bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%p%"));
+    bar_->setTextVisible(true);
     cancelButton_->setObjectName(QStringLiteral("BtnCancel"));
     cancelButton_->setAutoDefault(false);
     connect(cancelButton_, &QPushButton::clicked, this, &ProgressDialog::reject);
@@ -56,7 +58,7 @@ void ProgressDialog::SetProgress(std::string_view phase, int percent)
 {
     if (!cancelButton_->isEnabled())
         return; // "stopping" stays up until the work has ended
-    phaseLabel_->setText(PhaseText(phase) + QStringLiteral("… %1%").arg(percent));
+    phaseLabel_->setText(PhaseText(phase) + QStringLiteral("…"));
     bar_->setValue(percent);
 }
 

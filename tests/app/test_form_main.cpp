@@ -744,8 +744,9 @@ private slots:
                 QCOMPARE(dialog->CancelButton()->text(), QStringLiteral("中止"));
                 const auto [phase, percent] = held.ReportBefore();
                 QCOMPARE(phase, std::string("sorting"));
-                QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています… %1%").arg(percent));
+                QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています…"));
                 QCOMPARE(dialog->Bar()->value(), percent);
+                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(percent));
 
                 QTRY_VERIFY(ticks >= 3);
                 const int before = paints.paints;
