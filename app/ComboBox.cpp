@@ -5,15 +5,17 @@
 
 namespace karvo {
 
-ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
+ComboBox::ComboBox(QWidget* parent, Completion completion) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    // As the user types, the text is completed to the first item that begins with it, letter
-    // case aside, and the added part is selected so the next key replaces it.
     QCompleter* completer = this->completer();
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(completion == Completion::Inline ? QCompleter::InlineCompletion
+                                                                  : QCompleter::PopupCompletion);
+    // QComboBox also matches the text against its items with this sensitivity when the field
+    // loses focus or takes Enter, and then shows the item found: case-insensitive, that put
+    // "Dict.txt" where the user had typed "dict.txt".
+    completer->setCaseSensitivity(Qt::CaseSensitive);
     completer->setFilterMode(Qt::MatchStartsWith);
 }
 

@@ -13,11 +13,12 @@ FileDialog::Presenter& PresenterStorage()
 }
 } // namespace
 
-bool FileDialog::Execute(QWidget* parent)
+bool FileDialog::Execute(QWidget* parent, const QString& folder)
 {
     const Presenter& presenter = PresenterStorage();
-    std::optional<QString> chosen =
-        presenter ? presenter(mode_, fileName_, parent) : ShowQtDialog(mode_, fileName_, parent);
+    const QString initialFolder = fileName_.isEmpty() ? folder : QString();
+    std::optional<QString> chosen = presenter ? presenter(mode_, fileName_, initialFolder, parent)
+                                              : ShowQtDialog(mode_, fileName_, initialFolder, parent);
     if (!chosen)
         return false;
     fileName_ = *chosen;
@@ -36,7 +37,8 @@ const QString& FileDialog::NameFilter()
     return filter;
 }
 
-std::optional<QString> FileDialog::ShowQtDialog(Mode mode, const QString& initialPath, QWidget* parent)
+std::optional<QString> FileDialog::ShowQtDialog(Mode mode, const QString& initialPath, const QString& initialFolder,
+                                                QWidget* parent)
 {
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -48,6 +50,8 @@ std::optional<QString> FileDialog::ShowQtDialog(Mode mode, const QString& initia
     dialog.setNameFilter(NameFilter());
     if (!initialPath.isEmpty())
         dialog.selectFile(initialPath);
+    else if (!initialFolder.isEmpty())
+        dialog.setDirectory(initialFolder);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();

@@ -1,12 +1,17 @@
 #include "app/FormMain.h"
 
+#include "app/AppTitle.h"
+#include "app/FileDrop.h"
 #include "app/MessageBox.h"
 #include "engine/CodeConversion.h"
+#include "engine/FileIo.h"
 #include "settings/History.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -15,11 +20,17 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 namespace karvo {
 
 namespace {
 
 const QString kCompleted = QStringLiteral("変換が完了しました");
+const QString kAskStopAndClose = QStringLiteral("変換を中止して終了しますか？");
+const QString kAskClearHistories = QStringLiteral("ファイル名の履歴をすべて消去しますか？");
 
 // The rows each file field's list shows; also the length of a history.
 constexpr int kDropDownCount = kHistoryLength;
@@ -30,14 +41,40 @@ std::string FileNameOf(const ComboBox& box)
     return QFile::encodeName(box.currentText()).toStdString();
 }
 
-// The wait cursor for as long as a conversion runs; put back before any box is shown.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// Says why an input name leads nowhere, naming its full path as the file messages do: a typo
+// must not look like a program that does nothing.
+[[noreturn]] void ThrowNoInput(const std::string& name)
+{
+    if (name.empty())
+        throw Exception("変換前のファイルが指定されていません");
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error))
+        throw Exception("\"" + ExpandFileName(name) + "\" はフォルダです");
+    throw Exception("ファイル \"" + ExpandFileName(name) + "\" が見つかりません");
+}
+
+// The input field's name, checked before any work starts.
+std::string InputFileNameOf(const ComboBox& box)
+{
+    std::string name = FileNameOf(box);
+    if (!FileExists(name))
+        ThrowNoInput(name);
+    return name;
+}
+
+// Where a save dialog opens before it has a path of its own: the folder of the tool's input file,
+// where an output usually goes; empty (the system's choice) when the field names no folder.
+QString FolderOfInput(const ComboBox& inputBox)
+{
+    const QString text = inputBox.currentText();
+    if (text.isEmpty())
+        return {};
+    const QFileInfo input(text);
+    if (input.isDir())
+        return input.absoluteFilePath();
+    const QString folder = input.absolutePath();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height)
@@ -63,13 +100,16 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int lef
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int left, int top)
 {
     auto* button = Place(new QPushButton(text, parent), name, left, top, 129, 25);
-    button->setAutoDefault(false);
+    // Enter and Return press the focused button, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
-ComboBox* NewComboBox(QWidget* parent, const char* name, int top)
+ComboBox* NewComboBox(QWidget* parent, const char* name, int top, ComboBox::Completion completion)
 {
-    return Place(new ComboBox(parent), name, 70, top, 580, 26);
+    auto* box = Place(new ComboBox(parent, completion), name, 70, top, 580, 26);
+    AcceptFileDrops(box, box);
+    return box;
 }
 
 } // namespace
@@ -86,7 +126,7 @@ QFont DesignFont()
 }
 
 TFormMain::TFormMain(std::string settingsPath, QWidget* parent)
-    : QMainWindow(parent), settingsPath_(std::move(settingsPath))
+    : QMainWindow(parent), settingsPath_(std::move(settingsPath)), work_(std::make_unique<ConversionWork>(this))
 {
     CreateControls();
     BindHandlers();
@@ -125,9 +165,9 @@ void TFormMain::CreateControls()
     Label3 = NewLabel(Panel1, "Label3", QStringLiteral("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
     Label1 = NewLabel(Panel1, "Label1", QStringLiteral("変換前:"), 10, 40, 54, 18);
     Label2 = NewLabel(Panel1, "Label2", QStringLiteral("変換後:"), 10, 70, 54, 18);
-    ComboBox1 = NewComboBox(Panel1, "ComboBox1", 37);
+    ComboBox1 = NewComboBox(Panel1, "ComboBox1", 37, ComboBox::Completion::Inline);
     BtnTabRead = NewButton(Panel1, "BtnTabRead", QStringLiteral("変換前(&C)"), 659, 38);
-    ComboBox2 = NewComboBox(Panel1, "ComboBox2", 69);
+    ComboBox2 = NewComboBox(Panel1, "ComboBox2", 69, ComboBox::Completion::Popup);
     BtnTabSave = NewButton(Panel1, "BtnTabSave", QStringLiteral("変換後(&D)"), 659, 68);
     RadioGroup2 = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
                                        {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, Panel1),
@@ -142,9 +182,9 @@ void TFormMain::CreateControls()
     Label6 = NewLabel(Panel2, "Label6", QStringLiteral("文字コードの変換"), 70, 10, 128, 18);
     Label4 = NewLabel(Panel2, "Label4", QStringLiteral("変換前:"), 10, 40, 54, 18);
     Label5 = NewLabel(Panel2, "Label5", QStringLiteral("変換後:"), 10, 70, 54, 18);
-    ComboBox3 = NewComboBox(Panel2, "ComboBox3", 37);
+    ComboBox3 = NewComboBox(Panel2, "ComboBox3", 37, ComboBox::Completion::Inline);
     BtnCodeRead = NewButton(Panel2, "BtnCodeRead", QStringLiteral("変換前(&H)"), 659, 38);
-    ComboBox4 = NewComboBox(Panel2, "ComboBox4", 69);
+    ComboBox4 = NewComboBox(Panel2, "ComboBox4", 69, ComboBox::Completion::Popup);
     BtnCodeSave = NewButton(Panel2, "BtnCodeSave", QStringLiteral("変換後(&I)"), 659, 68);
     RadioGroup1 = Place(new RadioGroup(QStringLiteral("文字コード選択(&K)"),
                                        {QStringLiteral("UTF16 to Shift-Jis"), QStringLiteral("UTF16 to Jis"),
@@ -153,6 +193,10 @@ void TFormMain::CreateControls()
                                        3, Panel2),
                         "RadioGroup1", 70, 105, 580, 73);
     BtnCodeConvert = NewButton(Panel2, "BtnCodeConvert", QStringLiteral("変換(&J)"), 659, 98);
+
+    // A file dropped anywhere else on a section is its input.
+    AcceptFileDrops(Panel1, ComboBox1);
+    AcceptFileDrops(Panel2, ComboBox3);
 }
 
 void TFormMain::BindHandlers()
@@ -209,9 +253,9 @@ void TFormMain::WriteIniFileValue()
     karvo::WriteIniFileValue(settingsPath_, Controls());
 }
 
-void TFormMain::ChooseFile(FileDialog& dialog, ComboBox& box)
+void TFormMain::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
 {
-    if (dialog.Execute(this))
+    if (dialog.Execute(this, inputBox != nullptr ? FolderOfInput(*inputBox) : QString()))
         AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->StrListTmp1);
 }
 
@@ -222,7 +266,7 @@ void TFormMain::BtnTabReadClick()
 
 void TFormMain::BtnTabSaveClick()
 {
-    ChooseFile(SaveDialog1, *ComboBox2);
+    ChooseFile(SaveDialog1, *ComboBox2, ComboBox1);
 }
 
 void TFormMain::BtnCodeReadClick()
@@ -232,42 +276,129 @@ void TFormMain::BtnCodeReadClick()
 
 void TFormMain::BtnCodeSaveClick()
 {
-    ChooseFile(SaveDialog2, *ComboBox4);
+    ChooseFile(SaveDialog2, *ComboBox4, ComboBox3);
+}
+
+bool TFormMain::TabConversionWork(const TabJob& job, const ProgressFn& progress)
+{
+    return workingLists_->Convert(job.input, job.output, job.sortIndex, job.mergeIndex, progress);
+}
+
+bool TFormMain::CodeConversionWork(const CodeJob& job, const ProgressFn& progress)
+{
+    return CodeConvert(job.input, job.output, job.itemIndex, progress);
 }
 
 void TFormMain::BtnTabConvertClick()
 {
-    bool converted = false;
-    {
-        BusyCursor busy;
-        converted = workingLists_->Convert(FileNameOf(*ComboBox1), FileNameOf(*ComboBox2), RadioGroup2->ItemIndex(),
-                                           RadioGroup3->ItemIndex());
-    }
-    if (converted)
-        ShowMessage(this, kCompleted);
+    if (work_->IsRunning())
+        return;
+    const TabJob job {InputFileNameOf(*ComboBox1), FileNameOf(*ComboBox2), RadioGroup2->ItemIndex(),
+                      RadioGroup3->ItemIndex()};
+    RunConversion(job.input, [this, &job](const ProgressFn& progress) { return TabConversionWork(job, progress); });
 }
 
 void TFormMain::BtnCodeConvertClick()
 {
+    if (work_->IsRunning())
+        return;
+    const CodeJob job {InputFileNameOf(*ComboBox3), FileNameOf(*ComboBox4), RadioGroup1->ItemIndex()};
+    RunConversion(job.input, [&job](const ProgressFn& progress) { return CodeConversionWork(job, progress); });
+}
+
+void TFormMain::RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work)
+{
     bool converted = false;
-    {
-        BusyCursor busy;
-        converted = CodeConvert(FileNameOf(*ComboBox3), FileNameOf(*ComboBox4), RadioGroup1->ItemIndex());
+    const ConversionWork::Outcome outcome =
+        work_->Run([&work, &converted](const ProgressFn& progress) { converted = work(progress); });
+    if (closeAfterWork_) {
+        // The user (or the system) chose to end meanwhile: how the work ended no longer matters.
+        closeAfterWork_ = false;
+        close();
+        return;
     }
-    if (converted)
-        ShowMessage(this, kCompleted);
+    switch (outcome) {
+    case ConversionWork::Outcome::Cancelled: return; // the window is as it was before the click
+    case ConversionWork::Outcome::Failed: std::rethrow_exception(work_->Failure());
+    case ConversionWork::Outcome::Finished: break;
+    }
+    if (!converted) // the input went away after it was checked
+        ThrowNoInput(inputName);
+    const std::optional<QString> refusal = SaveSettingsNow();
+    ShowMessage(this, kCompleted);
+    if (refusal)
+        ShowFailure(*refusal);
+}
+
+std::optional<QString> TFormMain::SaveSettingsNow()
+{
+    // Written at once, so that a crash or a kill later loses none of the names picked so far.
+    // A refusal is said once: the user knows then, and the work goes on.
+    try {
+        WriteIniFileValue();
+    } catch (const EIniFileException& refused) {
+        if (settingsRefusalShown_)
+            return std::nullopt;
+        settingsRefusalShown_ = true;
+        return QString::fromUtf8(refused.what());
+    }
+    return std::nullopt;
 }
 
 void TFormMain::MenuHistoryClearClick()
 {
+    if (!AskYesNo(this, kAskClearHistories))
+        return;
     IComboBox* const boxes[] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4};
     ClearHistories(boxes, 4);
+    if (const std::optional<QString> refusal = SaveSettingsNow())
+        ShowFailure(*refusal);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (!work_->IsRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The window goes only once the work has ended: the worker uses the window's lists.
+    event->ignore();
+    if (closeAfterWork_)
+        return;
+    if (endingBySignal_ || AskYesNo(this, kAskStopAndClose)) {
+        closeAfterWork_ = true;
+        work_->RequestCancel();
+    }
+}
+
+void TFormMain::EndBySignal()
+{
+    endingBySignal_ = true;
+    if (work_->IsRunning()) {
+        closeAfterWork_ = true;
+        work_->RequestCancel();
+        // A question open meanwhile (stop and close?) is answered by closing it.
+        QApplication::closeAllWindows();
+        return;
+    }
+    // Ends the event loop and every modal one in it; closing the windows also ends a box that
+    // the end of the run itself may be showing.
+    QApplication::quit();
+    QApplication::closeAllWindows();
 }
 
 void DestroyFormMain(std::unique_ptr<TFormMain>& form)
 {
     form->hide();
-    RunHandler([&form] { form->FormDestroy(); });
+    if (form->EndingBySignal()) {
+        try {
+            form->FormDestroy();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(), failure.what());
+        }
+    } else {
+        RunHandler([&form] { form->FormDestroy(); });
+    }
     form.reset();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The main window: both tools, their file fields with histories, the menu, the four file dialogs.
 // It holds no conversion logic: each handler reads its controls and calls the engine or the
-// settings code.
+// settings code. A conversion runs on a worker thread while the window waits for it with its
+// event loop running (see ConversionWork).
 
 #include "app/ComboBox.h"
+#include "app/ConversionWork.h"
 #include "app/FileDialog.h"
 #include "app/RadioGroup.h"
 #include "engine/TabConversion.h"
@@ -11,7 +13,9 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -49,6 +53,14 @@ public:
     void BtnCodeConvertClick();
     void MenuHistoryClearClick();
 
+    // The system asks the program to end (a signal): no question is asked, a running conversion
+    // is stopped, and the window closes once it has ended.
+    void EndBySignal();
+    bool EndingBySignal() const { return endingBySignal_; }
+
+    // The conversion under way, if any, with its progress dialog.
+    ConversionWork& Work() { return *work_; }
+
     const std::string& SettingsPath() const { return settingsPath_; }
     // The working lists, there from FormCreate to FormDestroy.
     TabConverter* WorkingLists() const { return workingLists_.get(); }
@@ -84,14 +96,44 @@ public:
     QMenu* MenuFile = nullptr;
     QAction* MenuHistoryClear = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // What one run of a tool reads from the window when its button is clicked.
+    struct TabJob {
+        std::string input;
+        std::string output;
+        int sortIndex;
+        int mergeIndex;
+    };
+    struct CodeJob {
+        std::string input;
+        std::string output;
+        int itemIndex;
+    };
+
     void CreateControls();
     void BindHandlers();
     SettingsControls Controls() const;
-    void ChooseFile(FileDialog& dialog, ComboBox& box);
+    void ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox = nullptr);
+
+    // What the worker runs for each tool: the window's only calls into the conversions.
+    bool TabConversionWork(const TabJob& job, const ProgressFn& progress);
+    static bool CodeConversionWork(const CodeJob& job, const ProgressFn& progress);
+    // Runs `work` off the window's thread and ends the click as the tool ends: the completion
+    // message, the failure display, or nothing after a stop.
+    void RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work);
+
+    // Writes the settings now; the text of a refused write, the first time only.
+    std::optional<QString> SaveSettingsNow();
 
     std::string settingsPath_;
     std::unique_ptr<TabConverter> workingLists_;
+    std::unique_ptr<ConversionWork> work_;
+    bool closeAfterWork_ = false;
+    bool endingBySignal_ = false;
+    bool settingsRefusalShown_ = false;
 };
 
 // The window's face: the designed "System" face at 11 pixels does not exist on Linux, so a
@@ -99,7 +141,9 @@ private:
 QFont DesignFont();
 
 // The end of a run: the window disappears, then FormDestroy writes the settings; a failure there
-// is shown with no window left, and the window is released all the same.
+// is shown with no window left, and the window is released all the same. When the run ends
+// because the system asked (EndBySignal: log-out, shut-down), nobody may be there to close a
+// box, so the failure goes to standard error instead.
 void DestroyFormMain(std::unique_ptr<TFormMain>& form);
 
 } // namespace karvo

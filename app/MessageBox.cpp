@@ -3,6 +3,7 @@
 #include "app/AppTitle.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -46,6 +47,19 @@ void QtMessageBoxPresenter::Show(QWidget* parent, const QString& title, const QS
     box.exec();
 }
 
+bool QtMessageBoxPresenter::Ask(QWidget* parent, const QString& title, const QString& text)
+{
+    ScreenCentredMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    // Japanese answers whether or not Qt's own translations are installed.
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void SetMessageBoxPresenter(MessageBoxPresenter* presenter)
 {
     g_presenter = presenter;
@@ -59,6 +73,11 @@ MessageBoxPresenter& CurrentMessageBoxPresenter()
 void ShowMessage(QWidget* parent, const QString& text)
 {
     CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, QMessageBox::NoIcon);
+}
+
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    return CurrentMessageBoxPresenter().Ask(parent, ApplicationTitle(), text);
 }
 
 QString FailureText(const QString& message)

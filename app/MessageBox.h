@@ -1,7 +1,7 @@
 #pragma once
-// The two modal boxes of the program: the message box of the tools ("変換が完了しました") and the
-// failure display. Both go through one replaceable presenter, so tests can answer them and see
-// exactly what would have been shown.
+// The modal boxes of the program: the message box of the tools ("変換が完了しました"), the
+// failure display and the yes/no questions. All go through one replaceable presenter, so tests
+// can answer them and see exactly what would have been shown.
 
 #include <QMessageBox>
 #include <QString>
@@ -16,12 +16,17 @@ public:
     // A modal box with `title` as caption, `text` unchanged, `icon` and one OK button; returns
     // when the user has closed it.
     virtual void Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) = 0;
+    // A modal question with `title` as caption, `text` and the buttons はい and いいえ; true for
+    // はい. Escape and the close button answer いいえ, as does closing it any other way.
+    virtual bool Ask(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The real one: a QMessageBox centred on the screen, OK being its default and escape button.
 class QtMessageBoxPresenter : public MessageBoxPresenter {
 public:
     void Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) override;
+    // いいえ is the default button too: an Enter typed ahead does not clear or stop anything.
+    bool Ask(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 // The presenter in use; nullptr puts back the real one. The caller keeps ownership.
@@ -30,6 +35,9 @@ MessageBoxPresenter& CurrentMessageBoxPresenter();
 
 // The tools' message box: the application title, the text, no icon, OK.
 void ShowMessage(QWidget* parent, const QString& text);
+
+// A yes/no question with the application title: true when the user answers はい.
+bool AskYesNo(QWidget* parent, const QString& text);
 
 // The failure text: a "." is appended when the last UTF-16 unit comes after "." (U+002E), so
 // "…ません。" gains one and "… " or "…)" stay as they are.

@@ -1,6 +1,7 @@
 #include "app/RadioGroup.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QRadioButton>
 
@@ -11,10 +12,18 @@ namespace {
 // An item takes a click anywhere in its cell, not only on its circle and text.
 class ItemButton : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    ItemButton(const QString& text, RadioGroup* group) : QRadioButton(text, group), group_(group) {}
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QRadioButton::focusInEvent(event);
+        group_->UpdateTabStop();
+    }
+
+private:
+    RadioGroup* group_;
 };
 
 } // namespace
@@ -36,6 +45,33 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int col
     }
     for (int column = 0; column < columns; ++column)
         layout->setColumnStretch(column, 1);
+    connect(group_, &QButtonGroup::idToggled, this, [this] { UpdateTabStop(); });
+    UpdateTabStop();
+}
+
+QRadioButton* RadioGroup::FocusButton() const
+{
+    if (buttons_.empty())
+        return nullptr;
+    const int checked = ItemIndex();
+    return Button(checked < 0 ? 0 : checked);
+}
+
+void RadioGroup::UpdateTabStop()
+{
+    const QRadioButton* stop = FocusButton();
+    for (QRadioButton* button : buttons_)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool RadioGroup::event(QEvent* event)
+{
+    // The caption's accelerator: QGroupBox would focus the button that had the focus last.
+    if (event->type() == QEvent::Shortcut && !buttons_.empty()) {
+        FocusButton()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QGroupBox::event(event);
 }
 
 int RadioGroup::ItemCount() const
@@ -60,6 +96,7 @@ void RadioGroup::SetItemIndex(int index)
         for (QRadioButton* button : buttons_)
             button->setChecked(false);
         group_->setExclusive(true);
+        UpdateTabStop();
         return;
     }
     Button(index)->setChecked(true);

@@ -31,11 +31,18 @@ int main(int argc, char* argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    // Asked to stop by the system: end as if the window had been closed.
+    // Asked to stop by the system: end as if the window had been closed, without asking anything
+    // (a running conversion is stopped), since nobody may be there to answer.
     karvo::TerminationSignals termination;
-    QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app, &QApplication::quit);
+    std::unique_ptr<karvo::TFormMain> form;
+    QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app, [&form] {
+        if (form != nullptr)
+            form->EndBySignal();
+        else
+            QApplication::quit();
+    });
 
-    auto form = std::make_unique<karvo::TFormMain>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
+    form = std::make_unique<karvo::TFormMain>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
     form->ShowCentred();
     const int result = QApplication::exec();
     karvo::DestroyFormMain(form);

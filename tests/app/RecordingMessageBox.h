@@ -1,6 +1,7 @@
 #pragma once
-// A message box presenter for tests: it records every box instead of showing it, and stands in
-// for the real one for as long as it lives.
+// A message box presenter for tests: it records every box instead of showing it, answers every
+// question from a script (いいえ once the script has run out), and stands in for the real one for
+// as long as it lives.
 
 #include "app/MessageBox.h"
 
@@ -16,6 +17,7 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool busyCursor = false;        // the wait cursor was still up while the box showed
     bool mainWindowVisible = false; // the main window (when one was named) was visible
+    bool question = false;          // a yes/no question rather than a box with OK
 };
 
 class RecordingMessageBox : public karvo::MessageBoxPresenter {
@@ -31,10 +33,19 @@ public:
     void Show(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) override
     {
         boxes.append({parent, parent != nullptr, title, text, icon, QApplication::overrideCursor() != nullptr,
-                      mainWindow_ != nullptr && mainWindow_->isVisible()});
+                      mainWindow_ != nullptr && mainWindow_->isVisible(), false});
+    }
+
+    bool Ask(QWidget* parent, const QString& title, const QString& text) override
+    {
+        boxes.append({parent, parent != nullptr, title, text, QMessageBox::Question,
+                      QApplication::overrideCursor() != nullptr, mainWindow_ != nullptr && mainWindow_->isVisible(),
+                      true});
+        return !answers.isEmpty() && answers.takeFirst();
     }
 
     QList<ShownBox> boxes;
+    QList<bool> answers; // for the questions, in order: true answers はい
 
 private:
     QPointer<QWidget> mainWindow_;

@@ -5,6 +5,7 @@
 #include "app/FileDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ namespace {
 // Runs `act` on the file dialog that `dialog.Execute` opens; a dialog still open after a few
 // seconds (an unexpected question, say) is rejected so that the test fails instead of hanging.
 template <typename Act>
-bool ExecuteAnswering(FileDialog& dialog, Act&& act, bool* acted)
+bool ExecuteAnswering(FileDialog& dialog, Act&& act, bool* acted, const QString& folder = {})
 {
     *acted = false;
     QTimer::singleShot(0, [&dialog, &act, acted] {
@@ -33,7 +34,7 @@ bool ExecuteAnswering(FileDialog& dialog, Act&& act, bool* acted)
             modal->close();
     });
     watchdog.start(5000);
-    const bool confirmed = dialog.Execute(nullptr);
+    const bool confirmed = dialog.Execute(nullptr, folder);
     while (QWidget* modal = QApplication::activeModalWidget())
         modal->close(); // a question box left behind by the dialog
     return confirmed;
@@ -145,6 +146,37 @@ private slots:
         QFile file(existing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep")); // choosing writes nothing
+    }
+
+    // The folder the window suggests (the input file's) is where the dialog opens until it has a
+    // path of its own; from then on it opens with that path.
+    void dialogOpensInTheSuggestedFolderUntilItHasAPath()
+    {
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("input")));
+        const QString suggested = PathOf("input");
+        FileDialog dialog(FileDialog::Mode::Save);
+        const QString chosen = PathOf("chosen.txt");
+        bool acted = false;
+        QVERIFY(ExecuteAnswering(
+            dialog,
+            [&](QFileDialog* shown) {
+                QCOMPARE(shown->directory().absolutePath(), suggested);
+                shown->selectFile(chosen);
+                QVERIFY(QMetaObject::invokeMethod(shown, "accept"));
+            },
+            &acted, suggested));
+        QVERIFY(acted);
+        QCOMPARE(dialog.FileName(), chosen);
+
+        QVERIFY(!ExecuteAnswering(
+            dialog,
+            [&](QFileDialog* shown) {
+                QCOMPARE(shown->directory().absolutePath(), folder_.path());
+                QCOMPARE(shown->selectedFiles(), QStringList {chosen});
+                shown->reject();
+            },
+            &acted, suggested));
+        QVERIFY(acted);
     }
 };
 

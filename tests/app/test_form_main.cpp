@@ -6,8 +6,11 @@
 #include "TestMain.h"
 #include "app/AppTitle.h"
 #include "app/FormMain.h"
+#include "app/ProgressDialog.h"
+#include "engine/TabConversion.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -16,13 +19,22 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 using karvo::FileDialog;
 using karvo::TFormMain;
@@ -37,14 +49,16 @@ public:
     struct Opened {
         FileDialog::Mode mode;
         QString initialPath;
+        QString initialFolder;
     };
 
     ScriptedFileDialogs()
     {
-        FileDialog::SetPresenter([this](FileDialog::Mode mode, const QString& initialPath, QWidget*) {
-            opened.append({mode, initialPath});
-            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-        });
+        FileDialog::SetPresenter(
+            [this](FileDialog::Mode mode, const QString& initialPath, const QString& initialFolder, QWidget*) {
+                opened.append({mode, initialPath, initialFolder});
+                return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+            });
     }
     ~ScriptedFileDialogs() { FileDialog::SetPresenter({}); }
     ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
@@ -99,6 +113,112 @@ void Type(karvo::ComboBox* box, const QString& text)
 {
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), text);
+}
+
+// Holds a conversion's worker at one progress report (the `ordinal`-th of `phase`, from 0) until
+// the test lets it go, so that what happens during long work is tested without depending on how
+// long the work takes. Lets go by itself after a while, so a failing test cannot hang.
+class HeldWork {
+public:
+    HeldWork(std::string phase, int ordinal) : phase_(std::move(phase)), ordinal_(ordinal)
+    {
+        karvo::ConversionWork::SetProgressObserver([this](std::string_view phase, int percent) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!held_ && phase == phase_ && seen_++ == ordinal_) {
+                held_ = true;
+                changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+                return;
+            }
+            if (!held_)
+                before_ = {std::string(phase), percent};
+        });
+    }
+    ~HeldWork()
+    {
+        Release();
+        karvo::ConversionWork::SetProgressObserver({});
+    }
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+
+    bool Held()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The last report before the held one: what the progress dialog shows meanwhile.
+    std::pair<std::string, int> ReportBefore()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return before_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string phase_;
+    int ordinal_;
+    int seen_ = 0;
+    bool held_ = false;
+    bool released_ = false;
+    std::pair<std::string, int> before_;
+};
+
+// Runs `act` inside the conversion that `start` begins, once the worker is held; the work is let
+// go after it, whatever happened. False when `act` never ran.
+template <typename Start, typename Act>
+bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        struct Releaser {
+            HeldWork& held;
+            ~Releaser() { held.Release(); }
+        } releaser {held};
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), 20000);
+        act();
+        acted = true;
+    });
+    start();
+    return acted;
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A dictionary of `lines` entries in no order, with runs of equal headwords to merge.
+QByteArray GeneratedDictionary(int lines)
+{
+    QByteArray text;
+    text.reserve(lines * 24);
+    for (int i = 0; i < lines; ++i) {
+        text += "w" + QByteArray::number((i * 7919) % (lines / 2 + 1)) + '\t';
+        text += QStringLiteral("訳%1").arg(i % 13).toUtf8() + "\r\n";
+    }
+    return QByteArray("\xEF\xBB\xBF") + text;
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -380,7 +500,11 @@ private slots:
             QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
             QTRY_COMPARE(FocusedControl(), control);
         }
-        QVERIFY(boxes.boxes.isEmpty());
+        // The convert buttons, with no input named, say so; nothing else shows a box.
+        const bool convert = control == QStringLiteral("BtnTabConvert") || control == QStringLiteral("BtnCodeConvert");
+        QCOMPARE(boxes.boxes.size(), convert ? 1 : 0);
+        if (convert)
+            QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("変換前のファイルが指定されていません."));
     }
 
     void altFOpensTheFileMenu()
@@ -486,31 +610,49 @@ private slots:
         QVERIFY(!boxes.boxes.at(0).busyCursor);
     }
 
-    // An input that names no file: nothing visible happens.
-    void convertingWithoutAnInputDoesNothing_data()
+    // An input that names no file: the click says so, naming the full path, and writes nothing.
+    void convertingWithoutAnInputSaysWhy_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("codeTool");
-        QTest::newRow("dictionary, empty name") << "" << false;
-        QTest::newRow("dictionary, missing file") << "missing.txt" << false;
-        QTest::newRow("dictionary, a folder") << "." << false;
-        QTest::newRow("code, empty name") << "" << true;
-        QTest::newRow("code, missing file") << "missing.txt" << true;
-        QTest::newRow("code, a folder") << "." << true;
+        QTest::addColumn<QString>("message"); // %1: the test's folder, %2: the current folder
+        const QString missing = QStringLiteral("ファイル \"%1/missing.txt\" が見つかりません.");
+        const QString folder = QStringLiteral("\"%1/words\" はフォルダです.");
+        const QString none = QStringLiteral("変換前のファイルが指定されていません.");
+        for (const bool codeTool : {false, true}) {
+            const char* tool = codeTool ? "code" : "dictionary";
+            QTest::addRow("%s, empty name", tool) << "" << codeTool << none;
+            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << codeTool << missing;
+            QTest::addRow("%s, relative name of a missing file", tool)
+                << "missing.txt" << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
+            QTest::addRow("%s, a folder", tool) << "%1/words" << codeTool << folder;
+        }
     }
-    void convertingWithoutAnInputDoesNothing()
+    void convertingWithoutAnInputSaysWhy()
     {
         QFETCH(QString, input);
         QFETCH(bool, codeTool);
+        QFETCH(QString, message);
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("words")));
         const QString out = PathOf(QStringLiteral("out.txt"));
         TFormMain* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.isEmpty() ? input : PathOf(input));
+        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.replace(QStringLiteral("%1"), folder_->path()));
         Type(codeTool ? form->ComboBox4 : form->ComboBox2, out);
         QTest::mouseClick(codeTool ? form->BtnCodeConvert : form->BtnTabConvert, Qt::LeftButton);
-        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(boxes.boxes.size(), 1);
+        const ShownBox& shown = boxes.boxes.at(0);
+        QCOMPARE(
+            shown.text,
+            message.replace(QStringLiteral("%1"), folder_->path()).replace(QStringLiteral("%2"), QDir::currentPath()));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(shown.title, karvo::ApplicationTitle());
+        QVERIFY(!shown.busyCursor);
         QVERIFY(!QFile::exists(out));
+        QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList {QStringLiteral("words")});
+        QVERIFY(form->isVisible());
     }
 
     // A failure ends the handler: no completion message, the failure display instead, and the
@@ -554,6 +696,421 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes.at(1).text, kCompleted);
         QVERIFY(QFile::exists(out));
+    }
+
+    // --- long work --------------------------------------------------------------------------------
+
+    // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
+    // window repaints), the progress dialog shows phase and percent, and the window takes no
+    // input. The result is the engine's.
+    void longConversionKeepsTheWindowAlive()
+    {
+        const QString input = PathOf(QStringLiteral("big.txt"));
+        const QString output = PathOf(QStringLiteral("big-out.txt"));
+        const QString reference = PathOf(QStringLiteral("reference.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(200000)));
+        karvo::TabConverter engine;
+        QVERIFY(
+            engine.Convert(QFile::encodeName(input).toStdString(), QFile::encodeName(reference).toStdString(), 0, 0));
+
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox1, input);
+        Type(form->ComboBox2, output);
+        Type(form->ComboBox3, QStringLiteral("/code/in.txt"));
+        ClickItem(form->RadioGroup2, 0);
+        ClickItem(form->RadioGroup3, 0);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        PaintCounter paints(form->Label3);
+
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            [&] {
+                QVERIFY(form->Work().IsRunning());
+                QVERIFY(QApplication::overrideCursor() != nullptr);
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                QTRY_VERIFY(dialog->isVisible()); // after half a second
+                QVERIFY(dialog->isWindow());
+                QCOMPARE(dialog->parentWidget(), form);
+                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+                QCOMPARE(dialog->windowTitle(), karvo::ApplicationTitle());
+                QCOMPARE(dialog->CancelButton()->text(), QStringLiteral("中止"));
+                const auto [phase, percent] = held.ReportBefore();
+                QCOMPARE(phase, std::string("sorting"));
+                QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています…"));
+                QCOMPARE(dialog->Bar()->value(), percent);
+                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(percent));
+
+                QTRY_VERIFY(ticks >= 3);
+                const int before = paints.paints;
+                form->Label3->update();
+                QTRY_VERIFY(paints.paints > before);
+
+                // Clicks, typing and accelerators do nothing meanwhile.
+                QTest::mouseClick(form->BtnCodeConvert, Qt::LeftButton);
+                QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x"));
+                QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
+                QTest::qWait(50);
+                QVERIFY(!form->MenuFile->isVisible());
+                QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txt"));
+                QVERIFY(boxes.boxes.isEmpty());
+            });
+        QVERIFY(acted);
+
+        QCOMPARE(ReadAll(output), ReadAll(reference));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QVERIFY(!boxes.boxes.at(0).busyCursor);
+        QVERIFY(!form->Work().IsRunning());
+        QVERIFY(form->Work().Dialog() == nullptr);
+        QVERIFY(form->findChild<karvo::ProgressDialog*>() == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x")); // input is taken again
+        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txtx"));
+    }
+
+    // 中止 (or Escape, or closing the dialog) stops the work at its next report: an output that
+    // was there is byte for byte as it was, nothing else is left behind, no box is shown and the
+    // window is as it was before the click.
+    void cancelLeavesTheOldOutputAsItWas_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::addColumn<int>("sortIndex");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<int>("ordinal");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("oldOutput");
+        QTest::newRow("dictionary, reading, 中止") << false << 0 << "reading" << 1 << "button" << true;
+        QTest::newRow("dictionary, sorting, Escape") << false << 0 << "sorting" << 1 << "escape" << true;
+        QTest::newRow("dictionary, merging, 中止") << false << 0 << "merging" << 1 << "button" << true;
+        QTest::newRow("dictionary, writing, closing the dialog") << false << 0 << "writing" << 0 << "close" << true;
+        QTest::newRow("dictionary, writing, no old output") << false << 0 << "writing" << 0 << "button" << false;
+        QTest::newRow("dictionary unsorted, converting, Escape") << false << 1 << "converting" << 1 << "escape" << true;
+        QTest::newRow("dictionary unsorted, writing, 中止") << false << 1 << "writing" << 0 << "button" << true;
+        QTest::newRow("code, converting, 中止") << true << 0 << "converting" << 1 << "button" << true;
+        QTest::newRow("code, converting, no old output") << true << 0 << "converting" << 0 << "escape" << false;
+    }
+    void cancelLeavesTheOldOutputAsItWas()
+    {
+        QFETCH(bool, codeTool);
+        QFETCH(int, sortIndex);
+        QFETCH(QString, phase);
+        QFETCH(int, ordinal);
+        QFETCH(QString, way);
+        QFETCH(bool, oldOutput);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old output\r\n\x82\xa0\r\n");
+        QVERIFY(WriteAll(input, codeTool ? QByteArray::fromHex("fffe42300d000a004100") : GeneratedDictionary(3000)));
+        if (oldOutput)
+            QVERIFY(WriteAll(output, old));
+        const QStringList entries = FolderEntries(folder_->path());
+
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        karvo::ComboBox* in = codeTool ? form->ComboBox3 : form->ComboBox1;
+        karvo::ComboBox* out = codeTool ? form->ComboBox4 : form->ComboBox2;
+        Type(in, input);
+        Type(out, output);
+        ClickItem(form->RadioGroup2, sortIndex);
+        ClickItem(form->RadioGroup3, 0);
+        QPushButton* convert = codeTool ? form->BtnCodeConvert : form->BtnTabConvert;
+        convert->setFocus();
+
+        HeldWork held(phase.toStdString(), ordinal);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(convert, Qt::LeftButton); },
+            [&] {
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                QTRY_VERIFY(dialog->isVisible());
+                if (way == QStringLiteral("button"))
+                    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+                else if (way == QStringLiteral("escape"))
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else
+                    dialog->close();
+                // It stays up, saying so, until the work has ended.
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(dialog->PhaseLabel()->text(), QStringLiteral("中止しています…"));
+                QVERIFY(!dialog->CancelButton()->isEnabled());
+            });
+        QVERIFY(acted);
+
+        if (oldOutput)
+            QCOMPARE(ReadAll(output), old);
+        else
+            QVERIFY(!QFile::exists(output));
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->Work().IsRunning());
+        QVERIFY(form->Work().Dialog() == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(in->currentText(), input);
+        QCOMPARE(out->currentText(), output);
+        QCOMPARE(form->RadioGroup2->ItemIndex(), sortIndex);
+        QCOMPARE(form->RadioGroup3->ItemIndex(), 0);
+        QCOMPARE(in->count(), 0);
+
+        // The next click converts as ever.
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QVERIFY(ReadAll(output) != old);
+    }
+
+    // Closing the window during work asks first: はい stops the work and ends as a close does
+    // (settings written); いいえ lets the work finish and keeps the window.
+    void closingDuringWorkAsks_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("はい") << true;
+        QTest::newRow("いいえ") << false;
+    }
+    void closingDuringWorkAsks()
+    {
+        QFETCH(bool, stop);
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old\r\n");
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        QVERIFY(WriteAll(output, old));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {stop};
+        dialogs.answers = {input};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton); // a name that the settings keep
+        Type(form->ComboBox2, output);
+
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            [&] {
+                form->close();
+                QCOMPARE(boxes.boxes.size(), 1);
+                QVERIFY(boxes.boxes.at(0).question);
+                QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("変換を中止して終了しますか？"));
+                QCOMPARE(boxes.boxes.at(0).parent.data(), form);
+                QVERIFY(form->isVisible()); // not before the work has ended
+            });
+        QVERIFY(acted);
+
+        if (stop) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QVERIFY(!form->isVisible());
+            QCOMPARE(ReadAll(output), old);
+            karvo::DestroyFormMain(form_); // what the program does once its window has closed
+            QVERIFY(ReadAll(SettingsPath()).contains(QFile::encodeName(input)));
+        } else {
+            QCOMPARE(boxes.boxes.size(), 2);
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+            QVERIFY(form->isVisible());
+            QVERIFY(ReadAll(output) != old);
+        }
+    }
+
+    // Ended by the system during work: nothing is asked, the work stops, the window closes, and
+    // a settings file that cannot be written shows no box that nobody could close.
+    void signalDuringWorkStopsWithoutAsking()
+    {
+        QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        TFormMain* form = NewForm(PathOf(QStringLiteral("not-a-folder/karvo.INI")));
+        form->ShowCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        RecordingMessageBox boxes(form);
+        Type(form->ComboBox1, input);
+        Type(form->ComboBox2, output);
+
+        HeldWork held("reading", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); }, [&] { form->EndBySignal(); });
+        QVERIFY(acted);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!QFile::exists(output));
+        karvo::DestroyFormMain(form_);
+        QVERIFY(form_ == nullptr);
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // --- dropped files ------------------------------------------------------------------------------
+
+    // A file manager's drop (text/uri-list): the field's text becomes the first file's local path,
+    // replacing what was there; a section takes it into its input field; other URLs are refused.
+    void droppedFilesFillTheField_data()
+    {
+        QTest::addColumn<QString>("target"); // a field, or a section of the window
+        QTest::addColumn<QString>("field");  // the field that takes the path
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("accepted");
+        const QString a = QStringLiteral("file://%1/辞書 a.txt");
+        const QString b = QStringLiteral("file://%1/b.txt");
+        const QString web = QStringLiteral("http://example.com/c.txt");
+        const QString remote = QStringLiteral("file://otherhost/d.txt");
+        for (const char* field : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4"}) {
+            QTest::addRow("%s: one file", field) << field << field << QStringList {a} << true;
+            QTest::addRow("%s: two files", field) << field << field << QStringList {b, a} << true;
+            QTest::addRow("%s: a web URL", field) << field << field << QStringList {web} << false;
+        }
+        QTest::newRow("Panel1: one file") << "Panel1"
+                                          << "ComboBox1" << QStringList {a} << true;
+        QTest::newRow("Panel2: two files") << "Panel2"
+                                           << "ComboBox3" << QStringList {b, a} << true;
+        QTest::newRow("Panel2: a web URL, then a file") << "Panel2"
+                                                        << "ComboBox3" << QStringList {web, a} << false;
+        QTest::newRow("Panel1: a file on another machine") << "Panel1"
+                                                           << "ComboBox1" << QStringList {remote} << false;
+    }
+    void droppedFilesFillTheField()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, field);
+        QFETCH(QStringList, urls);
+        QFETCH(bool, accepted);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* box = form->findChild<karvo::ComboBox*>(field);
+        QWidget* receiver = target.startsWith(QStringLiteral("ComboBox")) ? static_cast<QWidget*>(box->lineEdit())
+                                                                          : form->findChild<QWidget*>(target);
+        QVERIFY(receiver != nullptr);
+        Type(box, QStringLiteral("/old/text.txt"));
+        const int items = box->count();
+
+        QMimeData mime;
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << QUrl(QString(url).replace(QStringLiteral("%1"), folder_->path()));
+        mime.setUrls(list);
+        mime.setText(list.first().toString()); // file managers offer the text too
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move of the user's file
+
+        QCOMPARE(box->currentText(), accepted ? list.first().toLocalFile() : QStringLiteral("/old/text.txt"));
+        QCOMPARE(box->count(), items); // as if typed: the history is the file buttons'
+        for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+            if (other != box)
+                QCOMPARE(other->currentText(), QString());
+    }
+
+    // --- keyboard ----------------------------------------------------------------------------------
+
+    // Tab and the group's accelerator land on the checked button, or the first when none is.
+    void keyboardReachesTheCheckedRadioButton_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("before"); // the control Tab leaves for the group
+        QTest::addColumn<int>("checked");
+        QTest::newRow("ソート, second checked") << "RadioGroup2" << int(Qt::Key_S) << "BtnTabSave" << 1;
+        QTest::newRow("重複, second checked") << "RadioGroup3" << int(Qt::Key_M) << "RadioGroup2" << 1;
+        QTest::newRow("文字コード, fifth checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 4;
+        QTest::newRow("文字コード, second checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 1;
+        QTest::newRow("ソート, none checked") << "RadioGroup2" << int(Qt::Key_S) << "BtnTabSave" << -1;
+        QTest::newRow("文字コード, first checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << 0;
+        QTest::newRow("文字コード, none checked") << "RadioGroup1" << int(Qt::Key_K) << "BtnCodeSave" << -1;
+    }
+    void keyboardReachesTheCheckedRadioButton()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, key);
+        QFETCH(QString, before);
+        QFETCH(int, checked);
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        auto* radio = form->findChild<karvo::RadioGroup*>(group);
+        // An earlier visit to another button; then the check moves without the focus (as when
+        // the settings are read, or the arrows move the focus through a group with no check).
+        radio->Button(radio->ItemCount() - 1)->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(radio->Button(radio->ItemCount() - 1)->hasFocus());
+        radio->SetItemIndex(checked);
+        QRadioButton* expected = radio->Button(checked < 0 ? 0 : checked);
+
+        form->ComboBox1->setFocus();
+        QTRY_VERIFY(form->ComboBox1->hasFocus());
+        QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+
+        // Tab from the control before the group, and Shift+Tab from the one after it.
+        auto* previous = form->findChild<QWidget*>(before);
+        previous->setFocus(Qt::TabFocusReason);
+        if (auto* previousGroup = qobject_cast<karvo::RadioGroup*>(previous))
+            previousGroup->FocusButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        QCOMPARE(radio->ItemIndex(), checked); // reaching the group checks nothing
+    }
+
+    // The arrow keys move the check through the group, as in any radio group, and Tab then
+    // comes back to the newly checked button.
+    void arrowKeysMoveTheCheck()
+    {
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::RadioGroup* group = form->RadioGroup1; // three columns of two
+        group->SetItemIndex(0);
+        QTest::keyClick(form, Qt::Key_K, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(0)));
+        const QList<QPair<int, int>> steps = {
+            {Qt::Key_Down, 1}, {Qt::Key_Right, 3}, {Qt::Key_Right, 5}, {Qt::Key_Up, 4}, {Qt::Key_Left, 2}};
+        for (const auto& [key, item] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QCOMPARE(group->ItemIndex(), item);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(item)));
+        }
+        form->BtnCodeSave->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->BtnCodeSave, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(2)));
+    }
+
+    // Enter and Return press the focused push button.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* button :
+             {"BtnTabRead", "BtnTabSave", "BtnTabConvert", "BtnCodeRead", "BtnCodeSave", "BtnCodeConvert"}) {
+            QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return);
+            QTest::addRow("%s, Enter", button) << button << int(Qt::Key_Enter);
+        }
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        ScriptedFileDialogs dialogs; // cancelled
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        auto* pressed = form->findChild<QPushButton*>(button);
+        pressed->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pressed->hasFocus());
+        QSignalSpy clicked(pressed, &QPushButton::clicked);
+        QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(dialogs.opened.size() + boxes.boxes.size(), 1); // its dialog, or the convert's message
     }
 
     // --- file buttons, histories and the menu -------------------------------------------------
@@ -647,6 +1204,8 @@ private slots:
         ScriptedFileDialogs dialogs;
         TFormMain* form = ShownForm();
         QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {true};
         dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3"), QStringLiteral("/4")};
         for (QPushButton* b : {form->BtnTabRead, form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
             QTest::mouseClick(b, Qt::LeftButton);
@@ -673,6 +1232,164 @@ private slots:
         for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
             QCOMPARE(box->count(), 0);
         QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
+    }
+
+    // The histories are written as soon as a conversion has succeeded: a kill afterwards loses
+    // none of the names picked. A failed or stopped one writes nothing.
+    void settingsAreWrittenAfterAConversion()
+    {
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        dialogs.answers = {input, output};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnTabSave, Qt::LeftButton);
+        ClickItem(form->RadioGroup3, 1);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        // A failure (the output is a folder) writes nothing.
+        Type(form->ComboBox2, folder_->path());
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        form->ComboBox2->setCurrentIndex(0);
+        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+        const QByteArray written = ReadAll(SettingsPath());
+        QVERIFY2(written.contains("0=" + QFile::encodeName(input)), written.constData());
+        QVERIFY(written.contains("0=" + QFile::encodeName(output)));
+        QVERIFY(written.contains("[Double]\r\nIndex=1"));
+
+        // What a new window reads, the first one never having closed.
+        TFormMain second(QFile::encodeName(SettingsPath()).toStdString());
+        QCOMPARE(second.ComboBox1->currentText(), input);
+        QCOMPARE(second.ComboBox2->currentText(), output);
+        QCOMPARE(second.RadioGroup3->ItemIndex(), 1);
+        second.hide();
+    }
+
+    // A settings file that cannot be written is said once, at the first write that fails; the
+    // conversions and the clearing go on. The end of the run says it again, as it always has.
+    void refusedSettingsWriteIsShownOnce()
+    {
+        QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
+        const QString unwritable = PathOf(QStringLiteral("not-a-folder/karvo.INI"));
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
+        TFormMain* form = NewForm(unwritable);
+        form->ShowCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        RecordingMessageBox boxes(form);
+        boxes.answers = {true};
+        Type(form->ComboBox1, input);
+        for (const char* name : {"out1.txt", "out2.txt"}) {
+            Type(form->ComboBox2, PathOf(QString::fromLatin1(name)));
+            QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+            QVERIFY(QFile::exists(PathOf(QString::fromLatin1(name))));
+        }
+        form->MenuHistoryClear->trigger();
+        const QString refused = unwritable + QStringLiteral(" に書き込めません.");
+        QStringList texts;
+        for (const ShownBox& box : boxes.boxes)
+            texts << box.text;
+        QCOMPARE(texts, (QStringList {kCompleted, refused, kCompleted,
+                                      QStringLiteral("ファイル名の履歴をすべて消去しますか？")}));
+        QCOMPARE(boxes.boxes.at(1).icon, QMessageBox::Critical);
+        QVERIFY(form->isVisible());
+
+        form->close();
+        karvo::DestroyFormMain(form_);
+        QCOMPARE(boxes.boxes.size(), 5);
+        QCOMPARE(boxes.boxes.at(4).text, refused);
+    }
+
+    // 履歴クリア asks first; いいえ keeps everything, はい clears and writes the settings at once.
+    void historyClearAsksFirst()
+    {
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2")};
+        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->BtnCodeSave, Qt::LeftButton);
+
+        boxes.answers = {false};
+        form->MenuHistoryClear->trigger();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.at(0).question);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("ファイル名の履歴をすべて消去しますか？"));
+        QCOMPARE(boxes.boxes.at(0).title, karvo::ApplicationTitle());
+        QCOMPARE(boxes.boxes.at(0).parent.data(), form);
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/1"));
+        QCOMPARE(form->ComboBox4->count(), 16);
+        QVERIFY(!QFile::exists(SettingsPath()));
+
+        boxes.answers = {true};
+        form->MenuHistoryClear->trigger();
+        QCOMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(form->ComboBox4->currentText(), QString());
+        const QByteArray written = ReadAll(SettingsPath());
+        QVERIFY(written.contains("[FileNameReadTab]\r\n0=\r\n"));
+        QVERIFY(!written.contains("=/1"));
+    }
+
+    // A save dialog opens in the folder of its tool's input file until it has a path of its own;
+    // the open dialogs are left to the system.
+    void saveDialogsOpenInTheInputFolder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("folder"); // %1: the test's folder
+        QTest::newRow("BtnTabSave, a file") << "BtnTabSave"
+                                            << "ComboBox1"
+                                            << "%1/in";
+        QTest::newRow("BtnCodeSave, a file") << "BtnCodeSave"
+                                             << "ComboBox3"
+                                             << "%1/in";
+        QTest::newRow("BtnTabSave, a name in a missing folder") << "BtnTabSave"
+                                                                << "ComboBox1"
+                                                                << "";
+        QTest::newRow("BtnCodeSave, no input") << "BtnCodeSave"
+                                               << ""
+                                               << "";
+        QTest::newRow("BtnTabRead") << "BtnTabRead"
+                                    << "ComboBox1"
+                                    << "";
+        QTest::newRow("BtnCodeRead") << "BtnCodeRead"
+                                     << "ComboBox3"
+                                     << "";
+    }
+    void saveDialogsOpenInTheInputFolder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, input);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("in")));
+        ScriptedFileDialogs dialogs;
+        TFormMain* form = ShownForm();
+        QVERIFY(form != nullptr);
+        const bool missingFolder = QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("missing"));
+        if (!input.isEmpty())
+            Type(form->findChild<karvo::ComboBox*>(input),
+                 PathOf(missingFolder ? QStringLiteral("nowhere/x.txt") : QStringLiteral("in/words.txt")));
+        auto* pressed = form->findChild<QPushButton*>(button);
+        dialogs.answers = {PathOf(QStringLiteral("chosen/out.txt")), std::nullopt};
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(dialogs.opened.size(), 2);
+        QCOMPARE(dialogs.opened.at(0).initialPath, QString());
+        QCOMPARE(dialogs.opened.at(0).initialFolder, folder.replace(QStringLiteral("%1"), folder_->path()));
+        // Then the path it gave last.
+        QCOMPARE(dialogs.opened.at(1).initialPath, PathOf(QStringLiteral("chosen/out.txt")));
+        QCOMPARE(dialogs.opened.at(1).initialFolder, QString());
     }
 
     // --- settings at start and at the end -----------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -99,6 +100,45 @@ private slots:
             QVERIFY2(written.contains(section), section);
         QVERIFY(written.contains("/kept/words.txt"));
         QVERIFY(written.contains("Index=1"));
+    }
+
+    // Ended by a signal with a settings file that cannot be written: the failure goes to standard
+    // error, where nobody has to close it, and the program exits.
+    void programEndedBySignalReportsASettingsFailureOnStandardError()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("karvo"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVO_PROGRAM), program));
+        // A folder where the settings file should be, and a file where the per-user folder would
+        // be: no one, root included, can write either.
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("karvo.INI")));
+        {
+            QFile file(folder.filePath(QStringLiteral("config")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        QProcess process;
+        process.setProgram(program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.start();
+        QVERIFY(process.waitForStarted(10000));
+        const QDeadlineTimer deadline(30000);
+        while (!Catches(process.processId(), SIGTERM) && !deadline.hasExpired() && process.state() == QProcess::Running)
+            QTest::qWait(20);
+        QVERIFY2(Catches(process.processId(), SIGTERM), "the program came up");
+
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        const bool finished = process.waitForFinished(30000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, "the program exits");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral(" に書き込めません")), qPrintable(errors));
     }
 };
 

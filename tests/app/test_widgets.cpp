@@ -4,9 +4,11 @@
 #include "app/ComboBox.h"
 #include "app/RadioGroup.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -39,14 +41,23 @@ const QStringList kConversions = {QStringLiteral("UTF16 to Shift-Jis"), QStringL
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
-    void comboBoxIsAnEditableFieldWithInlineCaseInsensitiveCompletion()
+    void comboBoxIsAnEditableFieldWithCaseSensitiveCompletion_data()
     {
-        ComboBox box;
+        QTest::addColumn<int>("completion");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("inline") << int(ComboBox::Completion::Inline) << int(QCompleter::InlineCompletion);
+        QTest::newRow("popup") << int(ComboBox::Completion::Popup) << int(QCompleter::PopupCompletion);
+    }
+    void comboBoxIsAnEditableFieldWithCaseSensitiveCompletion()
+    {
+        QFETCH(int, completion);
+        QFETCH(int, mode);
+        ComboBox box(nullptr, ComboBox::Completion(completion));
         QVERIFY(box.isEditable());
         QCOMPARE(box.insertPolicy(), QComboBox::NoInsert);
         QVERIFY(box.completer() != nullptr);
-        QCOMPARE(box.completer()->completionMode(), QCompleter::InlineCompletion);
-        QCOMPARE(box.completer()->caseSensitivity(), Qt::CaseInsensitive);
+        QCOMPARE(int(box.completer()->completionMode()), mode);
+        QCOMPARE(box.completer()->caseSensitivity(), Qt::CaseSensitive);
         box.SetDropDownCount(16);
         QCOMPARE(box.maxVisibleItems(), 16);
     }
@@ -92,8 +103,9 @@ private slots:
         QCOMPARE(box.Text(), std::u16string(u"/a"));
     }
 
-    // Typing completes to the first item that begins with the typed text, letter case aside; the
-    // added part is selected, so the next key replaces it. Enter adds nothing to the list.
+    // Inline: typing completes to the first item that begins with the typed text, letter case
+    // counting; the added part is selected, so the next key replaces it. Enter adds nothing to
+    // the list.
     void typingCompletesFromTheItems()
     {
         ComboBox box;
@@ -105,22 +117,98 @@ private slots:
         QLineEdit* edit = box.lineEdit();
         edit->setFocus();
 
-        QTest::keyClicks(edit, QStringLiteral("/HOME/USER/D"));
-        QCOMPARE(edit->text().toLower(), QStringLiteral("/home/user/dict.txt"));
+        QTest::keyClicks(edit, QStringLiteral("/home/user/D"));
+        QCOMPARE(edit->text(), QStringLiteral("/home/user/Dict.txt"));
         QCOMPARE(edit->selectedText(), QStringLiteral("ict.txt"));
 
-        QTest::keyClicks(edit, QStringLiteral("ict-"));
-        QCOMPARE(edit->text().toLower(), QStringLiteral("/home/user/dict-old.txt"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QStringLiteral("dict-"));
+        QCOMPARE(edit->text(), QStringLiteral("/home/user/dict-old.txt"));
 
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClicks(edit, QStringLiteral("2"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(box.ItemCount(), 3);
-        QCOMPARE(box.currentText().toLower(), QStringLiteral("/home/user/dict-old.txt2"));
+        QCOMPARE(box.currentText(), QStringLiteral("/home/user/dict-old.txt2"));
 
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QStringLiteral("/tmp/x"));
         QCOMPARE(edit->text(), QStringLiteral("/tmp/x"));
+    }
+
+    // Whatever the completion, a name that no entry begins with (letter case counting) stays as
+    // typed, also once the field has lost the focus or taken Enter; an output field's popup only
+    // offers entries.
+    void completionNeverChangesATypedName_data()
+    {
+        QTest::addColumn<int>("completion");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");       // the text right after typing
+        QTest::addColumn<QStringList>("offered"); // what the popup lists (popup completion)
+        const QString dict = QStringLiteral("/data/Dict.txt");
+        const QString old = QStringLiteral("/data/dict-old.txt");
+        for (const auto completion : {ComboBox::Completion::Inline, ComboBox::Completion::Popup}) {
+            const bool popup = completion == ComboBox::Completion::Popup;
+            const char* name = popup ? "popup" : "inline";
+            QTest::addRow("%s: matches no entry", name) << int(completion) << "/data/x.txt"
+                                                        << "/data/x.txt" << QStringList();
+            QTest::addRow("%s: an entry in other letter case", name) << int(completion) << "/data/dict.txt"
+                                                                     << "/data/dict.txt" << QStringList();
+            QTest::addRow("%s: an entry's start in other letter case", name) << int(completion) << "/DATA/D"
+                                                                             << "/DATA/D" << QStringList();
+            QTest::addRow("%s: the start of an entry", name)
+                << int(completion) << "/data/D" << (popup ? QStringLiteral("/data/D") : dict)
+                << (popup ? QStringList {dict} : QStringList());
+            QTest::addRow("%s: the start of two entries", name)
+                << int(completion) << "/data/" << (popup ? QStringLiteral("/data/") : dict)
+                << (popup ? QStringList {dict, old} : QStringList());
+        }
+    }
+    void completionNeverChangesATypedName()
+    {
+        QFETCH(int, completion);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, offered);
+        QWidget window;
+        auto* box = new ComboBox(&window, ComboBox::Completion(completion));
+        auto* other = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(other);
+        AddItems(*box, {QStringLiteral("/data/Dict.txt"), QStringLiteral("/data/dict-old.txt")});
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+
+        QTest::keyClicks(box->lineEdit(), typed);
+        QCOMPARE(box->currentText(), shown);
+        QAbstractItemView* popup = box->completer()->popup(); // none for inline completion
+        const bool listing = popup != nullptr && popup->isVisible();
+        QStringList listed;
+        if (listing)
+            for (int row = 0; row < popup->model()->rowCount(); ++row)
+                listed << popup->model()->index(row, 0).data().toString();
+        QCOMPARE(listed, offered);
+        if (listing)
+            QTest::keyClick(popup, Qt::Key_Escape); // the user does not pick one
+        QCOMPARE(box->currentText(), shown);
+
+        // Leaving the field, Enter, and leaving it again keep the text.
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(box->currentText(), shown);
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QTest::keyClick(box->lineEdit(), Qt::Key_End);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(box->count(), 2);
     }
 
     void radioGroupStartsWithNothingSelected()

@@ -1,16 +1,22 @@
-// Renders the main window to a PNG, as a new user sees it with a few files chosen, for the
-// README. Run by scripts/screenshot.sh in Qt's offscreen platform:
+// Renders the main window to a PNG, as a new user sees it with a few files chosen and a long
+// conversion under way: its progress dialog over the window. For the README. Run by
+// scripts/screenshot.sh in Qt's offscreen platform:
 //   karvo_window_shot <output.png>
 
 #include "app/Application.h"
 #include "app/FormMain.h"
+#include "app/ProgressDialog.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
@@ -29,8 +35,30 @@ int main(int argc, char* argv[])
     form.ComboBox4->SetText(u"/home/user/documents/メモ-sjis.txt");
     form.ShowCentred();
     QApplication::processEvents();
-    const QPixmap shot = form.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+
+    // The window's own progress dialog, shown by the window's own wait, halfway through sorting;
+    // the work stands still until the picture is taken.
+    std::atomic<bool> taken {false};
+    bool saved = false;
+    QTimer::singleShot(karvo::ConversionWork::kDialogDelayMs + 300, [&] {
+        QPixmap shot = form.grab();
+        if (karvo::ProgressDialog* dialog = form.Work().Dialog(); dialog != nullptr && dialog->isVisible()) {
+            const QPixmap over = dialog->grab();
+            QPainter painter(&shot);
+            const QPoint at((shot.width() - over.width()) / 2, (shot.height() - over.height()) / 2);
+            painter.drawPixmap(at, over);
+            painter.setPen(QColor(0x55, 0x55, 0x55));
+            painter.drawRect(QRect(at, over.size()).adjusted(-1, -1, 0, 0));
+        }
+        saved = shot.save(QString::fromLocal8Bit(argv[1]), "PNG");
+        taken = true;
+    });
+    form.Work().Run([&taken](const karvo::ProgressFn& progress) {
+        progress("sorting", 42);
+        while (!taken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

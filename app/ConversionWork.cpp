@@ -1,0 +1,182 @@
+#include "app/ConversionWork.h"
+
+#include "app/ProgressDialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace karvo {
+
+namespace {
+
+// What the worker's end hands to the waiting loop, told apart from the application's own exit.
+constexpr int kWorkEnded = 0x4b56;
+
+ConversionWork::ProgressObserver& Observer()
+{
+    static ConversionWork::ProgressObserver observer;
+    return observer;
+}
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: return true;
+    default: return false;
+    }
+}
+
+// Keeps the user's input from every widget of one window; painting and the window's own close
+// request still get through. The dialog is a window of its own and is not held.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsUserInput(event->type()) || !watched->isWidgetType())
+            return false;
+        return static_cast<QWidget*>(watched)->window() == window_;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The busy pointer (an arrow with a busy sign: the dialog still takes clicks); put back before
+// any box is shown.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+ConversionWork::ConversionWork(QWidget* window) : window_(window) {}
+
+ConversionWork::~ConversionWork() = default;
+
+void ConversionWork::SetProgressObserver(ProgressObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
+void ConversionWork::RequestCancel()
+{
+    if (!running_)
+        return;
+    cancel_ = true;
+    if (dialog_ != nullptr)
+        dialog_->SetStopping();
+}
+
+void ConversionWork::RefreshDialog()
+{
+    std::string phase;
+    int percent = 0;
+    {
+        const std::lock_guard<std::mutex> lock(reportMutex_);
+        if (!reported_)
+            return;
+        reported_ = false;
+        phase = phase_;
+        percent = percent_;
+    }
+    dialog_->SetProgress(phase, percent);
+}
+
+ConversionWork::Outcome ConversionWork::Run(const Task& task)
+{
+    running_ = true;
+    cancel_ = false;
+    failure_ = nullptr;
+    reported_ = false;
+
+    const ProgressFn progress = [this](std::string_view phase, int percent) {
+        if (const ProgressObserver& observer = Observer())
+            observer(phase, percent);
+        {
+            const std::lock_guard<std::mutex> lock(reportMutex_);
+            phase_.assign(phase);
+            percent_ = percent;
+            reported_ = true;
+        }
+        return !cancel_.load();
+    };
+
+    Outcome outcome = Outcome::Finished;
+    std::exception_ptr failure;
+    std::atomic<bool> ended {false};
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            task(progress);
+        } catch (const Cancelled&) {
+            outcome = Outcome::Cancelled;
+        } catch (...) {
+            outcome = Outcome::Failed;
+            failure = std::current_exception();
+        }
+        ended = true;
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.exit(kWorkEnded); }, Qt::QueuedConnection);
+    }));
+
+    {
+        const InputBlocker blocker(window_);
+        const BusyCursor busy;
+        dialog_ = std::make_unique<ProgressDialog>(window_);
+        connect(dialog_.get(), &ProgressDialog::CancelRequested, this, &ConversionWork::RequestCancel);
+        QTimer reveal;
+        reveal.setSingleShot(true);
+        connect(&reveal, &QTimer::timeout, dialog_.get(), [this] {
+            RefreshDialog();
+            dialog_->show();
+        });
+        QTimer refresh;
+        connect(&refresh, &QTimer::timeout, this, &ConversionWork::RefreshDialog);
+
+        thread->start();
+        reveal.start(kDialogDelayMs);
+        refresh.start(50);
+        while (!ended) {
+            // Anything but the worker's word means the application is ending: the work is
+            // stopped and waited for below.
+            if (loop.exec() != kWorkEnded && !ended) {
+                cancel_ = true;
+                break;
+            }
+        }
+        thread->wait();
+        dialog_->hide();
+    }
+    dialog_.reset();
+    running_ = false;
+    failure_ = failure;
+    return outcome;
+}
+
+} // namespace karvo
