@@ -471,37 +471,26 @@ void ReadInputFirstIfSaveRewritesIt(int fd, const std::string& inputName, const 
 {
     if (!SaveWouldRewriteInput(fd, outputName))
         return;
-    int copy = ::memfd_create("karvo-input", MFD_CLOEXEC);
-    if (copy < 0)
+    struct Copy {
+        int fd;
+        ~Copy() { CloseFd(fd); }
+    } copy {::memfd_create("karvo-input", MFD_CLOEXEC)};
+    if (copy.fd < 0)
         ThrowOpenError(inputName, errno);
     const auto buffer = std::make_unique_for_overwrite<char[]>(kWritebackStep);
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.get(), kWritebackStep);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; n > 0 && done < n;) {
-            const ssize_t w = ::write(copy, buffer.get() + done, static_cast<std::size_t>(n - done));
+    InputFile input = InputFile::Borrow(fd, inputName);
+    for (std::size_t n; (n = input.Read(buffer.get(), kWritebackStep)) != 0;) {
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t w = ::write(copy.fd, buffer.get() + done, n - done);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                n = -1;
-            else
-                done += w;
-        }
-        if (n < 0) {
-            const int error = errno;
-            CloseFd(copy);
-            ThrowOpenError(inputName, error);
+                ThrowOpenError(inputName, w < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(w);
         }
     }
-    if (::lseek(copy, 0, SEEK_SET) != 0 || ::dup2(copy, fd) < 0) {
-        const int error = errno;
-        CloseFd(copy);
-        ThrowOpenError(inputName, error);
-    }
-    CloseFd(copy);
+    if (::lseek(copy.fd, 0, SEEK_SET) != 0 || ::dup2(copy.fd, fd) < 0)
+        ThrowOpenError(inputName, errno);
 }
 
 void UseNamedTemporaryFilesOnly(bool namedOnly)

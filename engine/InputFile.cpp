@@ -3,6 +3,7 @@
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -12,19 +13,21 @@
 
 namespace karvo {
 
-InputFile::InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned)
+InputFile::InputFile(int fd, std::string name, bool owned, bool regularOnly)
+    : fd_(fd), name_(std::move(name)), owned_(owned)
 {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (::fstat(fd_, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (regularOnly && !S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (error != 0) {
         if (owned_)
             ::close(fd_);
         ThrowOpenError(name_, error);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        if (owned_)
-            ::close(fd_);
-        ThrowOpenError(name_, EISDIR);
     }
     if (S_ISREG(st.st_mode))
         size_ = static_cast<std::int64_t>(st.st_size);
@@ -41,6 +44,23 @@ InputFile InputFile::Open(const std::string& fileName)
     if (fd < 0)
         ThrowOpenError(fileName, errno);
     return InputFile(fd, fileName, true);
+}
+
+InputFile InputFile::OpenRegular(const std::string& fileName)
+{
+    // Looked at before opening: opening a FIFO for reading waits for a writer.
+    struct stat st {};
+    if (fileName.empty() || fileName.find('\0') != std::string::npos)
+        ThrowOpenError(fileName, ENOENT);
+    if (::stat(fileName.c_str(), &st) != 0)
+        ThrowOpenError(fileName, errno);
+    if (!S_ISREG(st.st_mode))
+        ThrowOpenError(fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowOpenError(fileName, errno);
+    // Something else may have taken the name since: it is looked at again, open.
+    return InputFile(fd, fileName, true, true);
 }
 
 InputFile InputFile::Borrow(int fd, std::string name)
@@ -69,19 +89,20 @@ std::size_t InputFile::Read(char* buffer, std::size_t n)
     }
 }
 
-std::string InputFile::ReadAll()
+std::string InputFile::ReadAll(std::size_t limit)
 {
     // A regular file is read into a buffer of its size plus one byte, so the read that reports
     // its end needs no growth; pipes and devices grow the buffer as they deliver.
     std::string data;
-    const std::size_t expected = size_ >= 0 ? static_cast<std::size_t>(size_) + 1 : std::size_t {1} << 16;
+    const std::size_t expected =
+        std::min(size_ >= 0 ? static_cast<std::size_t>(size_) + 1 : std::size_t {1} << 16, limit);
     data.reserve(expected);
     heap::AdviseHugePages(data.data(), data.capacity());
     data.resize(expected);
     std::size_t length = 0;
-    for (;;) {
+    while (length < limit) {
         if (length == data.size())
-            data.resize(data.size() * 2);
+            data.resize(std::min(data.size() * 2, limit));
         const std::size_t n = Read(data.data() + length, data.size() - length);
         if (n == 0)
             break;

@@ -13,7 +13,10 @@ public:
     // Opens a file for reading. EFOpenError "ファイル %s は開けません。 %s " when it cannot be
     // opened or names a folder (an empty name counts as missing).
     static InputFile Open(const std::string& fileName);
-    // An descriptor that stays open after this is gone (standard input); failures name `name`.
+    // Opens only a regular file, without ever waiting on a FIFO or a device that names it:
+    // EFOpenError for anything else.
+    static InputFile OpenRegular(const std::string& fileName);
+    // A descriptor that stays open after this is gone (standard input); failures name `name`.
     static InputFile Borrow(int fd, std::string name);
 
     InputFile(InputFile&& other) noexcept;
@@ -30,11 +33,11 @@ public:
     // Reads at most `n` bytes into `buffer`; 0 at the end. EFOpenError naming the file when a
     // read fails.
     std::size_t Read(char* buffer, std::size_t n);
-    // Everything from here to the end, however the input delivers it.
-    std::string ReadAll();
+    // Everything from here to the end, however the input delivers it, or its first `limit` bytes.
+    std::string ReadAll(std::size_t limit = SIZE_MAX);
 
 private:
-    InputFile(int fd, std::string name, bool owned);
+    InputFile(int fd, std::string name, bool owned, bool regularOnly = false);
 
     int fd_;
     std::string name_;

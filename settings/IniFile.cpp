@@ -4,6 +4,7 @@
 #include "engine/Codec.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
+#include "engine/InputFile.h"
 #include "engine/LineCutter.h"
 #include "engine/Utf.h"
 
@@ -126,43 +127,14 @@ IniFile IniFile::Load(const std::string& fileName)
     // A settings file that is missing or cannot be read reads as empty: every value then takes its
     // default, as on a first start. Reading the settings has no failure of its own. Only a regular
     // file is read: a FIFO would hold the start until someone wrote to it, and a device may never end.
-    struct stat st {};
-    if (fileName.empty() || fileName.find('\0') != std::string::npos || ::stat(fileName.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return IniFile();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return IniFile();
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer {fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return IniFile(); // something else took the name in the meantime
-
-    // One byte more than the limit tells whether the file goes on. The buffer starts at the
-    // file's size and grows only for a file that grows while it is read.
+    // One byte more than the limit tells whether the file goes on.
     std::string bytes;
-    std::size_t length = 0;
-    const std::size_t most = kIniFileReadLimit + 1;
-    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, most));
-    for (;;) {
-        if (length == bytes.size()) {
-            if (length == most)
-                break;
-            bytes.resize(std::min(bytes.size() * 2, most));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return IniFile();
-        if (n == 0)
-            break;
-        length += static_cast<std::size_t>(n);
+    try {
+        bytes = InputFile::OpenRegular(fileName).ReadAll(kIniFileReadLimit + 1);
+    } catch (const Exception&) {
+        return IniFile();
     }
-    bytes.resize(length);
-    if (length > kIniFileReadLimit) {
+    if (bytes.size() > kIniFileReadLimit) {
         // Of a file that has grown beyond all reason only the whole lines within the limit count.
         const auto lineEnd = bytes.find_last_of("\r\n", kIniFileReadLimit - 1);
         bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
