@@ -1,7 +1,7 @@
 // karvo: the window program.
 
 #include "app/Application.h"
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "engine/HeapTuning.h"
 #include "settings/SettingsFile.h"
@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     // Asked to stop by the system: end as if the window had been closed, without asking anything
     // (a running conversion is stopped), since nobody may be there to answer.
     karvo::TerminationSignals termination;
-    std::unique_ptr<karvo::TFormMain> form;
+    std::unique_ptr<karvo::MainWindow> form;
     QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app, [&form] {
         if (form != nullptr)
             form->EndBySignal();
@@ -42,9 +42,9 @@ int main(int argc, char* argv[])
             QApplication::quit();
     });
 
-    form = std::make_unique<karvo::TFormMain>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
+    form = std::make_unique<karvo::MainWindow>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
     form->ShowCentred();
     const int result = QApplication::exec();
-    karvo::DestroyFormMain(form);
+    karvo::DestroyMainWindow(form);
     return result;
 }

@@ -34,7 +34,7 @@ struct ChoiceSection {
 };
 
 constexpr ChoiceSection kChoiceSections[] = {
-    {&SettingsControls::charactorCode, u"CharactorCode"},
+    {&SettingsControls::codeChoice, u"CharactorCode"},
     {&SettingsControls::sort, u"Sort"},
     {&SettingsControls::duplicates, u"Double"},
 };
@@ -167,7 +167,7 @@ std::string ProgramFilePath()
     }
 }
 
-void ReadIniFileValue(const std::string& iniPath, const SettingsControls& controls)
+void LoadSettings(const std::string& iniPath, const SettingsControls& controls)
 {
     const IniFile ini = IniFile::Load(iniPath);
     for (const HistorySection& h : kHistorySections) {
@@ -185,7 +185,7 @@ void ReadIniFileValue(const std::string& iniPath, const SettingsControls& contro
         (controls.*c.group)->SetItemIndex(ini.ReadInteger(c.section, kIndexKey, 0));
 }
 
-void WriteIniFileValue(const std::string& iniPath, const SettingsControls& controls)
+void SaveSettings(const std::string& iniPath, const SettingsControls& controls)
 {
     // The file is loaded first so that whatever else it holds (comments, other keys) stays, and
     // all 67 values reach it in a single replacement of the file.

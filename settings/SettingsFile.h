@@ -11,13 +11,13 @@ namespace karvo {
 
 // The controls whose state the settings file keeps, in the file's order.
 struct SettingsControls {
-    IComboBox* readTab = nullptr;         // ComboBox1, "FileNameReadTab"
-    IComboBox* saveTab = nullptr;         // ComboBox2, "FileNameSaveTab"
-    IComboBox* readCode = nullptr;        // ComboBox3, "FileNameReadCode"
-    IComboBox* saveCode = nullptr;        // ComboBox4, "FileNameSaveCode"
-    IRadioGroup* charactorCode = nullptr; // RadioGroup1, "CharactorCode"
-    IRadioGroup* sort = nullptr;          // RadioGroup2, "Sort"
-    IRadioGroup* duplicates = nullptr;    // RadioGroup3, "Double"
+    IComboBox* readTab = nullptr;      // dictInputBox, "FileNameReadTab"
+    IComboBox* saveTab = nullptr;      // dictOutputBox, "FileNameSaveTab"
+    IComboBox* readCode = nullptr;     // codeInputBox, "FileNameReadCode"
+    IComboBox* saveCode = nullptr;     // codeOutputBox, "FileNameSaveCode"
+    IRadioGroup* codeChoice = nullptr; // codeChoice, "CharactorCode"
+    IRadioGroup* sort = nullptr;       // sortChoice, "Sort"
+    IRadioGroup* duplicates = nullptr; // mergeChoice, "Double"
 };
 
 // The program's path with its extension replaced by ".INI" ("karvo" -> "karvo.INI").
@@ -42,8 +42,8 @@ std::string SettingsFilePath(const std::string& programPath, const SettingsLocat
 std::string ProgramFilePath();
 
 // Never fails: what cannot be read gives the defaults.
-void ReadIniFileValue(const std::string& iniPath, const SettingsControls& controls);
+void LoadSettings(const std::string& iniPath, const SettingsControls& controls);
 // All 67 values in one atomic replace of the file; EIniFileException "%s に書き込めません".
-void WriteIniFileValue(const std::string& iniPath, const SettingsControls& controls);
+void SaveSettings(const std::string& iniPath, const SettingsControls& controls);
 
 } // namespace karvo

@@ -4,7 +4,7 @@
 //   karvo_window_shot <output.png>
 
 #include "app/Application.h"
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
 
 #include <QDir>
@@ -28,11 +28,11 @@ int main(int argc, char* argv[])
     QTemporaryDir settings;
     if (!settings.isValid())
         return 1;
-    karvo::TFormMain form(QFile::encodeName(settings.filePath(QStringLiteral("karvo.INI"))).toStdString());
-    form.ComboBox1->SetText(u"/home/user/辞書/words.txt");
-    form.ComboBox2->SetText(u"/home/user/辞書/words-converted.txt");
-    form.ComboBox3->SetText(u"/home/user/documents/メモ-utf16.txt");
-    form.ComboBox4->SetText(u"/home/user/documents/メモ-sjis.txt");
+    karvo::MainWindow form(QFile::encodeName(settings.filePath(QStringLiteral("karvo.INI"))).toStdString());
+    form.dictInputBox->SetText(u"/home/user/辞書/words.txt");
+    form.dictOutputBox->SetText(u"/home/user/辞書/words-converted.txt");
+    form.codeInputBox->SetText(u"/home/user/documents/メモ-utf16.txt");
+    form.codeOutputBox->SetText(u"/home/user/documents/メモ-sjis.txt");
     form.ShowCentred();
     QApplication::processEvents();
 
@@ -62,6 +62,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
-    form.FormDestroy();
+    form.ShutDown();
     return 0;
 }

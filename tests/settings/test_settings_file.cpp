@@ -84,7 +84,7 @@ protected:
 TEST_F(SettingsFileTest, FirstStartGivesDefaultsAndTheFileAllSevenSections)
 {
     Window w;
-    ReadIniFileValue(path_, w.Controls());
+    LoadSettings(path_, w.Controls());
     for (const FakeComboBox& box : w.boxes) {
         EXPECT_EQ(box.ItemCount(), 0);
         EXPECT_EQ(box.Text(), u"");
@@ -93,7 +93,7 @@ TEST_F(SettingsFileTest, FirstStartGivesDefaultsAndTheFileAllSevenSections)
         EXPECT_EQ(group.ItemIndex(), 0);
     EXPECT_FALSE(fs::exists(path_)); // reading creates nothing
 
-    WriteIniFileValue(path_, w.Controls());
+    SaveSettings(path_, w.Controls());
 
     std::string expected;
     for (const char* section : kHistorySections) {
@@ -120,9 +120,9 @@ TEST_F(SettingsFileTest, WrittenSettingsReadBackExactly)
     before.groups[1].SetItemIndex(1);
     before.groups[2].SetItemIndex(-1);
 
-    WriteIniFileValue(path_, before.Controls());
+    SaveSettings(path_, before.Controls());
     Window after;
-    ReadIniFileValue(path_, after.Controls());
+    LoadSettings(path_, after.Controls());
 
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(after.boxes[i].Items(), before.boxes[i].Items()) << i;
@@ -144,7 +144,7 @@ TEST_F(SettingsFileTest, UpdatedHistoryStoresSixteenNamesAndTrimsTrailingBlanks)
 {
     Window w;
     w.boxes[0] = FakeComboBox({u"/a.txt \t", u"", u"/b.txt"});
-    WriteIniFileValue(path_, w.Controls());
+    SaveSettings(path_, w.Controls());
     const IniFile ini = IniFile::Load(path_);
     EXPECT_EQ(ini.ReadString(u"FileNameReadTab", u"0", u""), u"/a.txt");
     EXPECT_EQ(ini.ReadString(u"FileNameReadTab", u"1", u"<none>"), u"");
@@ -158,9 +158,9 @@ TEST_F(SettingsFileTest, UpdatedHistoryStoresSixteenNamesAndTrimsTrailingBlanks)
 struct ReadCase {
     const char* what;
     std::string file;
-    Names items;         // of ComboBox1
-    std::u16string text; // of ComboBox1, which held "typed" before
-    int charactorCode;   // RadioGroup1
+    Names items;         // of dictInputBox
+    std::u16string text; // of dictInputBox, which held "typed" before
+    int codeChoice;      // codeChoice
 };
 
 // Failures name the case instead of dumping its bytes.
@@ -177,10 +177,10 @@ TEST_P(SettingsRead, FillsTheControls)
     Put(c.file);
     Window w;
     w.boxes[0].SetText(u"typed");
-    ReadIniFileValue(path_, w.Controls());
+    LoadSettings(path_, w.Controls());
     EXPECT_EQ(w.boxes[0].Items(), c.items);
     EXPECT_EQ(w.boxes[0].Text(), c.text);
-    EXPECT_EQ(w.groups[0].ItemIndex(), c.charactorCode);
+    EXPECT_EQ(w.groups[0].ItemIndex(), c.codeChoice);
 }
 
 const std::string kTab = "[FileNameReadTab]\r\n";
@@ -229,8 +229,8 @@ TEST_F(SettingsFileTest, ClampedIndexesAreWrittenBackClamped)
 {
     Put("[CharactorCode]\r\nIndex=9\r\n[Sort]\r\nIndex=-3\r\n[Double]\r\nIndex=$7FFFFFFF\r\n");
     Window w;
-    ReadIniFileValue(path_, w.Controls());
-    WriteIniFileValue(path_, w.Controls());
+    LoadSettings(path_, w.Controls());
+    SaveSettings(path_, w.Controls());
     const IniFile ini = IniFile::Load(path_);
     EXPECT_EQ(ini.ReadString(u"CharactorCode", u"Index", u""), u"5");
     EXPECT_EQ(ini.ReadString(u"Sort", u"Index", u""), u"-1");
@@ -244,7 +244,7 @@ TEST_F(SettingsFileTest, CommentsAndOtherKeysSurviveAWrite)
     Window w;
     w.boxes[0] = FakeComboBox({u"/new"});
     w.groups[1].SetItemIndex(0);
-    WriteIniFileValue(path_, w.Controls());
+    SaveSettings(path_, w.Controls());
 
     std::string expected = "; kept by hand\r\n[Other]\r\nx=1\r\n\r\n[FileNameReadTab]\r\nnote=keep\r\n0=/new\r\n";
     expected += "; after\r\n";
@@ -259,8 +259,8 @@ TEST_F(SettingsFileTest, WindowsFileIsRewrittenAsUtf8)
 {
     Put(kTab + "0=C:\\\x8E\xAB\x8F\x91.txt\r\n");
     Window w;
-    ReadIniFileValue(path_, w.Controls());
-    WriteIniFileValue(path_, w.Controls());
+    LoadSettings(path_, w.Controls());
+    SaveSettings(path_, w.Controls());
     const std::string expected = kTab + "0=C:\\\xE8\xBE\x9E\xE6\x9B\xB8.txt\r\n";
     EXPECT_EQ(Get().substr(0, expected.size()), expected);
 }
@@ -272,7 +272,7 @@ TEST_F(SettingsFileTest, RefusedWriteNamesTheFile)
     // /proc takes no new files, not even from root.
     Window w;
     try {
-        WriteIniFileValue("/proc/self/karvo/karvo.INI", w.Controls());
+        SaveSettings("/proc/self/karvo/karvo.INI", w.Controls());
         FAIL() << "no exception";
     } catch (const EIniFileException& e) {
         EXPECT_STREQ(e.what(), "/proc/self/karvo/karvo.INI に書き込めません");
@@ -310,7 +310,7 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileWhole)
     {
         FileSizeLimit limit(64);
         try {
-            WriteIniFileValue(path_, w.Controls());
+            SaveSettings(path_, w.Controls());
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
             EXPECT_EQ(std::string(e.what()), path_ + " に書き込めません");
@@ -495,7 +495,7 @@ TEST_F(SettingsEnvTest, ExistingFileIsFoundAndJudgedAsTheSaveWouldJudgeIt)
     bool saved = true;
     try {
         Window w;
-        WriteIniFileValue(path_, w.Controls());
+        SaveSettings(path_, w.Controls());
     } catch (const EIniFileException&) {
         saved = false;
     }
@@ -509,9 +509,9 @@ TEST_F(SettingsEnvTest, FirstWriteMakesTheConfigurationFolder)
     const std::string path = SettingsFilePath("/proc/self/karvo");
     Window w;
     w.groups[0].SetItemIndex(3);
-    WriteIniFileValue(path, w.Controls());
+    SaveSettings(path, w.Controls());
     Window again;
-    ReadIniFileValue(path, again.Controls());
+    LoadSettings(path, again.Controls());
     EXPECT_EQ(again.groups[0].ItemIndex(), 3);
 }
 

@@ -5,7 +5,7 @@
 #include "RecordingMessageBox.h"
 #include "TestMain.h"
 #include "app/AppTitle.h"
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
 #include "engine/TabConversion.h"
 
@@ -37,7 +37,7 @@
 #include <string_view>
 
 using karvo::FileDialog;
-using karvo::TFormMain;
+using karvo::MainWindow;
 
 namespace {
 
@@ -223,25 +223,25 @@ QStringList FolderEntries(const QString& folder)
 
 } // namespace
 
-class TestFormMain : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TFormMain> form_;
+    std::unique_ptr<MainWindow> form_;
 
     QString PathOf(const QString& name) const { return folder_->filePath(name); }
     QString SettingsPath() const { return PathOf(QStringLiteral("karvo.INI")); }
 
-    TFormMain* NewForm(const QString& settingsPath)
+    MainWindow* NewForm(const QString& settingsPath)
     {
-        form_ = std::make_unique<TFormMain>(QFile::encodeName(settingsPath).toStdString());
+        form_ = std::make_unique<MainWindow>(QFile::encodeName(settingsPath).toStdString());
         return form_.get();
     }
-    TFormMain* NewForm() { return NewForm(SettingsPath()); }
+    MainWindow* NewForm() { return NewForm(SettingsPath()); }
 
-    TFormMain* ShownForm()
+    MainWindow* ShownForm()
     {
-        TFormMain* form = NewForm();
+        MainWindow* form = NewForm();
         form->ShowCentred();
         QApplication::setActiveWindow(form);
         if (!QTest::qWaitForWindowActive(form))
@@ -253,7 +253,7 @@ private:
     void CloseForm()
     {
         form_->close();
-        karvo::DestroyFormMain(form_);
+        karvo::DestroyMainWindow(form_);
     }
 
 private slots:
@@ -272,13 +272,13 @@ private slots:
 
     void windowHasTheDesignedFrame()
     {
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         QCOMPARE(form->objectName(), QStringLiteral("FormMain"));
         QCOMPARE(form->windowTitle(), QStringLiteral("KARVO Ver100"));
-        QCOMPARE(form->ClientArea->size(), QSize(802, 359));
-        QCOMPARE(form->ClientArea->geometry().topLeft(), QPoint(0, form->MainMenu1->height()));
-        QCOMPARE(form->size(), QSize(802, 359 + form->MainMenu1->height()));
+        QCOMPARE(form->clientArea->size(), QSize(802, 359));
+        QCOMPARE(form->clientArea->geometry().topLeft(), QPoint(0, form->mainMenu->height()));
+        QCOMPARE(form->size(), QSize(802, 359 + form->mainMenu->height()));
 
         // Nothing resizes it, and it offers no maximize.
         QCOMPARE(form->minimumSize(), form->maximumSize());
@@ -296,9 +296,9 @@ private slots:
     // 11 pixels high, in a face that has Japanese glyphs, for the window and its menu.
     void fontShowsJapaneseAtElevenPixels()
     {
-        TFormMain* form = NewForm();
-        for (QWidget* w : {static_cast<QWidget*>(form), static_cast<QWidget*>(form->Label3),
-                           static_cast<QWidget*>(form->MenuFile), static_cast<QWidget*>(form->RadioGroup1)}) {
+        MainWindow* form = NewForm();
+        for (QWidget* w : {static_cast<QWidget*>(form), static_cast<QWidget*>(form->dictTitle),
+                           static_cast<QWidget*>(form->fileMenu), static_cast<QWidget*>(form->codeChoice)}) {
             QCOMPARE(w->font().pixelSize(), 11);
             const QFontInfo resolved(w->font());
             QVERIFY2(QFontDatabase::writingSystems(resolved.family()).contains(QFontDatabase::Japanese),
@@ -351,7 +351,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         auto* control = form->findChild<QWidget*>(name);
         QVERIFY(control != nullptr);
@@ -395,7 +395,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, columns);
         QFETCH(QStringList, items);
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         auto* group = form->findChild<karvo::RadioGroup*>(name);
         QVERIFY(group != nullptr);
@@ -419,23 +419,23 @@ private slots:
 
     void menuHoldsTheHistoryClear()
     {
-        TFormMain* form = NewForm();
-        QCOMPARE(form->MainMenu1, form->menuBar());
-        QCOMPARE(form->MainMenu1->objectName(), QStringLiteral("MainMenu1"));
-        const QList<QAction*> bar = form->MainMenu1->actions();
+        MainWindow* form = NewForm();
+        QCOMPARE(form->mainMenu, form->menuBar());
+        QCOMPARE(form->mainMenu->objectName(), QStringLiteral("MainMenu1"));
+        const QList<QAction*> bar = form->mainMenu->actions();
         QCOMPARE(bar.size(), 1);
-        QCOMPARE(bar.at(0)->menu(), form->MenuFile);
-        QCOMPARE(form->MenuFile->objectName(), QStringLiteral("MenuFile"));
-        QCOMPARE(form->MenuFile->title(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(form->MenuFile->actions(), QList<QAction*> {form->MenuHistoryClear});
-        QCOMPARE(form->MenuHistoryClear->objectName(), QStringLiteral("MenuHistoryClear"));
-        QCOMPARE(form->MenuHistoryClear->text(), QStringLiteral("履歴クリア(&H)"));
+        QCOMPARE(bar.at(0)->menu(), form->fileMenu);
+        QCOMPARE(form->fileMenu->objectName(), QStringLiteral("MenuFile"));
+        QCOMPARE(form->fileMenu->title(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(form->fileMenu->actions(), QList<QAction*> {form->clearHistoryAction});
+        QCOMPARE(form->clearHistoryAction->objectName(), QStringLiteral("MenuHistoryClear"));
+        QCOMPARE(form->clearHistoryAction->text(), QStringLiteral("履歴クリア(&H)"));
     }
 
     void fileFieldsShowSixteenRows()
     {
-        TFormMain* form = NewForm();
-        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+        MainWindow* form = NewForm();
+        for (karvo::ComboBox* box : {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             QCOMPARE(box->DropDownCount(), 16);
         QVERIFY(form->WorkingLists() != nullptr);
         QCOMPARE(form->SettingsPath(), QFile::encodeName(SettingsPath()).toStdString());
@@ -444,12 +444,12 @@ private slots:
     // Tab walks the controls in the designed order, a radio group being one stop, and wraps.
     void tabOrderIsAsDesigned()
     {
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         const QStringList order = {"ComboBox1",   "BtnTabRead",    "ComboBox2",     "BtnTabSave",  "RadioGroup2",
                                    "RadioGroup3", "BtnTabConvert", "ComboBox3",     "BtnCodeRead", "ComboBox4",
                                    "BtnCodeSave", "RadioGroup1",   "BtnCodeConvert"};
-        form->ComboBox1->setFocus(Qt::TabFocusReason);
+        form->dictInputBox->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(FocusedControl(), QStringLiteral("ComboBox1"));
         QStringList visited {FocusedControl()};
         for (int i = 0; i < order.size(); ++i) {
@@ -489,9 +489,9 @@ private slots:
         QFETCH(QString, control);
         ScriptedFileDialogs dialogs; // the file buttons' dialogs are cancelled
         RecordingMessageBox boxes;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
-        form->ComboBox1->setFocus();
+        form->dictInputBox->setFocus();
         if (auto* button = form->findChild<QPushButton*>(control)) {
             QSignalSpy clicked(button, &QPushButton::clicked);
             QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
@@ -509,12 +509,12 @@ private slots:
 
     void altFOpensTheFileMenu()
     {
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(form->MenuFile->isVisible());
-        QTest::keyClick(form->MenuFile, Qt::Key_Escape);
-        QTRY_VERIFY(!form->MenuFile->isVisible());
+        QTRY_VERIFY(form->fileMenu->isVisible());
+        QTest::keyClick(form->fileMenu, Qt::Key_Escape);
+        QTRY_VERIFY(!form->fileMenu->isVisible());
     }
 
     // --- the two tools -------------------------------------------------------------------------
@@ -528,14 +528,14 @@ private slots:
                                     QStringLiteral("dog\tわんこ\r\ndog\tいぬ\r\ncat\tねこ\r\nCat\tにゃんこ\r\n"
                                                    "dog\tわんこ\r\nbird\tとり\r\n")
                                         .toUtf8()));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(form->ComboBox1, input);
-        Type(form->ComboBox2, output);
-        ClickItem(form->RadioGroup2, 0);
-        ClickItem(form->RadioGroup3, 0);
-        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        Type(form->dictInputBox, input);
+        Type(form->dictOutputBox, output);
+        ClickItem(form->sortChoice, 0);
+        ClickItem(form->mergeChoice, 0);
+        QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
 
         QCOMPARE(ReadAll(output), QByteArray("bird /// \x82\xc6\x82\xe8\r\n"
                                              "Cat /// \x82\xc9\x82\xe1\x82\xf1\x82\xb1\r\n"
@@ -543,7 +543,7 @@ private slots:
                                              "dog /// \x82\xa2\x82\xca,\x82\xed\x82\xf1\x82\xb1\r\n"));
         QCOMPARE(boxes.boxes.size(), 1);
         const ShownBox& box = boxes.boxes.at(0);
-        QCOMPARE(box.title, QStringLiteral("app_test_form_main"));
+        QCOMPARE(box.title, QStringLiteral("app_test_main_window"));
         QCOMPARE(box.title, karvo::ApplicationTitle());
         QCOMPARE(box.text, kCompleted);
         QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -552,14 +552,14 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
 
         // Neither the histories nor the choices change.
-        QCOMPARE(form->ComboBox1->count(), 0);
-        QCOMPARE(form->ComboBox2->count(), 0);
-        QCOMPARE(form->RadioGroup2->ItemIndex(), 0);
+        QCOMPARE(form->dictInputBox->count(), 0);
+        QCOMPARE(form->dictOutputBox->count(), 0);
+        QCOMPARE(form->sortChoice->ItemIndex(), 0);
 
         // Without sorting and merging, the lines as they came.
-        ClickItem(form->RadioGroup2, 1);
-        ClickItem(form->RadioGroup3, 1);
-        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        ClickItem(form->sortChoice, 1);
+        ClickItem(form->mergeChoice, 1);
+        QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
         // "dog /// わんこ", "dog /// いぬ", "cat /// ねこ", "Cat /// にゃんこ", "dog /// わんこ", "bird /// とり"
         QCOMPARE(ReadAll(output),
                  QByteArray::fromHex("646f67202f2f2f2082ed82f182b10d0a646f67202f2f2f2082a282ca0d0a636174202f2f2f2082cb"
@@ -594,14 +594,14 @@ private slots:
         const QString in = PathOf(QStringLiteral("in.txt"));
         const QString out = PathOf(QStringLiteral("out.txt"));
         QVERIFY(WriteAll(in, input));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(form->ComboBox3, in);
-        Type(form->ComboBox4, out);
-        ClickItem(form->RadioGroup1, item);
-        QCOMPARE(form->RadioGroup1->ItemIndex(), item);
-        QTest::mouseClick(form->BtnCodeConvert, Qt::LeftButton);
+        Type(form->codeInputBox, in);
+        Type(form->codeOutputBox, out);
+        ClickItem(form->codeChoice, item);
+        QCOMPARE(form->codeChoice->ItemIndex(), item);
+        QTest::mouseClick(form->codeConvertButton, Qt::LeftButton);
         QCOMPARE(ReadAll(out), output);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.at(0).text, kCompleted);
@@ -635,12 +635,12 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("words")));
         const QString out = PathOf(QStringLiteral("out.txt"));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(codeTool ? form->ComboBox3 : form->ComboBox1, input.replace(QStringLiteral("%1"), folder_->path()));
-        Type(codeTool ? form->ComboBox4 : form->ComboBox2, out);
-        QTest::mouseClick(codeTool ? form->BtnCodeConvert : form->BtnTabConvert, Qt::LeftButton);
+        Type(codeTool ? form->codeInputBox : form->dictInputBox, input.replace(QStringLiteral("%1"), folder_->path()));
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        QTest::mouseClick(codeTool ? form->codeConvertButton : form->dictConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         const ShownBox& shown = boxes.boxes.at(0);
         QCOMPARE(
@@ -668,12 +668,12 @@ private slots:
         QFETCH(bool, codeTool);
         const QString in = PathOf(QStringLiteral("in.txt"));
         QVERIFY(WriteAll(in, QByteArray("a\tb\r\n")));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        karvo::ComboBox* input = codeTool ? form->ComboBox3 : form->ComboBox1;
-        karvo::ComboBox* output = codeTool ? form->ComboBox4 : form->ComboBox2;
-        QPushButton* convert = codeTool ? form->BtnCodeConvert : form->BtnTabConvert;
+        karvo::ComboBox* input = codeTool ? form->codeInputBox : form->dictInputBox;
+        karvo::ComboBox* output = codeTool ? form->codeOutputBox : form->dictOutputBox;
+        QPushButton* convert = codeTool ? form->codeConvertButton : form->dictConvertButton;
         Type(input, in);
         Type(output, folder_->path()); // a folder cannot be written as a file
         QTest::mouseClick(convert, Qt::LeftButton);
@@ -713,23 +713,23 @@ private slots:
         QVERIFY(
             engine.Convert(QFile::encodeName(input).toStdString(), QFile::encodeName(reference).toStdString(), 0, 0));
 
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        Type(form->ComboBox1, input);
-        Type(form->ComboBox2, output);
-        Type(form->ComboBox3, QStringLiteral("/code/in.txt"));
-        ClickItem(form->RadioGroup2, 0);
-        ClickItem(form->RadioGroup3, 0);
+        Type(form->dictInputBox, input);
+        Type(form->dictOutputBox, output);
+        Type(form->codeInputBox, QStringLiteral("/code/in.txt"));
+        ClickItem(form->sortChoice, 0);
+        ClickItem(form->mergeChoice, 0);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(10);
-        PaintCounter paints(form->Label3);
+        PaintCounter paints(form->dictTitle);
 
         HeldWork held("sorting", 1);
         const bool acted = DuringHeldWork(
-            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
             [&] {
                 QVERIFY(form->Work().IsRunning());
                 QVERIFY(QApplication::overrideCursor() != nullptr);
@@ -750,16 +750,16 @@ private slots:
 
                 QTRY_VERIFY(ticks >= 3);
                 const int before = paints.paints;
-                form->Label3->update();
+                form->dictTitle->update();
                 QTRY_VERIFY(paints.paints > before);
 
                 // Clicks, typing and accelerators do nothing meanwhile.
-                QTest::mouseClick(form->BtnCodeConvert, Qt::LeftButton);
-                QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x"));
+                QTest::mouseClick(form->codeConvertButton, Qt::LeftButton);
+                QTest::keyClicks(form->codeInputBox->lineEdit(), QStringLiteral("x"));
                 QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
                 QTest::qWait(50);
-                QVERIFY(!form->MenuFile->isVisible());
-                QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txt"));
+                QVERIFY(!form->fileMenu->isVisible());
+                QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/code/in.txt"));
                 QVERIFY(boxes.boxes.isEmpty());
             });
         QVERIFY(acted);
@@ -772,8 +772,8 @@ private slots:
         QVERIFY(form->Work().Dialog() == nullptr);
         QVERIFY(form->findChild<karvo::ProgressDialog*>() == nullptr);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QTest::keyClicks(form->ComboBox3->lineEdit(), QStringLiteral("x")); // input is taken again
-        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/code/in.txtx"));
+        QTest::keyClicks(form->codeInputBox->lineEdit(), QStringLiteral("x")); // input is taken again
+        QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/code/in.txtx"));
     }
 
     // 中止 (or Escape, or closing the dialog) stops the work at its next report: an output that
@@ -813,16 +813,16 @@ private slots:
             QVERIFY(WriteAll(output, old));
         const QStringList entries = FolderEntries(folder_->path());
 
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
-        karvo::ComboBox* in = codeTool ? form->ComboBox3 : form->ComboBox1;
-        karvo::ComboBox* out = codeTool ? form->ComboBox4 : form->ComboBox2;
+        karvo::ComboBox* in = codeTool ? form->codeInputBox : form->dictInputBox;
+        karvo::ComboBox* out = codeTool ? form->codeOutputBox : form->dictOutputBox;
         Type(in, input);
         Type(out, output);
-        ClickItem(form->RadioGroup2, sortIndex);
-        ClickItem(form->RadioGroup3, 0);
-        QPushButton* convert = codeTool ? form->BtnCodeConvert : form->BtnTabConvert;
+        ClickItem(form->sortChoice, sortIndex);
+        ClickItem(form->mergeChoice, 0);
+        QPushButton* convert = codeTool ? form->codeConvertButton : form->dictConvertButton;
         convert->setFocus();
 
         HeldWork held(phase.toStdString(), ordinal);
@@ -857,8 +857,8 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QCOMPARE(in->currentText(), input);
         QCOMPARE(out->currentText(), output);
-        QCOMPARE(form->RadioGroup2->ItemIndex(), sortIndex);
-        QCOMPARE(form->RadioGroup3->ItemIndex(), 0);
+        QCOMPARE(form->sortChoice->ItemIndex(), sortIndex);
+        QCOMPARE(form->mergeChoice->ItemIndex(), 0);
         QCOMPARE(in->count(), 0);
 
         // The next click converts as ever.
@@ -885,17 +885,17 @@ private slots:
         const QByteArray old("old\r\n");
         QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
         QVERIFY(WriteAll(output, old));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         boxes.answers = {stop};
         dialogs.answers = {input};
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton); // a name that the settings keep
-        Type(form->ComboBox2, output);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton); // a name that the settings keep
+        Type(form->dictOutputBox, output);
 
         HeldWork held("sorting", 1);
         const bool acted = DuringHeldWork(
-            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); },
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
             [&] {
                 form->close();
                 QCOMPARE(boxes.boxes.size(), 1);
@@ -910,7 +910,7 @@ private slots:
             QCOMPARE(boxes.boxes.size(), 1);
             QVERIFY(!form->isVisible());
             QCOMPARE(ReadAll(output), old);
-            karvo::DestroyFormMain(form_); // what the program does once its window has closed
+            karvo::DestroyMainWindow(form_); // what the program does once its window has closed
             QVERIFY(ReadAll(SettingsPath()).contains(QFile::encodeName(input)));
         } else {
             QCOMPARE(boxes.boxes.size(), 2);
@@ -928,20 +928,20 @@ private slots:
         const QString input = PathOf(QStringLiteral("in.txt"));
         const QString output = PathOf(QStringLiteral("out.txt"));
         QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
-        TFormMain* form = NewForm(PathOf(QStringLiteral("not-a-folder/karvo.INI")));
+        MainWindow* form = NewForm(PathOf(QStringLiteral("not-a-folder/karvo.INI")));
         form->ShowCentred();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         RecordingMessageBox boxes(form);
-        Type(form->ComboBox1, input);
-        Type(form->ComboBox2, output);
+        Type(form->dictInputBox, input);
+        Type(form->dictOutputBox, output);
 
         HeldWork held("reading", 1);
         const bool acted = DuringHeldWork(
-            held, [&] { QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton); }, [&] { form->EndBySignal(); });
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); }, [&] { form->EndBySignal(); });
         QVERIFY(acted);
         QVERIFY(!form->isVisible());
         QVERIFY(!QFile::exists(output));
-        karvo::DestroyFormMain(form_);
+        karvo::DestroyMainWindow(form_);
         QVERIFY(form_ == nullptr);
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -980,7 +980,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QStringList, urls);
         QFETCH(bool, accepted);
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         auto* box = form->findChild<karvo::ComboBox*>(field);
         QWidget* receiver = target.startsWith(QStringLiteral("ComboBox")) ? static_cast<QWidget*>(box->lineEdit())
@@ -1007,7 +1007,8 @@ private slots:
 
         QCOMPARE(box->currentText(), accepted ? list.first().toLocalFile() : QStringLiteral("/old/text.txt"));
         QCOMPARE(box->count(), items); // as if typed: the history is the file buttons'
-        for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+        for (karvo::ComboBox* other :
+             {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             if (other != box)
                 QCOMPARE(other->currentText(), QString());
     }
@@ -1035,7 +1036,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, before);
         QFETCH(int, checked);
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         auto* radio = form->findChild<karvo::RadioGroup*>(group);
         // An earlier visit to another button; then the check moves without the focus (as when
@@ -1045,8 +1046,8 @@ private slots:
         radio->SetItemIndex(checked);
         QRadioButton* expected = radio->Button(checked < 0 ? 0 : checked);
 
-        form->ComboBox1->setFocus();
-        QTRY_VERIFY(form->ComboBox1->hasFocus());
+        form->dictInputBox->setFocus();
+        QTRY_VERIFY(form->dictInputBox->hasFocus());
         QTest::keyClick(form, Qt::Key(key), Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
 
@@ -1067,9 +1068,9 @@ private slots:
     // comes back to the newly checked button.
     void arrowKeysMoveTheCheck()
     {
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
-        karvo::RadioGroup* group = form->RadioGroup1; // three columns of two
+        karvo::RadioGroup* group = form->codeChoice; // three columns of two
         group->SetItemIndex(0);
         QTest::keyClick(form, Qt::Key_K, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(0)));
@@ -1080,8 +1081,8 @@ private slots:
             QCOMPARE(group->ItemIndex(), item);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(item)));
         }
-        form->BtnCodeSave->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form->BtnCodeSave, Qt::Key_Tab);
+        form->codeOutputButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->codeOutputButton, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group->Button(2)));
     }
 
@@ -1101,7 +1102,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, key);
         ScriptedFileDialogs dialogs; // cancelled
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         auto* pressed = form->findChild<QPushButton*>(button);
@@ -1135,7 +1136,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(int, mode);
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         auto* pressed = form->findChild<QPushButton*>(button);
         auto* field = form->findChild<karvo::ComboBox*>(box);
@@ -1171,7 +1172,8 @@ private slots:
         QCOMPARE(Items(field), (QStringList {first, second} + QStringList(14, QString())));
 
         // The other three fields are untouched.
-        for (karvo::ComboBox* other : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+        for (karvo::ComboBox* other :
+             {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             if (other != field)
                 QCOMPARE(other->count(), 0);
     }
@@ -1180,11 +1182,11 @@ private slots:
     void dialogsRememberTheirOwnPathsForOneRun()
     {
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         dialogs.answers = {QStringLiteral("/a/in.txt")};
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
-        for (QPushButton* other : {form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        for (QPushButton* other : {form->dictOutputButton, form->codeInputButton, form->codeOutputButton})
             QTest::mouseClick(other, Qt::LeftButton);
         QCOMPARE(dialogs.opened.size(), 4);
         for (int i = 1; i < 4; ++i)
@@ -1193,45 +1195,47 @@ private slots:
         CloseForm();
         form = ShownForm();
         QVERIFY(form != nullptr);
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
         QCOMPARE(dialogs.opened.size(), 5);
         QCOMPARE(dialogs.opened.at(4).initialPath, QString());
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/a/in.txt")); // the history came back
+        QCOMPARE(form->dictInputBox->currentText(), QStringLiteral("/a/in.txt")); // the history came back
     }
 
     void menuClearsEveryHistoryAndKeepsTheChoices()
     {
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         boxes.answers = {true};
         dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3"), QStringLiteral("/4")};
-        for (QPushButton* b : {form->BtnTabRead, form->BtnTabSave, form->BtnCodeRead, form->BtnCodeSave})
+        for (QPushButton* b :
+             {form->dictInputButton, form->dictOutputButton, form->codeInputButton, form->codeOutputButton})
             QTest::mouseClick(b, Qt::LeftButton);
-        ClickItem(form->RadioGroup1, 4);
-        ClickItem(form->RadioGroup2, 1);
+        ClickItem(form->codeChoice, 4);
+        ClickItem(form->sortChoice, 1);
 
         // Through the keyboard, as a user would: Alt+F, then H.
         QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(form->MenuFile->isVisible());
-        QTest::keyClick(form->MenuFile, Qt::Key_H);
-        QTRY_VERIFY(!form->MenuFile->isVisible());
+        QTRY_VERIFY(form->fileMenu->isVisible());
+        QTest::keyClick(form->fileMenu, Qt::Key_H);
+        QTRY_VERIFY(!form->fileMenu->isVisible());
 
-        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4}) {
+        for (karvo::ComboBox* box :
+             {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox}) {
             QCOMPARE(box->count(), 0);
             QCOMPARE(box->currentText(), QString());
         }
-        QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
-        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
-        QCOMPARE(form->RadioGroup3->ItemIndex(), 0);
+        QCOMPARE(form->codeChoice->ItemIndex(), 4);
+        QCOMPARE(form->sortChoice->ItemIndex(), 1);
+        QCOMPARE(form->mergeChoice->ItemIndex(), 0);
 
         // Stored as empty histories: the next start shows four empty fields.
         CloseForm();
         form = NewForm();
-        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4})
+        for (karvo::ComboBox* box : {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             QCOMPARE(box->count(), 0);
-        QCOMPARE(form->RadioGroup1->ItemIndex(), 4);
+        QCOMPARE(form->codeChoice->ItemIndex(), 4);
     }
 
     // The histories are written as soon as a conversion has succeeded: a kill afterwards loses
@@ -1242,23 +1246,23 @@ private slots:
         const QString input = PathOf(QStringLiteral("in.txt"));
         const QString output = PathOf(QStringLiteral("out.txt"));
         QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         dialogs.answers = {input, output};
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
-        QTest::mouseClick(form->BtnTabSave, Qt::LeftButton);
-        ClickItem(form->RadioGroup3, 1);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->dictOutputButton, Qt::LeftButton);
+        ClickItem(form->mergeChoice, 1);
         QVERIFY(!QFile::exists(SettingsPath()));
 
         // A failure (the output is a folder) writes nothing.
-        Type(form->ComboBox2, folder_->path());
-        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        Type(form->dictOutputBox, folder_->path());
+        QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(!QFile::exists(SettingsPath()));
 
-        form->ComboBox2->setCurrentIndex(0);
-        QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+        form->dictOutputBox->setCurrentIndex(0);
+        QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes.at(1).text, kCompleted);
         const QByteArray written = ReadAll(SettingsPath());
@@ -1267,10 +1271,10 @@ private slots:
         QVERIFY(written.contains("[Double]\r\nIndex=1"));
 
         // What a new window reads, the first one never having closed.
-        TFormMain second(QFile::encodeName(SettingsPath()).toStdString());
-        QCOMPARE(second.ComboBox1->currentText(), input);
-        QCOMPARE(second.ComboBox2->currentText(), output);
-        QCOMPARE(second.RadioGroup3->ItemIndex(), 1);
+        MainWindow second(QFile::encodeName(SettingsPath()).toStdString());
+        QCOMPARE(second.dictInputBox->currentText(), input);
+        QCOMPARE(second.dictOutputBox->currentText(), output);
+        QCOMPARE(second.mergeChoice->ItemIndex(), 1);
         second.hide();
     }
 
@@ -1282,18 +1286,18 @@ private slots:
         const QString unwritable = PathOf(QStringLiteral("not-a-folder/karvo.INI"));
         const QString input = PathOf(QStringLiteral("in.txt"));
         QVERIFY(WriteAll(input, QByteArray("a\tb\r\n")));
-        TFormMain* form = NewForm(unwritable);
+        MainWindow* form = NewForm(unwritable);
         form->ShowCentred();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         RecordingMessageBox boxes(form);
         boxes.answers = {true};
-        Type(form->ComboBox1, input);
+        Type(form->dictInputBox, input);
         for (const char* name : {"out1.txt", "out2.txt"}) {
-            Type(form->ComboBox2, PathOf(QString::fromLatin1(name)));
-            QTest::mouseClick(form->BtnTabConvert, Qt::LeftButton);
+            Type(form->dictOutputBox, PathOf(QString::fromLatin1(name)));
+            QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
             QVERIFY(QFile::exists(PathOf(QString::fromLatin1(name))));
         }
-        form->MenuHistoryClear->trigger();
+        form->clearHistoryAction->trigger();
         const QString refused = unwritable + QStringLiteral(" に書き込めません.");
         QStringList texts;
         for (const ShownBox& box : boxes.boxes)
@@ -1304,7 +1308,7 @@ private slots:
         QVERIFY(form->isVisible());
 
         form->close();
-        karvo::DestroyFormMain(form_);
+        karvo::DestroyMainWindow(form_);
         QCOMPARE(boxes.boxes.size(), 5);
         QCOMPARE(boxes.boxes.at(4).text, refused);
     }
@@ -1313,29 +1317,29 @@ private slots:
     void historyClearAsksFirst()
     {
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         dialogs.answers = {QStringLiteral("/1"), QStringLiteral("/2")};
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
-        QTest::mouseClick(form->BtnCodeSave, Qt::LeftButton);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->codeOutputButton, Qt::LeftButton);
 
         boxes.answers = {false};
-        form->MenuHistoryClear->trigger();
+        form->clearHistoryAction->trigger();
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(boxes.boxes.at(0).question);
         QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("ファイル名の履歴をすべて消去しますか？"));
         QCOMPARE(boxes.boxes.at(0).title, karvo::ApplicationTitle());
         QCOMPARE(boxes.boxes.at(0).parent.data(), form);
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/1"));
-        QCOMPARE(form->ComboBox4->count(), 16);
+        QCOMPARE(form->dictInputBox->currentText(), QStringLiteral("/1"));
+        QCOMPARE(form->codeOutputBox->count(), 16);
         QVERIFY(!QFile::exists(SettingsPath()));
 
         boxes.answers = {true};
-        form->MenuHistoryClear->trigger();
+        form->clearHistoryAction->trigger();
         QCOMPARE(boxes.boxes.size(), 2);
-        QCOMPARE(form->ComboBox1->count(), 0);
-        QCOMPARE(form->ComboBox4->currentText(), QString());
+        QCOMPARE(form->dictInputBox->count(), 0);
+        QCOMPARE(form->codeOutputBox->currentText(), QString());
         const QByteArray written = ReadAll(SettingsPath());
         QVERIFY(written.contains("[FileNameReadTab]\r\n0=\r\n"));
         QVERIFY(!written.contains("=/1"));
@@ -1374,7 +1378,7 @@ private slots:
         QFETCH(QString, folder);
         QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("in")));
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         const bool missingFolder = QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("missing"));
         if (!input.isEmpty())
@@ -1397,12 +1401,13 @@ private slots:
     void firstStartWithoutASettingsFile()
     {
         QVERIFY(!QFile::exists(SettingsPath()));
-        TFormMain* form = NewForm();
-        for (karvo::ComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4}) {
+        MainWindow* form = NewForm();
+        for (karvo::ComboBox* box :
+             {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox}) {
             QCOMPARE(box->count(), 0);
             QCOMPARE(box->currentText(), QString());
         }
-        for (karvo::RadioGroup* group : {form->RadioGroup1, form->RadioGroup2, form->RadioGroup3})
+        for (karvo::RadioGroup* group : {form->codeChoice, form->sortChoice, form->mergeChoice})
             QCOMPARE(group->ItemIndex(), 0);
         QVERIFY(!QFile::exists(SettingsPath())); // reading creates nothing
 
@@ -1416,32 +1421,32 @@ private slots:
     void historiesAndChoicesSurviveARestart()
     {
         ScriptedFileDialogs dialogs;
-        TFormMain* form = ShownForm();
+        MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         dialogs.answers = {QStringLiteral("/r/1.txt"), QStringLiteral("/r/2.txt"), QStringLiteral("/w/ファイル.txt"),
                            QStringLiteral("/c/in.txt"), QStringLiteral("/c/out.txt")};
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
-        QTest::mouseClick(form->BtnTabRead, Qt::LeftButton);
-        QTest::mouseClick(form->BtnTabSave, Qt::LeftButton);
-        QTest::mouseClick(form->BtnCodeRead, Qt::LeftButton);
-        QTest::mouseClick(form->BtnCodeSave, Qt::LeftButton);
-        Type(form->ComboBox3, QStringLiteral("/typed/never/stored.txt"));
-        ClickItem(form->RadioGroup1, 5);
-        ClickItem(form->RadioGroup2, 1);
-        ClickItem(form->RadioGroup3, 1);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->dictOutputButton, Qt::LeftButton);
+        QTest::mouseClick(form->codeInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->codeOutputButton, Qt::LeftButton);
+        Type(form->codeInputBox, QStringLiteral("/typed/never/stored.txt"));
+        ClickItem(form->codeChoice, 5);
+        ClickItem(form->sortChoice, 1);
+        ClickItem(form->mergeChoice, 1);
         CloseForm();
         QVERIFY(form_ == nullptr);
 
         form = NewForm();
-        QCOMPARE(Items(form->ComboBox1), (QStringList {QStringLiteral("/r/2.txt"), QStringLiteral("/r/1.txt")}));
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/r/2.txt"));
-        QCOMPARE(Items(form->ComboBox2), QStringList {QStringLiteral("/w/ファイル.txt")});
-        QCOMPARE(Items(form->ComboBox3), QStringList {QStringLiteral("/c/in.txt")});
-        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("/c/in.txt"));
-        QCOMPARE(Items(form->ComboBox4), QStringList {QStringLiteral("/c/out.txt")});
-        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
-        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
-        QCOMPARE(form->RadioGroup3->ItemIndex(), 1);
+        QCOMPARE(Items(form->dictInputBox), (QStringList {QStringLiteral("/r/2.txt"), QStringLiteral("/r/1.txt")}));
+        QCOMPARE(form->dictInputBox->currentText(), QStringLiteral("/r/2.txt"));
+        QCOMPARE(Items(form->dictOutputBox), QStringList {QStringLiteral("/w/ファイル.txt")});
+        QCOMPARE(Items(form->codeInputBox), QStringList {QStringLiteral("/c/in.txt")});
+        QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/c/in.txt"));
+        QCOMPARE(Items(form->codeOutputBox), QStringList {QStringLiteral("/c/out.txt")});
+        QCOMPARE(form->codeChoice->ItemIndex(), 5);
+        QCOMPARE(form->sortChoice->ItemIndex(), 1);
+        QCOMPARE(form->mergeChoice->ItemIndex(), 1);
     }
 
     // A file written by hand (or by an older run): gaps closed, values trimmed, indexes brought
@@ -1453,23 +1458,23 @@ private slots:
                                                     "[CharactorCode]\r\nIndex=9\r\n"
                                                     "[Sort]\r\nIndex=1\r\n"
                                                     "[Double]\r\nIndex=-3\r\n")));
-        TFormMain* form = NewForm();
-        QCOMPARE(Items(form->ComboBox1), (QStringList {QStringLiteral("/b.txt"), QStringLiteral("/c.txt")}));
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("/b.txt"));
-        QCOMPARE(form->ComboBox2->count(), 0);
-        QCOMPARE(form->ComboBox3->count(), 0);
-        QCOMPARE(Items(form->ComboBox4), QStringList {QStringLiteral("/out.txt")});
-        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
-        QCOMPARE(form->RadioGroup2->ItemIndex(), 1);
-        QCOMPARE(form->RadioGroup3->ItemIndex(), -1);
+        MainWindow* form = NewForm();
+        QCOMPARE(Items(form->dictInputBox), (QStringList {QStringLiteral("/b.txt"), QStringLiteral("/c.txt")}));
+        QCOMPARE(form->dictInputBox->currentText(), QStringLiteral("/b.txt"));
+        QCOMPARE(form->dictOutputBox->count(), 0);
+        QCOMPARE(form->codeInputBox->count(), 0);
+        QCOMPARE(Items(form->codeOutputBox), QStringList {QStringLiteral("/out.txt")});
+        QCOMPARE(form->codeChoice->ItemIndex(), 5);
+        QCOMPARE(form->sortChoice->ItemIndex(), 1);
+        QCOMPARE(form->mergeChoice->ItemIndex(), -1);
         for (int i = 0; i < 2; ++i)
-            QVERIFY(!form->RadioGroup3->Button(i)->isChecked());
+            QVERIFY(!form->mergeChoice->Button(i)->isChecked());
 
         // Written back as they stand: -1 stays -1.
         CloseForm();
         form = NewForm();
-        QCOMPARE(form->RadioGroup1->ItemIndex(), 5);
-        QCOMPARE(form->RadioGroup3->ItemIndex(), -1);
+        QCOMPARE(form->codeChoice->ItemIndex(), 5);
+        QCOMPARE(form->mergeChoice->ItemIndex(), -1);
     }
 
     // The window disappears first; a failure writing the settings is shown after it has gone,
@@ -1486,14 +1491,14 @@ private slots:
         // A file where its folder should be: no one, root included, can create the file.
         QVERIFY(WriteAll(PathOf(QStringLiteral("not-a-folder")), QByteArray("x")));
         const QString unwritable = PathOf(QStringLiteral("not-a-folder/karvo.INI"));
-        TFormMain* form = NewForm(unwritable);
+        MainWindow* form = NewForm(unwritable);
         form->ShowCentred();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         RecordingMessageBox boxes(form);
-        QPointer<TFormMain> watched(form);
+        QPointer<MainWindow> watched(form);
         if (closedByUser)
             form->close();
-        karvo::DestroyFormMain(form_);
+        karvo::DestroyMainWindow(form_);
         QVERIFY(form_ == nullptr);
         QVERIFY(watched.isNull());
         QCOMPARE(boxes.boxes.size(), 1);
@@ -1507,5 +1512,5 @@ private slots:
     }
 };
 
-KARVO_QTEST_MAIN(TestFormMain)
-#include "test_form_main.moc"
+KARVO_QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,4 +1,4 @@
-#include "app/FormMain.h"
+#include "app/MainWindow.h"
 
 #include "app/AppTitle.h"
 #include "app/FileDrop.h"
@@ -125,17 +125,17 @@ QFont DesignFont()
     return font;
 }
 
-TFormMain::TFormMain(std::string settingsPath, QWidget* parent)
+MainWindow::MainWindow(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), settingsPath_(std::move(settingsPath)), work_(std::make_unique<ConversionWork>(this))
 {
     CreateControls();
     BindHandlers();
-    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { StartUp(); });
 }
 
-TFormMain::~TFormMain() = default;
+MainWindow::~MainWindow() = default;
 
-void TFormMain::CreateControls()
+void MainWindow::CreateControls()
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("KARVO Ver100"));
@@ -144,76 +144,76 @@ void TFormMain::CreateControls()
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
 
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MenuFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
-    MenuFile->setObjectName(QStringLiteral("MenuFile"));
-    MenuFile->setFont(DesignFont()); // a pop-up is a window of its own and inherits no font
-    MenuHistoryClear = MenuFile->addAction(QStringLiteral("履歴クリア(&H)"));
-    MenuHistoryClear->setObjectName(QStringLiteral("MenuHistoryClear"));
+    mainMenu = menuBar();
+    mainMenu->setObjectName(QStringLiteral("MainMenu1"));
+    fileMenu = mainMenu->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu->setObjectName(QStringLiteral("MenuFile"));
+    fileMenu->setFont(DesignFont()); // a pop-up is a window of its own and inherits no font
+    clearHistoryAction = fileMenu->addAction(QStringLiteral("履歴クリア(&H)"));
+    clearHistoryAction->setObjectName(QStringLiteral("MenuHistoryClear"));
 
     // The client area has the designed size in device-independent pixels, so the whole design
     // scales with the screen; the window is as large as it and the menu bar, and no larger.
-    ClientArea = new QWidget(this);
-    ClientArea->setObjectName(QStringLiteral("ClientArea"));
-    ClientArea->setFixedSize(802, 359);
-    setCentralWidget(ClientArea);
+    clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("ClientArea"));
+    clientArea->setFixedSize(802, 359);
+    setCentralWidget(clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Widgets are created in tab order: Qt's focus chain follows creation.
-    Panel1 = NewPanel(ClientArea, "Panel1", 0, 0, 802, 170);
-    Label3 = NewLabel(Panel1, "Label3", QStringLiteral("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
-    Label1 = NewLabel(Panel1, "Label1", QStringLiteral("変換前:"), 10, 40, 54, 18);
-    Label2 = NewLabel(Panel1, "Label2", QStringLiteral("変換後:"), 10, 70, 54, 18);
-    ComboBox1 = NewComboBox(Panel1, "ComboBox1", 37, ComboBox::Completion::Inline);
-    BtnTabRead = NewButton(Panel1, "BtnTabRead", QStringLiteral("変換前(&C)"), 659, 38);
-    ComboBox2 = NewComboBox(Panel1, "ComboBox2", 69, ComboBox::Completion::Popup);
-    BtnTabSave = NewButton(Panel1, "BtnTabSave", QStringLiteral("変換後(&D)"), 659, 68);
-    RadioGroup2 = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
-                                       {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, Panel1),
-                        "RadioGroup2", 70, 105, 250, 50);
-    RadioGroup3 =
+    dictPanel = NewPanel(clientArea, "Panel1", 0, 0, 802, 170);
+    dictTitle = NewLabel(dictPanel, "Label3", QStringLiteral("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
+    dictInputLabel = NewLabel(dictPanel, "Label1", QStringLiteral("変換前:"), 10, 40, 54, 18);
+    dictOutputLabel = NewLabel(dictPanel, "Label2", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    dictInputBox = NewComboBox(dictPanel, "ComboBox1", 37, ComboBox::Completion::Inline);
+    dictInputButton = NewButton(dictPanel, "BtnTabRead", QStringLiteral("変換前(&C)"), 659, 38);
+    dictOutputBox = NewComboBox(dictPanel, "ComboBox2", 69, ComboBox::Completion::Popup);
+    dictOutputButton = NewButton(dictPanel, "BtnTabSave", QStringLiteral("変換後(&D)"), 659, 68);
+    sortChoice = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
+                                      {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, dictPanel),
+                       "RadioGroup2", 70, 105, 250, 50);
+    mergeChoice =
         Place(new RadioGroup(QStringLiteral("重複(&M)"),
-                             {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2, Panel1),
+                             {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2, dictPanel),
               "RadioGroup3", 330, 105, 320, 50);
-    BtnTabConvert = NewButton(Panel1, "BtnTabConvert", QStringLiteral("変換(&E)"), 659, 98);
+    dictConvertButton = NewButton(dictPanel, "BtnTabConvert", QStringLiteral("変換(&E)"), 659, 98);
 
-    Panel2 = NewPanel(ClientArea, "Panel2", 0, 170, 802, 189);
-    Label6 = NewLabel(Panel2, "Label6", QStringLiteral("文字コードの変換"), 70, 10, 128, 18);
-    Label4 = NewLabel(Panel2, "Label4", QStringLiteral("変換前:"), 10, 40, 54, 18);
-    Label5 = NewLabel(Panel2, "Label5", QStringLiteral("変換後:"), 10, 70, 54, 18);
-    ComboBox3 = NewComboBox(Panel2, "ComboBox3", 37, ComboBox::Completion::Inline);
-    BtnCodeRead = NewButton(Panel2, "BtnCodeRead", QStringLiteral("変換前(&H)"), 659, 38);
-    ComboBox4 = NewComboBox(Panel2, "ComboBox4", 69, ComboBox::Completion::Popup);
-    BtnCodeSave = NewButton(Panel2, "BtnCodeSave", QStringLiteral("変換後(&I)"), 659, 68);
-    RadioGroup1 = Place(new RadioGroup(QStringLiteral("文字コード選択(&K)"),
-                                       {QStringLiteral("UTF16 to Shift-Jis"), QStringLiteral("UTF16 to Jis"),
-                                        QStringLiteral("Jis to Shift-Jis"), QStringLiteral("Jis to UTF16"),
-                                        QStringLiteral("Shift-Jis to Jis"), QStringLiteral("Shift-Jis to UTF16")},
-                                       3, Panel2),
-                        "RadioGroup1", 70, 105, 580, 73);
-    BtnCodeConvert = NewButton(Panel2, "BtnCodeConvert", QStringLiteral("変換(&J)"), 659, 98);
+    codePanel = NewPanel(clientArea, "Panel2", 0, 170, 802, 189);
+    codeTitle = NewLabel(codePanel, "Label6", QStringLiteral("文字コードの変換"), 70, 10, 128, 18);
+    codeInputLabel = NewLabel(codePanel, "Label4", QStringLiteral("変換前:"), 10, 40, 54, 18);
+    codeOutputLabel = NewLabel(codePanel, "Label5", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    codeInputBox = NewComboBox(codePanel, "ComboBox3", 37, ComboBox::Completion::Inline);
+    codeInputButton = NewButton(codePanel, "BtnCodeRead", QStringLiteral("変換前(&H)"), 659, 38);
+    codeOutputBox = NewComboBox(codePanel, "ComboBox4", 69, ComboBox::Completion::Popup);
+    codeOutputButton = NewButton(codePanel, "BtnCodeSave", QStringLiteral("変換後(&I)"), 659, 68);
+    codeChoice = Place(new RadioGroup(QStringLiteral("文字コード選択(&K)"),
+                                      {QStringLiteral("UTF16 to Shift-Jis"), QStringLiteral("UTF16 to Jis"),
+                                       QStringLiteral("Jis to Shift-Jis"), QStringLiteral("Jis to UTF16"),
+                                       QStringLiteral("Shift-Jis to Jis"), QStringLiteral("Shift-Jis to UTF16")},
+                                      3, codePanel),
+                       "RadioGroup1", 70, 105, 580, 73);
+    codeConvertButton = NewButton(codePanel, "BtnCodeConvert", QStringLiteral("変換(&J)"), 659, 98);
 
     // A file dropped anywhere else on a section is its input.
-    AcceptFileDrops(Panel1, ComboBox1);
-    AcceptFileDrops(Panel2, ComboBox3);
+    AcceptFileDrops(dictPanel, dictInputBox);
+    AcceptFileDrops(codePanel, codeInputBox);
 }
 
-void TFormMain::BindHandlers()
+void MainWindow::BindHandlers()
 {
-    const auto bind = [this](QAbstractButton* button, void (TFormMain::*handler)()) {
+    const auto bind = [this](QAbstractButton* button, void (MainWindow::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler([&] { (this->*handler)(); }); });
     };
-    bind(BtnTabRead, &TFormMain::BtnTabReadClick);
-    bind(BtnTabSave, &TFormMain::BtnTabSaveClick);
-    bind(BtnTabConvert, &TFormMain::BtnTabConvertClick);
-    bind(BtnCodeRead, &TFormMain::BtnCodeReadClick);
-    bind(BtnCodeSave, &TFormMain::BtnCodeSaveClick);
-    bind(BtnCodeConvert, &TFormMain::BtnCodeConvertClick);
-    connect(MenuHistoryClear, &QAction::triggered, this, [this] { RunHandler([this] { MenuHistoryClearClick(); }); });
+    bind(dictInputButton, &MainWindow::ChooseDictionaryInput);
+    bind(dictOutputButton, &MainWindow::ChooseDictionaryOutput);
+    bind(dictConvertButton, &MainWindow::ConvertDictionary);
+    bind(codeInputButton, &MainWindow::ChooseCodeInput);
+    bind(codeOutputButton, &MainWindow::ChooseCodeOutput);
+    bind(codeConvertButton, &MainWindow::ConvertCode);
+    connect(clearHistoryAction, &QAction::triggered, this, [this] { RunHandler([this] { ClearAllHistories(); }); });
 }
 
-void TFormMain::ShowCentred()
+void MainWindow::ShowCentred()
 {
     adjustSize();
     if (const QScreen* s = screen(); s != nullptr) {
@@ -224,89 +224,89 @@ void TFormMain::ShowCentred()
     show();
 }
 
-SettingsControls TFormMain::Controls() const
+SettingsControls MainWindow::Controls() const
 {
-    return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, RadioGroup1, RadioGroup2, RadioGroup3};
+    return {dictInputBox, dictOutputBox, codeInputBox, codeOutputBox, codeChoice, sortChoice, mergeChoice};
 }
 
-void TFormMain::FormCreate()
+void MainWindow::StartUp()
 {
     workingLists_ = std::make_unique<TabConverter>();
-    for (ComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+    for (ComboBox* box : {dictInputBox, dictOutputBox, codeInputBox, codeOutputBox})
         box->SetDropDownCount(kDropDownCount);
-    ReadIniFileValue();
+    LoadSettings();
 }
 
-void TFormMain::FormDestroy()
+void MainWindow::ShutDown()
 {
-    WriteIniFileValue();
+    SaveSettings();
     workingLists_.reset();
 }
 
-void TFormMain::ReadIniFileValue()
+void MainWindow::LoadSettings()
 {
-    karvo::ReadIniFileValue(settingsPath_, Controls());
+    karvo::LoadSettings(settingsPath_, Controls());
 }
 
-void TFormMain::WriteIniFileValue()
+void MainWindow::SaveSettings()
 {
-    karvo::WriteIniFileValue(settingsPath_, Controls());
+    karvo::SaveSettings(settingsPath_, Controls());
 }
 
-void TFormMain::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
+void MainWindow::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
 {
     if (dialog.Execute(this, inputBox != nullptr ? FolderOfInput(*inputBox) : QString()))
         AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->StrListTmp1);
 }
 
-void TFormMain::BtnTabReadClick()
+void MainWindow::ChooseDictionaryInput()
 {
-    ChooseFile(OpenDialog1, *ComboBox1);
+    ChooseFile(dictInputDialog, *dictInputBox);
 }
 
-void TFormMain::BtnTabSaveClick()
+void MainWindow::ChooseDictionaryOutput()
 {
-    ChooseFile(SaveDialog1, *ComboBox2, ComboBox1);
+    ChooseFile(dictOutputDialog, *dictOutputBox, dictInputBox);
 }
 
-void TFormMain::BtnCodeReadClick()
+void MainWindow::ChooseCodeInput()
 {
-    ChooseFile(OpenDialog2, *ComboBox3);
+    ChooseFile(codeInputDialog, *codeInputBox);
 }
 
-void TFormMain::BtnCodeSaveClick()
+void MainWindow::ChooseCodeOutput()
 {
-    ChooseFile(SaveDialog2, *ComboBox4, ComboBox3);
+    ChooseFile(codeOutputDialog, *codeOutputBox, codeInputBox);
 }
 
-bool TFormMain::TabConversionWork(const TabJob& job, const ProgressFn& progress)
+bool MainWindow::TabConversionWork(const TabJob& job, const ProgressFn& progress)
 {
     return workingLists_->Convert(job.input, job.output, job.sortIndex, job.mergeIndex, progress);
 }
 
-bool TFormMain::CodeConversionWork(const CodeJob& job, const ProgressFn& progress)
+bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progress)
 {
     return CodeConvert(job.input, job.output, job.itemIndex, progress);
 }
 
-void TFormMain::BtnTabConvertClick()
+void MainWindow::ConvertDictionary()
 {
     if (work_->IsRunning())
         return;
-    const TabJob job {InputFileNameOf(*ComboBox1), FileNameOf(*ComboBox2), RadioGroup2->ItemIndex(),
-                      RadioGroup3->ItemIndex()};
+    const TabJob job {InputFileNameOf(*dictInputBox), FileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
+                      mergeChoice->ItemIndex()};
     RunConversion(job.input, [this, &job](const ProgressFn& progress) { return TabConversionWork(job, progress); });
 }
 
-void TFormMain::BtnCodeConvertClick()
+void MainWindow::ConvertCode()
 {
     if (work_->IsRunning())
         return;
-    const CodeJob job {InputFileNameOf(*ComboBox3), FileNameOf(*ComboBox4), RadioGroup1->ItemIndex()};
+    const CodeJob job {InputFileNameOf(*codeInputBox), FileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
     RunConversion(job.input, [&job](const ProgressFn& progress) { return CodeConversionWork(job, progress); });
 }
 
-void TFormMain::RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work)
+void MainWindow::RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work)
 {
     bool converted = false;
     const ConversionWork::Outcome outcome =
@@ -330,12 +330,12 @@ void TFormMain::RunConversion(const std::string& inputName, const std::function<
         ShowFailure(*refusal);
 }
 
-std::optional<QString> TFormMain::SaveSettingsNow()
+std::optional<QString> MainWindow::SaveSettingsNow()
 {
     // Written at once, so that a crash or a kill later loses none of the names picked so far.
     // A refusal is said once: the user knows then, and the work goes on.
     try {
-        WriteIniFileValue();
+        SaveSettings();
     } catch (const EIniFileException& refused) {
         if (settingsRefusalShown_)
             return std::nullopt;
@@ -345,17 +345,17 @@ std::optional<QString> TFormMain::SaveSettingsNow()
     return std::nullopt;
 }
 
-void TFormMain::MenuHistoryClearClick()
+void MainWindow::ClearAllHistories()
 {
     if (!AskYesNo(this, kAskClearHistories))
         return;
-    IComboBox* const boxes[] = {ComboBox1, ComboBox2, ComboBox3, ComboBox4};
+    IComboBox* const boxes[] = {dictInputBox, dictOutputBox, codeInputBox, codeOutputBox};
     ClearHistories(boxes, 4);
     if (const std::optional<QString> refusal = SaveSettingsNow())
         ShowFailure(*refusal);
 }
 
-void TFormMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!work_->IsRunning()) {
         QMainWindow::closeEvent(event);
@@ -371,7 +371,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
     }
 }
 
-void TFormMain::EndBySignal()
+void MainWindow::EndBySignal()
 {
     endingBySignal_ = true;
     if (work_->IsRunning()) {
@@ -387,17 +387,17 @@ void TFormMain::EndBySignal()
     QApplication::closeAllWindows();
 }
 
-void DestroyFormMain(std::unique_ptr<TFormMain>& form)
+void DestroyMainWindow(std::unique_ptr<MainWindow>& form)
 {
     form->hide();
     if (form->EndingBySignal()) {
         try {
-            form->FormDestroy();
+            form->ShutDown();
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(), failure.what());
         }
     } else {
-        RunHandler([&form] { form->FormDestroy(); });
+        RunHandler([&form] { form->ShutDown(); });
     }
     form.reset();
 }

@@ -28,30 +28,30 @@ class QPushButton;
 
 namespace karvo {
 
-class TFormMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window and every control as designed, then runs FormCreate, which reads the
-    // settings from `settingsPath`. A failure in FormCreate is shown and the window is built on.
-    explicit TFormMain(std::string settingsPath, QWidget* parent = nullptr);
-    ~TFormMain() override;
+    // Builds the window and every control as designed, then runs StartUp, which reads the
+    // settings from `settingsPath`. A failure in StartUp is shown and the window is built on.
+    explicit MainWindow(std::string settingsPath, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Shows the window centred on the screen.
     void ShowCentred();
 
-    void FormCreate();
+    void StartUp();
     // Writes the settings, then releases the working lists. Throws what writing throws.
-    void FormDestroy();
-    void ReadIniFileValue();
-    void WriteIniFileValue();
+    void ShutDown();
+    void LoadSettings();
+    void SaveSettings();
 
-    void BtnTabReadClick();
-    void BtnTabSaveClick();
-    void BtnTabConvertClick();
-    void BtnCodeReadClick();
-    void BtnCodeSaveClick();
-    void BtnCodeConvertClick();
-    void MenuHistoryClearClick();
+    void ChooseDictionaryInput();
+    void ChooseDictionaryOutput();
+    void ConvertDictionary();
+    void ChooseCodeInput();
+    void ChooseCodeOutput();
+    void ConvertCode();
+    void ClearAllHistories();
 
     // The system asks the program to end (a signal): no question is asked, a running conversion
     // is stopped, and the window closes once it has ended.
@@ -62,39 +62,39 @@ public:
     ConversionWork& Work() { return *work_; }
 
     const std::string& SettingsPath() const { return settingsPath_; }
-    // The working lists, there from FormCreate to FormDestroy.
+    // The working lists, there from StartUp to ShutDown.
     TabConverter* WorkingLists() const { return workingLists_.get(); }
 
     // The controls, under their designed names (also their object names).
-    QWidget* ClientArea = nullptr;
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QPushButton* BtnTabRead = nullptr;
-    QPushButton* BtnTabSave = nullptr;
-    QPushButton* BtnTabConvert = nullptr;
-    QPushButton* BtnCodeRead = nullptr;
-    QPushButton* BtnCodeSave = nullptr;
-    QPushButton* BtnCodeConvert = nullptr;
-    RadioGroup* RadioGroup1 = nullptr;
-    RadioGroup* RadioGroup2 = nullptr;
-    RadioGroup* RadioGroup3 = nullptr;
-    FileDialog OpenDialog1 {FileDialog::Mode::Open};
-    FileDialog OpenDialog2 {FileDialog::Mode::Open};
-    FileDialog SaveDialog1 {FileDialog::Mode::Save};
-    FileDialog SaveDialog2 {FileDialog::Mode::Save};
-    ComboBox* ComboBox1 = nullptr;
-    ComboBox* ComboBox2 = nullptr;
-    ComboBox* ComboBox3 = nullptr;
-    ComboBox* ComboBox4 = nullptr;
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* MenuFile = nullptr;
-    QAction* MenuHistoryClear = nullptr;
+    QWidget* clientArea = nullptr;
+    QFrame* dictPanel = nullptr;
+    QFrame* codePanel = nullptr;
+    QLabel* dictInputLabel = nullptr;
+    QLabel* dictOutputLabel = nullptr;
+    QLabel* dictTitle = nullptr;
+    QLabel* codeInputLabel = nullptr;
+    QLabel* codeOutputLabel = nullptr;
+    QLabel* codeTitle = nullptr;
+    QPushButton* dictInputButton = nullptr;
+    QPushButton* dictOutputButton = nullptr;
+    QPushButton* dictConvertButton = nullptr;
+    QPushButton* codeInputButton = nullptr;
+    QPushButton* codeOutputButton = nullptr;
+    QPushButton* codeConvertButton = nullptr;
+    RadioGroup* codeChoice = nullptr;
+    RadioGroup* sortChoice = nullptr;
+    RadioGroup* mergeChoice = nullptr;
+    FileDialog dictInputDialog {FileDialog::Mode::Open};
+    FileDialog codeInputDialog {FileDialog::Mode::Open};
+    FileDialog dictOutputDialog {FileDialog::Mode::Save};
+    FileDialog codeOutputDialog {FileDialog::Mode::Save};
+    ComboBox* dictInputBox = nullptr;
+    ComboBox* dictOutputBox = nullptr;
+    ComboBox* codeInputBox = nullptr;
+    ComboBox* codeOutputBox = nullptr;
+    QMenuBar* mainMenu = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* clearHistoryAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,10 +140,10 @@ private:
 // Japanese face stands in for it, with any face that has Japanese glyphs behind it.
 QFont DesignFont();
 
-// The end of a run: the window disappears, then FormDestroy writes the settings; a failure there
+// The end of a run: the window disappears, then ShutDown writes the settings; a failure there
 // is shown with no window left, and the window is released all the same. When the run ends
 // because the system asked (EndBySignal: log-out, shut-down), nobody may be there to close a
 // box, so the failure goes to standard error instead.
-void DestroyFormMain(std::unique_ptr<TFormMain>& form);
+void DestroyMainWindow(std::unique_ptr<MainWindow>& form);
 
 } // namespace karvo
