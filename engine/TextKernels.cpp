@@ -328,7 +328,7 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
             return true;
         }
         const intptr_t end = hn::FindFirstTrue(d, hn::Not(valid));
-        if (end == 0)
+        if (end <= 0) // never negative after AllTrue, but the compiler cannot know
             return false;
         const auto k = static_cast<std::size_t>(end);
         hn::StoreInterleaved2(lo, hi, d, buffer);

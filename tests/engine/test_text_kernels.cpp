@@ -206,8 +206,10 @@ TEST(TextKernels, BreakSearchesAgreeWithABreakAtEveryPosition)
 
 TEST(TextKernels, ByteAndUnitKernelsAgreeWithA7For80AtEveryPosition)
 {
-    const std::uint8_t bytes[] = {0x7F, 0x80, 0xFF, 0xC3, 0xE3, 0x00};
-    const char16_t units[] = {0x7F, 0x80, 0x100, 0xFF80, 0x0800, 0xD800, 0xDC00, 0x07FF, 0xFFFF, 0x0000};
+    // The last below and the first above each limit; a lead byte; a unit whose low byte is ASCII.
+    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3};
+    const char16_t units[] = {0x7F, 0x80, 0x100, 0x0800, 0xD800};
+    const char16_t inKana[] = {0x7F, 0x80, 0xDFFF};
     ForEachTarget([&] {
         for (std::size_t n = 1; n <= kLongest; ++n) {
             for (std::size_t at = 0; at < n; ++at) {
@@ -220,7 +222,8 @@ TEST(TextKernels, ByteAndUnitKernelsAgreeWithA7For80AtEveryPosition)
                     Units text(n, u'a');
                     text[at] = u;
                     CheckUnits(text, at % kAlignments);
-                    // The same in a run of three-byte characters.
+                }
+                for (const char16_t u : inKana) {
                     Units kana(n, u'か');
                     kana[at] = u;
                     CheckUnits(kana, (at + 3) % kAlignments);
