@@ -88,6 +88,9 @@ namespace karvo::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using U8 = hn::ScalableTag<std::uint8_t>;
+// At most 32 characters a step for the UTF converters: Japanese lines are short, and a longer
+// vector would mostly be cut at the line end.
+using UtfTag = hn::CappedTag<std::uint8_t, 32>;
 using I8 = hn::ScalableTag<std::int8_t>;
 using U16 = hn::ScalableTag<std::uint16_t>;
 using U8Half = hn::Rebind<std::uint8_t, U16>; // one byte per 16-bit lane
@@ -245,7 +248,7 @@ std::size_t NarrowAsciiImpl(const char16_t* text, std::size_t n, std::uint8_t* o
 Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 {
     static_assert(std::endian::native == std::endian::little);
-    const U8 d;
+    const UtfTag d;
     const std::size_t N = hn::Lanes(d);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     const auto zero = hn::Zero(d);
@@ -253,14 +256,14 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
     alignas(64) std::uint8_t buffer[3 * HWY_MAX_BYTES];
     std::size_t i = 0, w = 0;
     while (i + N <= n) {
-        hn::Vec<U8> lo, hi;
+        hn::Vec<UtfTag> lo, hi;
         hn::LoadInterleaved2(d, bytes + 2 * i, lo, hi);
         const auto ascii = hn::Eq(hn::Or(hi, hn::And(lo, x80)), zero);
         const auto two = hn::AndNot(ascii, hn::Lt(hi, hn::Set(d, 0x08)));
         const auto three =
             hn::And(hn::Gt(hi, hn::Set(d, 0x07)), hn::Ne(hn::And(hi, hn::Set(d, 0xF8)), hn::Set(d, 0xD8)));
         std::size_t width;
-        hn::Mask<U8> run;
+        hn::Mask<UtfTag> run;
         if (hn::AllTrue(d, ascii)) {
             hn::StoreU(lo, d, o + w);
             i += N, w += N;
@@ -313,15 +316,15 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 // to its first lane of another length, through a buffer.
 Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
-    const U8 d;
-    const I8 di;
+    const UtfTag d;
+    const hn::RebindToSigned<UtfTag> di;
     const std::size_t N = hn::Lanes(d);
     auto* o = reinterpret_cast<std::uint8_t*>(out); // two bytes a unit, low first
     const auto x3F = hn::Set(d, 0x3F), xC0 = hn::Set(d, 0xC0), x80 = hn::Set(d, 0x80);
     alignas(64) std::uint8_t buffer[2 * HWY_MAX_BYTES];
-    const auto continuation = [&](hn::Vec<U8> b) HWY_ATTR { return hn::Eq(hn::And(b, xC0), x80); };
-    const auto storeUnits = [&](hn::Vec<U8> lo, hn::Vec<U8> hi, hn::Mask<U8> valid, std::size_t& i, std::size_t& w,
-                                std::size_t width) HWY_ATTR {
+    const auto continuation = [&](hn::Vec<UtfTag> b) HWY_ATTR { return hn::Eq(hn::And(b, xC0), x80); };
+    const auto storeUnits = [&](hn::Vec<UtfTag> lo, hn::Vec<UtfTag> hi, hn::Mask<UtfTag> valid, std::size_t& i,
+                                std::size_t& w, std::size_t width) HWY_ATTR {
         if (hn::AllTrue(d, valid)) {
             hn::StoreInterleaved2(lo, hi, d, o + 2 * w);
             i += width * N, w += N;
@@ -350,7 +353,7 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
             continue;
         }
         if (s[i] >= 0xE0) {
-            hn::Vec<U8> b0, b1, b2;
+            hn::Vec<UtfTag> b0, b1, b2;
             hn::LoadInterleaved3(d, s + i, b0, b1, b2);
             // A lead E0 to EF, two continuation bytes, no overlong form (E0 then below A0) and no
             // surrogate (ED then above 9F).
@@ -365,7 +368,7 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
                 break;
             continue;
         }
-        hn::Vec<U8> b0, b1;
+        hn::Vec<UtfTag> b0, b1;
         hn::LoadInterleaved2(d, s + i, b0, b1);
         const auto valid =
             hn::And(hn::And(hn::Gt(b0, hn::Set(d, 0xC1)), hn::Lt(b0, hn::Set(d, 0xE0))), continuation(b1));
@@ -511,18 +514,25 @@ std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
     return HWY_DYNAMIC_DISPATCH(FindLoneBreakImpl)(s, n, from);
 }
 
+// In Japanese text most runs are empty: those are answered before the dispatch.
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
 {
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
     return HWY_DYNAMIC_DISPATCH(AsciiPrefixImpl)(s, n);
 }
 
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
     return HWY_DYNAMIC_DISPATCH(WidenAsciiImpl)(s, n, d);
 }
 
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
     return HWY_DYNAMIC_DISPATCH(NarrowAsciiImpl)(s, n, d);
 }
 
