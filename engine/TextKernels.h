@@ -44,7 +44,7 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 // by the end (which the codec carries into the next piece); d has room for n units.
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Copies `pairs` pairs of bytes from s to d, each pair's two bytes swapped: UTF-16 from one byte
-// order to the other (a char16_t buffer may be given as its bytes).
+// order to the other (a char16_t buffer may be given as its bytes). s and d may be the same.
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The same contracts, one path each.

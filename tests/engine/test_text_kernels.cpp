@@ -87,6 +87,11 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     scalar::SwapBytePairs(s, pairs, swappedScalar.data());
     vector::SwapBytePairs(s, pairs, swappedVector.data());
     ASSERT_EQ(swappedVector, swappedScalar) << "offset " << offset;
+    Bytes inPlace = buffer; // as a decoder swaps what it has just read
+    vector::SwapBytePairs(inPlace.data() + offset, pairs, inPlace.data() + offset);
+    ASSERT_TRUE(
+        std::equal(swappedScalar.begin(), swappedScalar.end(), inPlace.begin() + static_cast<std::ptrdiff_t>(offset)))
+        << "offset " << offset;
 }
 
 void CheckUnits(const Units& text, std::size_t offset)
