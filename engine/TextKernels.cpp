@@ -5,6 +5,7 @@
 
 #include "engine/TextKernels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -242,9 +243,19 @@ std::size_t NarrowAsciiImpl(const char16_t* text, std::size_t n, std::uint8_t* o
     return i;
 }
 
+// Bit k set when lane k of the mask is.
+template <class D>
+std::uint64_t Bits(D d, hn::Mask<D> mask)
+{
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, mask, bytes);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bits;
+}
+
 // UTF-16 is taken as its low and high bytes, de-interleaved, and UTF-8 written from them a
-// vector of characters at a time; a vector that mixes lengths is written one run of equal
-// lengths at a time, through a buffer so that nothing is written past the run.
+// vector of characters at a time.
 Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 {
     static_assert(std::endian::native == std::endian::little);
@@ -253,54 +264,50 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     const auto zero = hn::Zero(d);
     const auto x80 = hn::Set(d, 0x80), x3F = hn::Set(d, 0x3F);
-    alignas(64) std::uint8_t buffer[3 * HWY_MAX_BYTES];
+    alignas(64) std::uint8_t one[HWY_MAX_BYTES], two[2 * HWY_MAX_BYTES], three[3 * HWY_MAX_BYTES];
     std::size_t i = 0, w = 0;
     while (i + N <= n) {
         hn::Vec<UtfTag> lo, hi;
         hn::LoadInterleaved2(d, bytes + 2 * i, lo, hi);
-        const auto ascii = hn::Eq(hn::Or(hi, hn::And(lo, x80)), zero);
-        const auto two = hn::AndNot(ascii, hn::Lt(hi, hn::Set(d, 0x08)));
-        const auto three =
+        const auto isAscii = hn::Eq(hn::Or(hi, hn::And(lo, x80)), zero);
+        const auto isTwo = hn::AndNot(isAscii, hn::Lt(hi, hn::Set(d, 0x08)));
+        const auto isThree =
             hn::And(hn::Gt(hi, hn::Set(d, 0x07)), hn::Ne(hn::And(hi, hn::Set(d, 0xF8)), hn::Set(d, 0xD8)));
-        std::size_t width;
-        hn::Mask<UtfTag> run;
-        if (hn::AllTrue(d, ascii)) {
+        if (hn::AllTrue(d, isAscii)) {
             hn::StoreU(lo, d, o + w);
             i += N, w += N;
             continue;
         }
-        if (hn::AllTrue(d, three)) {
-            hn::StoreInterleaved3(
-                hn::Or(hn::Set(d, 0xE0), hn::ShiftRight<4>(hi)),
-                hn::Or(x80, hn::Or(hn::ShiftLeft<2>(hn::And(hi, hn::Set(d, 0x0F))), hn::ShiftRight<6>(lo))),
-                hn::Or(x80, hn::And(lo, x3F)), d, o + w);
+        const auto lead3 = hn::Or(hn::Set(d, 0xE0), hn::ShiftRight<4>(hi));
+        const auto middle3 =
+            hn::Or(x80, hn::Or(hn::ShiftLeft<2>(hn::And(hi, hn::Set(d, 0x0F))), hn::ShiftRight<6>(lo)));
+        const auto last = hn::Or(x80, hn::And(lo, x3F));
+        if (hn::AllTrue(d, isThree)) {
+            hn::StoreInterleaved3(lead3, middle3, last, d, o + w);
             i += N, w += 3 * N;
             continue;
         }
-        // A run shorter than the vector: the lanes of the first lane's length.
-        if (text[i] < 0x80) {
-            run = ascii;
-            width = 1;
-            hn::StoreU(lo, d, buffer);
-        } else if (text[i] < 0x800) {
-            run = two;
-            width = 2;
-            hn::StoreInterleaved2(hn::Or(hn::Set(d, 0xC0), hn::Or(hn::ShiftLeft<2>(hi), hn::ShiftRight<6>(lo))),
-                                  hn::Or(x80, hn::And(lo, x3F)), d, buffer);
-        } else if (text[i] < 0xD800 || text[i] > 0xDFFF) {
-            run = three;
-            width = 3;
-            hn::StoreInterleaved3(
-                hn::Or(hn::Set(d, 0xE0), hn::ShiftRight<4>(hi)),
-                hn::Or(x80, hn::Or(hn::ShiftLeft<2>(hn::And(hi, hn::Set(d, 0x0F))), hn::ShiftRight<6>(lo))),
-                hn::Or(x80, hn::And(lo, x3F)), d, buffer);
-        } else {
-            return {i, w}; // a surrogate
+        // Lengths mixed (a line end in Japanese text): every lane in each of the three forms, then
+        // each run of equal lengths copied from its form, up to a surrogate if there is one.
+        hn::StoreU(lo, d, one);
+        hn::StoreInterleaved2(hn::Or(hn::Set(d, 0xC0), hn::Or(hn::ShiftLeft<2>(hi), hn::ShiftRight<6>(lo))), last, d,
+                              two);
+        hn::StoreInterleaved3(lead3, middle3, last, d, three);
+        const std::uint64_t lengths[3] = {Bits(d, isAscii), Bits(d, isTwo), Bits(d, isThree)};
+        const std::uint8_t* forms[3] = {one, two, three};
+        std::size_t j = 0;
+        while (j < N) {
+            std::size_t form = 0;
+            while (form < 3 && (lengths[form] >> j & 1) == 0)
+                ++form;
+            if (form == 3)
+                return {i + j, w}; // a surrogate
+            const std::size_t run = std::min<std::size_t>(N - j, std::countr_one(lengths[form] >> j));
+            std::memcpy(o + w, forms[form] + j * (form + 1), run * (form + 1));
+            w += run * (form + 1);
+            j += run;
         }
-        const intptr_t end = hn::FindFirstTrue(d, hn::Not(run));
-        const std::size_t k = end >= 0 ? static_cast<std::size_t>(end) : N;
-        std::memcpy(o + w, buffer, k * width);
-        i += k, w += k * width;
+        i += N;
     }
     for (; i < n; ++i) {
         const std::size_t written = step::Utf16ToUtf8(text[i], o + w);
