@@ -6,7 +6,8 @@
 
 namespace {
 
-bool IsValidUtf8(std::string_view bytes)
+// Its own check rather than karvo::IsValidUtf8, so that the encoder is not judged by the same code.
+bool IsWellFormedUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -50,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string text = fuzz::CheckDecode(65001, bytes, reference::DecodeUtf8);
     const std::string encoded = fuzz::CheckEncode(65001, text, fuzz::CutPoint(bytes), reference::EncodeUtf8);
-    fuzz::Require(IsValidUtf8(encoded));
+    fuzz::Require(IsWellFormedUtf8(encoded));
     fuzz::Require(DecodeAll(65001, encoded) == text);
-    if (IsValidUtf8(bytes))
+    if (IsWellFormedUtf8(bytes))
         fuzz::Require(encoded == bytes);
     // Any UTF-16, lone surrogates included, encodes to valid UTF-8.
     fuzz::Require(
-        IsValidUtf8(fuzz::CheckEncode(65001, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
+        IsWellFormedUtf8(fuzz::CheckEncode(65001, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
     return 0;
 }

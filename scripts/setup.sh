@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   fonts-noto-cjk
   desktop-file-utils appstream
   clang-14 libclang-rt-14-dev

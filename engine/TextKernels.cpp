@@ -1,0 +1,651 @@
+// The vector loops are written once against Highway and compiled by foreach_target.h for every
+// instruction set the compiler can target; HWY_DYNAMIC_DISPATCH then calls the best one the
+// processor runs. Tails shorter than a vector go through the scalar loops, so no load or store
+// strays past the ranges the caller gave.
+
+#include "engine/TextKernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/TextKernels.cpp"
+#include <hwy/foreach_target.h> // before highway.h
+
+#include <hwy/highway.h>
+
+#ifndef KARVO_TEXT_KERNELS_SCALAR_STEPS
+#define KARVO_TEXT_KERNELS_SCALAR_STEPS
+namespace karvo::kernels::step {
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+constexpr std::uint16_t kCR16 = kCR;
+constexpr std::uint16_t kLF16 = kLF;
+
+// One code unit as UTF-8; 0 for a surrogate, which is left to the codec.
+inline std::size_t Utf16ToUtf8(char16_t u, std::uint8_t* d)
+{
+    if (u < 0x80) {
+        d[0] = static_cast<std::uint8_t>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        d[0] = static_cast<std::uint8_t>(0xC0 | u >> 6);
+        d[1] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF)
+        return 0;
+    d[0] = static_cast<std::uint8_t>(0xE0 | u >> 12);
+    d[1] = static_cast<std::uint8_t>(0x80 | (u >> 6 & 0x3F));
+    d[2] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+    return 3;
+}
+
+// The length of the well-formed one-, two- or three-byte sequence at s[i] (written to *d), or 0.
+inline std::size_t Utf8ToUtf16(const std::uint8_t* s, std::size_t n, std::size_t i, char16_t* d)
+{
+    const std::uint8_t b = s[i];
+    if (b < 0x80) {
+        *d = b;
+        return 1;
+    }
+    const auto continuation = [](std::uint8_t c) { return (c & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (n - i < 2 || !continuation(s[i + 1]))
+            return 0;
+        *d = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (n - i < 3)
+            return 0;
+        const std::uint8_t lower = b == 0xE0 ? 0xA0 : 0x80;
+        const std::uint8_t upper = b == 0xED ? 0x9F : 0xBF;
+        if (s[i + 1] < lower || s[i + 1] > upper || !continuation(s[i + 2]))
+            return 0;
+        *d = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+        return 3;
+    }
+    return 0;
+}
+
+inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
+{
+    if (s[i] == kCR)
+        return i + 1 == n || s[i + 1] != kLF;
+    return s[i] == kLF && s[i - 1] != kCR;
+}
+
+} // namespace karvo::kernels::step
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace karvo::kernels::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using U8 = hn::ScalableTag<std::uint8_t>;
+// At most 32 characters a step for the UTF converters: Japanese lines are short, and a longer
+// vector would mostly be cut at the line end.
+using UtfTag = hn::CappedTag<std::uint8_t, 32>;
+using I8 = hn::ScalableTag<std::int8_t>;
+using U16 = hn::ScalableTag<std::uint16_t>;
+using U8Half = hn::Rebind<std::uint8_t, U16>; // one byte per 16-bit lane
+using I16 = hn::Rebind<std::int16_t, U16>;
+
+const std::uint16_t* Units(const char16_t* s)
+{
+    return reinterpret_cast<const std::uint16_t*>(s);
+}
+
+std::size_t FindBreakImpl(const char16_t* text, std::size_t n, std::size_t from)
+{
+    const U16 d;
+    const std::size_t N = hn::Lanes(d);
+    const std::uint16_t* s = Units(text);
+    const auto cr = hn::Set(d, step::kCR16), lf = hn::Set(d, step::kLF16);
+    std::size_t i = from;
+    // Two vectors a step: lines are long enough that most steps find nothing.
+    for (; i + 2 * N <= n; i += 2 * N) {
+        const auto a = hn::LoadU(d, s + i);
+        const auto b = hn::LoadU(d, s + i + N);
+        const auto inA = hn::Or(hn::Eq(a, cr), hn::Eq(a, lf));
+        const auto inB = hn::Or(hn::Eq(b, cr), hn::Eq(b, lf));
+        if (!hn::AllFalse(d, hn::Or(inA, inB))) {
+            const intptr_t k = hn::FindFirstTrue(d, inA);
+            return k >= 0 ? i + static_cast<std::size_t>(k)
+                          : i + N + static_cast<std::size_t>(hn::FindFirstTrue(d, inB));
+        }
+    }
+    for (; i + N <= n; i += N) {
+        const auto a = hn::LoadU(d, s + i);
+        const intptr_t k = hn::FindFirstTrue(d, hn::Or(hn::Eq(a, cr), hn::Eq(a, lf)));
+        if (k >= 0)
+            return i + static_cast<std::size_t>(k);
+    }
+    if (i < n && n - from >= N) {
+        // The tail as the last vector of the text, its lanes before `i` already searched.
+        const std::size_t last = n - N;
+        const auto a = hn::LoadU(d, s + last);
+        const auto found = hn::AndNot(hn::FirstN(d, i - last), hn::Or(hn::Eq(a, cr), hn::Eq(a, lf)));
+        const intptr_t k = hn::FindFirstTrue(d, found);
+        return k >= 0 ? last + static_cast<std::size_t>(k) : n;
+    }
+    while (i < n && s[i] != step::kCR16 && s[i] != step::kLF16)
+        ++i;
+    return i;
+}
+
+std::size_t FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t from)
+{
+    if (from >= n)
+        return n;
+    if (text[from] == step::kLF || (text[from] == step::kCR && (from + 1 == n || text[from + 1] != step::kLF)))
+        return from;
+    const U16 d;
+    const std::size_t N = hn::Lanes(d);
+    const std::uint16_t* s = Units(text);
+    const auto cr = hn::Set(d, step::kCR16), lf = hn::Set(d, step::kLF16);
+    // Each unit is judged with its neighbours, loaded one unit to either side: a CR is lone unless
+    // the next is LF, an LF unless the one before is CR.
+    std::size_t i = from + 1;
+    for (; i + N + 1 <= n; i += N) {
+        const auto before = hn::LoadU(d, s + i - 1);
+        const auto here = hn::LoadU(d, s + i);
+        const auto after = hn::LoadU(d, s + i + 1);
+        const auto loneCR = hn::AndNot(hn::Eq(after, lf), hn::Eq(here, cr));
+        const auto loneLF = hn::AndNot(hn::Eq(before, cr), hn::Eq(here, lf));
+        const intptr_t k = hn::FindFirstTrue(d, hn::Or(loneCR, loneLF));
+        if (k >= 0)
+            return i + static_cast<std::size_t>(k);
+    }
+    for (; i < n; ++i)
+        if (step::IsLoneAfterFirst(text, n, i))
+            return i;
+    return n;
+}
+
+std::size_t AsciiPrefixImpl(const std::uint8_t* s, std::size_t n)
+{
+    const U8 d;
+    const I8 di;
+    const std::size_t N = hn::Lanes(d);
+    std::size_t i = 0;
+    for (; i + 2 * N <= n; i += 2 * N) {
+        const auto a = hn::LoadU(d, s + i);
+        const auto b = hn::LoadU(d, s + i + N);
+        // The high bits of both at once; a byte of 0x80 or more is negative as int8.
+        if (!hn::AllFalse(di, hn::Lt(hn::BitCast(di, hn::Or(a, b)), hn::Zero(di)))) {
+            const intptr_t k = hn::FindFirstTrue(di, hn::Lt(hn::BitCast(di, a), hn::Zero(di)));
+            return k >= 0
+                       ? i + static_cast<std::size_t>(k)
+                       : i + N +
+                             static_cast<std::size_t>(hn::FindFirstTrue(di, hn::Lt(hn::BitCast(di, b), hn::Zero(di))));
+        }
+    }
+    for (; i + N <= n; i += N) {
+        const auto a = hn::LoadU(d, s + i);
+        const intptr_t k = hn::FindFirstTrue(di, hn::Lt(hn::BitCast(di, a), hn::Zero(di)));
+        if (k >= 0)
+            return i + static_cast<std::size_t>(k);
+    }
+    while (i < n && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+std::size_t WidenAsciiImpl(const std::uint8_t* s, std::size_t n, char16_t* out)
+{
+    const U16 d;
+    const U8Half d8;
+    const hn::Rebind<std::int8_t, U16> di8;
+    const std::size_t N = hn::Lanes(d);
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    std::size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto bytes = hn::LoadU(d8, s + i);
+        const intptr_t k = hn::FindFirstTrue(di8, hn::Lt(hn::BitCast(di8, bytes), hn::Zero(di8)));
+        if (k >= 0) {
+            n = i + static_cast<std::size_t>(k); // the rest of the run, by the loop below
+            break;
+        }
+        hn::StoreU(hn::PromoteTo(d, bytes), d, o + i);
+    }
+    for (; i < n && s[i] < 0x80; ++i)
+        o[i] = s[i];
+    return i;
+}
+
+std::size_t NarrowAsciiImpl(const char16_t* text, std::size_t n, std::uint8_t* o)
+{
+    const U16 d;
+    const U8Half d8;
+    const I16 di;
+    const std::size_t N = hn::Lanes(d);
+    const std::uint16_t* s = Units(text);
+    const auto maxAscii = hn::Set(d, 0x7F);
+    std::size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto units = hn::LoadU(d, s + i);
+        const intptr_t k = hn::FindFirstTrue(d, hn::Gt(units, maxAscii));
+        if (k >= 0) {
+            n = i + static_cast<std::size_t>(k);
+            break;
+        }
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, units)), d8, o + i);
+    }
+    for (; i < n && s[i] < 0x80; ++i)
+        o[i] = static_cast<std::uint8_t>(s[i]);
+    return i;
+}
+
+// Bit k set when lane k of the mask is.
+template <class D>
+std::uint64_t Bits(D d, hn::Mask<D> mask)
+{
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, mask, bytes);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bits;
+}
+
+// UTF-16 is taken as its low and high bytes, de-interleaved, and UTF-8 written from them a
+// vector of characters at a time.
+Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const UtfTag d;
+    const std::size_t N = hn::Lanes(d);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const auto zero = hn::Zero(d);
+    const auto x80 = hn::Set(d, 0x80), x3F = hn::Set(d, 0x3F);
+    alignas(64) std::uint8_t one[HWY_MAX_BYTES], two[2 * HWY_MAX_BYTES], three[3 * HWY_MAX_BYTES];
+    std::size_t i = 0, w = 0;
+    while (i + N <= n) {
+        hn::Vec<UtfTag> lo, hi;
+        hn::LoadInterleaved2(d, bytes + 2 * i, lo, hi);
+        const auto isAscii = hn::Eq(hn::Or(hi, hn::And(lo, x80)), zero);
+        const auto isTwo = hn::AndNot(isAscii, hn::Lt(hi, hn::Set(d, 0x08)));
+        const auto isThree =
+            hn::And(hn::Gt(hi, hn::Set(d, 0x07)), hn::Ne(hn::And(hi, hn::Set(d, 0xF8)), hn::Set(d, 0xD8)));
+        if (hn::AllTrue(d, isAscii)) {
+            hn::StoreU(lo, d, o + w);
+            i += N, w += N;
+            continue;
+        }
+        const auto lead3 = hn::Or(hn::Set(d, 0xE0), hn::ShiftRight<4>(hi));
+        const auto middle3 =
+            hn::Or(x80, hn::Or(hn::ShiftLeft<2>(hn::And(hi, hn::Set(d, 0x0F))), hn::ShiftRight<6>(lo)));
+        const auto last = hn::Or(x80, hn::And(lo, x3F));
+        if (hn::AllTrue(d, isThree)) {
+            hn::StoreInterleaved3(lead3, middle3, last, d, o + w);
+            i += N, w += 3 * N;
+            continue;
+        }
+        // Lengths mixed (a line end in Japanese text): every lane in each of the three forms, then
+        // each run of equal lengths copied from its form, up to a surrogate if there is one.
+        hn::StoreU(lo, d, one);
+        hn::StoreInterleaved2(hn::Or(hn::Set(d, 0xC0), hn::Or(hn::ShiftLeft<2>(hi), hn::ShiftRight<6>(lo))), last, d,
+                              two);
+        hn::StoreInterleaved3(lead3, middle3, last, d, three);
+        const std::uint64_t lengths[3] = {Bits(d, isAscii), Bits(d, isTwo), Bits(d, isThree)};
+        const std::uint8_t* forms[3] = {one, two, three};
+        std::size_t j = 0;
+        while (j < N) {
+            std::size_t form = 0;
+            while (form < 3 && (lengths[form] >> j & 1) == 0)
+                ++form;
+            if (form == 3)
+                return {i + j, w}; // a surrogate
+            const std::size_t run = std::min<std::size_t>(N - j, std::countr_one(lengths[form] >> j));
+            std::memcpy(o + w, forms[form] + j * (form + 1), run * (form + 1));
+            w += run * (form + 1);
+            j += run;
+        }
+        i += N;
+    }
+    for (; i < n; ++i) {
+        const std::size_t written = step::Utf16ToUtf8(text[i], o + w);
+        if (written == 0)
+            break;
+        w += written;
+    }
+    return {i, w};
+}
+
+// UTF-8 is taken three, two or one bytes a lane, de-interleaved, checked and turned into the low
+// and high bytes of UTF-16, a vector at a time; a vector that is not all one length is written up
+// to its first lane of another length, through a buffer.
+Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
+{
+    const UtfTag d;
+    const hn::RebindToSigned<UtfTag> di;
+    const std::size_t N = hn::Lanes(d);
+    auto* o = reinterpret_cast<std::uint8_t*>(out); // two bytes a unit, low first
+    const auto x3F = hn::Set(d, 0x3F), xC0 = hn::Set(d, 0xC0), x80 = hn::Set(d, 0x80);
+    alignas(64) std::uint8_t buffer[2 * HWY_MAX_BYTES];
+    const auto continuation = [&](hn::Vec<UtfTag> b) HWY_ATTR { return hn::Eq(hn::And(b, xC0), x80); };
+    const auto storeUnits = [&](hn::Vec<UtfTag> lo, hn::Vec<UtfTag> hi, hn::Mask<UtfTag> valid, std::size_t& i,
+                                std::size_t& w, std::size_t width) HWY_ATTR {
+        if (hn::AllTrue(d, valid)) {
+            hn::StoreInterleaved2(lo, hi, d, o + 2 * w);
+            i += width * N, w += N;
+            return true;
+        }
+        const intptr_t end = hn::FindFirstTrue(d, hn::Not(valid));
+        if (end <= 0) // never negative after AllTrue, but the compiler cannot know
+            return false;
+        const auto k = static_cast<std::size_t>(end);
+        hn::StoreInterleaved2(lo, hi, d, buffer);
+        std::memcpy(o + 2 * w, buffer, 2 * k);
+        i += width * k, w += k;
+        return true;
+    };
+    std::size_t i = 0, w = 0;
+    while (i + 3 * N <= n) {
+        const auto first = hn::LoadU(d, s + i);
+        const auto ascii = hn::Gt(hn::BitCast(di, first), hn::Set(di, -1));
+        if (hn::AllTrue(di, ascii)) {
+            hn::StoreInterleaved2(first, hn::Zero(d), d, o + 2 * w);
+            i += N, w += N;
+            continue;
+        }
+        if (s[i] < 0x80) {
+            storeUnits(first, hn::Zero(d), hn::RebindMask(d, ascii), i, w, 1);
+            continue;
+        }
+        if (s[i] >= 0xE0) {
+            hn::Vec<UtfTag> b0, b1, b2;
+            hn::LoadInterleaved3(d, s + i, b0, b1, b2);
+            // A lead E0 to EF, two continuation bytes, no overlong form (E0 then below A0) and no
+            // surrogate (ED then above 9F).
+            const auto lead = hn::Eq(hn::And(b0, hn::Set(d, 0xF0)), hn::Set(d, 0xE0));
+            const auto overlong = hn::And(hn::Eq(b0, hn::Set(d, 0xE0)), hn::Lt(b1, hn::Set(d, 0xA0)));
+            const auto surrogate = hn::And(hn::Eq(b0, hn::Set(d, 0xED)), hn::Gt(b1, hn::Set(d, 0x9F)));
+            const auto valid =
+                hn::AndNot(hn::Or(overlong, surrogate), hn::And(lead, hn::And(continuation(b1), continuation(b2))));
+            const auto hi = hn::Or(hn::ShiftLeft<4>(b0), hn::And(hn::ShiftRight<2>(b1), hn::Set(d, 0x0F)));
+            const auto lo = hn::Or(hn::ShiftLeft<6>(b1), hn::And(b2, x3F));
+            if (!storeUnits(lo, hi, valid, i, w, 3))
+                break;
+            continue;
+        }
+        hn::Vec<UtfTag> b0, b1;
+        hn::LoadInterleaved2(d, s + i, b0, b1);
+        const auto valid =
+            hn::And(hn::And(hn::Gt(b0, hn::Set(d, 0xC1)), hn::Lt(b0, hn::Set(d, 0xE0))), continuation(b1));
+        const auto hi = hn::And(hn::ShiftRight<2>(b0), hn::Set(d, 0x07));
+        const auto lo = hn::Or(hn::ShiftLeft<6>(b0), hn::And(b1, x3F));
+        if (!storeUnits(lo, hi, valid, i, w, 2))
+            break;
+    }
+    for (;;) {
+        if (i >= n)
+            break;
+        const std::size_t read = step::Utf8ToUtf16(s, n, i, out + w);
+        if (read == 0)
+            break;
+        i += read, ++w;
+    }
+    return {i, w};
+}
+
+void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
+{
+    const U16 d;
+    const std::size_t N = hn::Lanes(d);
+    // Highway's unaligned loads and stores copy bytes, so any byte address will do.
+    const auto* from = reinterpret_cast<const std::uint16_t*>(s);
+    auto* to = reinterpret_cast<std::uint16_t*>(o);
+    std::size_t i = 0;
+    for (; i + N <= pairs; i += N) {
+        const auto units = hn::LoadU(d, from + i);
+        hn::StoreU(hn::Or(hn::ShiftLeft<8>(units), hn::ShiftRight<8>(units)), d, to + i);
+    }
+    for (; i < pairs; ++i) {
+        const std::uint8_t first = s[2 * i];
+        o[2 * i] = s[2 * i + 1];
+        o[2 * i + 1] = first;
+    }
+}
+
+} // namespace karvo::kernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace karvo::kernels {
+
+namespace scalar {
+
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    while (from < n && s[from] != step::kCR && s[from] != step::kLF)
+        ++from;
+    return from;
+}
+
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    for (std::size_t i = from; i < n; ++i) {
+        if (s[i] == step::kCR && i + 1 < n && s[i + 1] == step::kLF)
+            ++i; // the pair's LF
+        else if (s[i] == step::kCR || s[i] == step::kLF)
+            return i;
+    }
+    return n;
+}
+
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
+{
+    std::size_t i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    std::size_t i = 0;
+    for (; i < n && s[i] < 0x80; ++i)
+        d[i] = s[i];
+    return i;
+}
+
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    std::size_t i = 0;
+    for (; i < n && s[i] < 0x80; ++i)
+        d[i] = static_cast<std::uint8_t>(s[i]);
+    return i;
+}
+
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    Progress p;
+    for (; p.read < n; ++p.read) {
+        const std::size_t written = step::Utf16ToUtf8(s[p.read], d + p.written);
+        if (written == 0)
+            break;
+        p.written += written;
+    }
+    return p;
+}
+
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    Progress p;
+    while (p.read < n) {
+        const std::size_t read = step::Utf8ToUtf16(s, n, p.read, d + p.written);
+        if (read == 0)
+            break;
+        p.read += read;
+        ++p.written;
+    }
+    return p;
+}
+
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::uint8_t first = s[2 * i];
+        d[2 * i] = s[2 * i + 1];
+        d[2 * i + 1] = first;
+    }
+}
+
+} // namespace scalar
+
+namespace vector {
+
+HWY_EXPORT(FindBreakImpl);
+HWY_EXPORT(FindLoneBreakImpl);
+HWY_EXPORT(AsciiPrefixImpl);
+HWY_EXPORT(WidenAsciiImpl);
+HWY_EXPORT(NarrowAsciiImpl);
+HWY_EXPORT(Utf16ToUtf8Impl);
+HWY_EXPORT(Utf8ToUtf16Impl);
+HWY_EXPORT(SwapBytePairsImpl);
+
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return HWY_DYNAMIC_DISPATCH(FindBreakImpl)(s, n, from);
+}
+
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return HWY_DYNAMIC_DISPATCH(FindLoneBreakImpl)(s, n, from);
+}
+
+// In Japanese text most runs are empty: those are answered before the dispatch.
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return HWY_DYNAMIC_DISPATCH(AsciiPrefixImpl)(s, n);
+}
+
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return HWY_DYNAMIC_DISPATCH(WidenAsciiImpl)(s, n, d);
+}
+
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return HWY_DYNAMIC_DISPATCH(NarrowAsciiImpl)(s, n, d);
+}
+
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    return HWY_DYNAMIC_DISPATCH(Utf16ToUtf8Impl)(s, n, d);
+}
+
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return HWY_DYNAMIC_DISPATCH(Utf8ToUtf16Impl)(s, n, d);
+}
+
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    HWY_DYNAMIC_DISPATCH(SwapBytePairsImpl)(s, pairs, d);
+}
+
+namespace {
+
+// Taken before any UseTarget narrows what Highway reports.
+const std::vector<std::int64_t>& Available()
+{
+    static const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    return targets;
+}
+
+} // namespace
+
+std::vector<std::string> Targets()
+{
+    std::vector<std::string> names;
+    for (const std::int64_t target : Available())
+        names.emplace_back(hwy::TargetName(target));
+    return names;
+}
+
+bool UseTarget(const std::string& name)
+{
+    const std::vector<std::int64_t>& targets = Available();
+    if (name.empty()) {
+        hwy::SetSupportedTargetsForTest(0);
+        return true;
+    }
+    for (const std::int64_t target : targets) {
+        if (name == hwy::TargetName(target)) {
+            hwy::SetSupportedTargetsForTest(target);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vector
+
+bool VectorPathEnabled()
+{
+    static const bool enabled = [] {
+        const char* value = std::getenv("KARVO_SIMD");
+        return value == nullptr || std::string_view(value) != "off";
+    }();
+    return enabled;
+}
+
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return VectorPathEnabled() ? vector::FindBreak(s, n, from) : scalar::FindBreak(s, n, from);
+}
+
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return VectorPathEnabled() ? vector::FindLoneBreak(s, n, from) : scalar::FindLoneBreak(s, n, from);
+}
+
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
+{
+    return VectorPathEnabled() ? vector::AsciiPrefix(s, n) : scalar::AsciiPrefix(s, n);
+}
+
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return VectorPathEnabled() ? vector::WidenAscii(s, n, d) : scalar::WidenAscii(s, n, d);
+}
+
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    return VectorPathEnabled() ? vector::NarrowAscii(s, n, d) : scalar::NarrowAscii(s, n, d);
+}
+
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    return VectorPathEnabled() ? vector::Utf16ToUtf8(s, n, d) : scalar::Utf16ToUtf8(s, n, d);
+}
+
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return VectorPathEnabled() ? vector::Utf8ToUtf16(s, n, d) : scalar::Utf8ToUtf16(s, n, d);
+}
+
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    if (VectorPathEnabled())
+        vector::SwapBytePairs(s, pairs, d);
+    else
+        scalar::SwapBytePairs(s, pairs, d);
+}
+
+} // namespace karvo::kernels
+#endif // HWY_ONCE

@@ -1,0 +1,83 @@
+#pragma once
+// The inner loops the codecs and the line cutter spend their time in, each twice: a plain scalar
+// loop, which is the reference, and a vector loop through Highway, chosen at run time for the
+// best instruction set the processor has. Both give the same result and write the same output
+// bytes for every input; the tests and the fuzz target hold them to it.
+//
+// The unqualified functions take the vector loops unless the environment says KARVO_SIMD=off
+// when the first of them is called; `scalar::` and `vector::` name one path explicitly.
+//
+// No function reads or writes outside the ranges it is given, and none writes past what it
+// reports written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace karvo::kernels {
+
+// How far a converter got: the code units or bytes it consumed, and those it produced.
+struct Progress {
+    std::size_t read = 0;
+    std::size_t written = 0;
+    friend bool operator==(const Progress&, const Progress&) = default;
+};
+
+// The position of the first CR or LF in s[from, n), or n.
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
+// The position of the first CR or LF in s[from, n) that is not half of a CR LF pair inside
+// s[from, n), or n. A CR that is the last unit is lone (its LF may come in the next piece; the
+// caller decides), and so is an LF at `from`.
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+// How many bytes at the start of s[0, n) are below 0x80.
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
+// Widens the bytes below 0x80 at the start of s[0, n) into d; returns how many there were.
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+// Narrows the code units below U+0080 at the start of s[0, n) into d; returns how many there were.
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
+// UTF-8 of the code units at the start of s[0, n) up to the first surrogate (which the codec
+// pairs or replaces); d has room for 3 n bytes.
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+// UTF-16 of the well-formed one-, two- and three-byte sequences at the start of s[0, n), up to
+// the first byte that begins anything else: a four-byte sequence, a malformed one, or one cut off
+// by the end (which the codec carries into the next piece); d has room for n units.
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+// Copies `pairs` pairs of bytes from s to d, each pair's two bytes swapped: UTF-16 from one byte
+// order to the other (a char16_t buffer may be given as its bytes). s and d may be the same.
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+
+// The same contracts, one path each.
+namespace scalar {
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+} // namespace scalar
+
+namespace vector {
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+
+// The instruction sets that the vector path was built for and this processor runs, best first,
+// by name; the first is the one taken.
+std::vector<std::string> Targets();
+// Makes the vector path take the instruction set `name` from Targets(), or the best again when
+// `name` is empty; for tests. False when there is no such target.
+bool UseTarget(const std::string& name);
+} // namespace vector
+
+// False when the environment held KARVO_SIMD=off at the first call of any dispatching function.
+bool VectorPathEnabled();
+
+} // namespace karvo::kernels

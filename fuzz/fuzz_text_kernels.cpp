@@ -1,0 +1,64 @@
+// The vector kernels, on every instruction set this processor runs, give what their scalar twins
+// give for any input: the bytes as they are, and read as UTF-16 code units. Inputs and outputs sit
+// in buffers of exactly their size, so a read or write past them is caught.
+
+#include "engine/TextKernels.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <vector>
+
+namespace {
+
+using namespace karvo;
+using namespace karvo::kernels;
+
+void CheckBytes(const std::uint8_t* s, std::size_t n)
+{
+    fuzz::Require(vector::AsciiPrefix(s, n) == scalar::AsciiPrefix(s, n));
+
+    std::vector<char16_t> wideScalar(n), wideVector(n);
+    fuzz::Require(vector::WidenAscii(s, n, wideVector.data()) == scalar::WidenAscii(s, n, wideScalar.data()));
+    fuzz::Require(wideVector == wideScalar);
+
+    std::vector<char16_t> utf16Scalar(n), utf16Vector(n);
+    fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == scalar::Utf8ToUtf16(s, n, utf16Scalar.data()));
+    fuzz::Require(utf16Vector == utf16Scalar);
+
+    std::vector<std::uint8_t> swappedScalar(n / 2 * 2), swappedVector(n / 2 * 2);
+    scalar::SwapBytePairs(s, n / 2, swappedScalar.data());
+    vector::SwapBytePairs(s, n / 2, swappedVector.data());
+    fuzz::Require(swappedVector == swappedScalar);
+}
+
+void CheckUnits(const std::vector<char16_t>& text, std::size_t from)
+{
+    const char16_t* s = text.data();
+    const std::size_t n = text.size();
+    fuzz::Require(vector::FindBreak(s, n, from) == scalar::FindBreak(s, n, from));
+    fuzz::Require(vector::FindLoneBreak(s, n, from) == scalar::FindLoneBreak(s, n, from));
+
+    std::vector<std::uint8_t> narrowScalar(n), narrowVector(n);
+    fuzz::Require(vector::NarrowAscii(s, n, narrowVector.data()) == scalar::NarrowAscii(s, n, narrowScalar.data()));
+    fuzz::Require(narrowVector == narrowScalar);
+
+    std::vector<std::uint8_t> utf8Scalar(3 * n), utf8Vector(3 * n);
+    fuzz::Require(vector::Utf16ToUtf8(s, n, utf8Vector.data()) == scalar::Utf16ToUtf8(s, n, utf8Scalar.data()));
+    fuzz::Require(utf8Vector == utf8Scalar);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::u16string units = fuzz::Units(bytes);
+    const std::vector<char16_t> text(units.begin(), units.end()); // no spare capacity past the end
+    const std::size_t from = fuzz::CutPoint(bytes) % (text.size() + 1);
+    for (const std::string& target : vector::Targets()) {
+        vector::UseTarget(target);
+        CheckBytes(data, size);
+        CheckUnits(text, from);
+    }
+    vector::UseTarget("");
+    return 0;
+}

@@ -1,0 +1,415 @@
+// The vector kernels against their scalar twins, on every instruction set this processor runs:
+// the same result and the same output bytes (nothing written past what is reported), for random
+// text and for the edges (every alignment, every starting point, a break or a byte of 0x7F/0x80 at
+// every position, lengths 0 to 200 and a few large ones). Each input sits at the very end of its
+// own allocation, so the sanitizer build catches any read past it.
+
+#include "engine/TextKernels.h"
+#include "engine/Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace karvo::kernels {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Units = std::vector<char16_t>;
+
+constexpr std::size_t kLongest = 200;
+constexpr std::size_t kAlignments = 64;
+const std::size_t kLarge[] = {4096 + 7, 65536 + 33, 300000};
+
+// Runs `check` once for each vector instruction set, with that one taken.
+void ForEachTarget(const std::function<void()>& check)
+{
+    for (const std::string& target : vector::Targets()) {
+        SCOPED_TRACE("target " + target);
+        ASSERT_TRUE(vector::UseTarget(target));
+        check();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    vector::UseTarget("");
+}
+
+// `input` copied `offset` elements into a buffer that ends where it ends.
+template <typename T>
+std::vector<T> Placed(const std::vector<T>& input, std::size_t offset)
+{
+    std::vector<T> buffer(offset + input.size(), T(0x55));
+    std::copy(input.begin(), input.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    return buffer;
+}
+
+// Output buffers start filled with this, so a write past the reported end shows.
+constexpr std::uint8_t kUntouched = 0xA5;
+
+void CheckBreaks(const Units& text, std::size_t offset, std::size_t from)
+{
+    if (::testing::Test::HasFailure())
+        return; // one failure tells; thousands would bury it
+    const Units buffer = Placed(text, offset);
+    const char16_t* s = buffer.data() + offset;
+    const std::size_t n = text.size();
+    ASSERT_EQ(vector::FindBreak(s, n, from), scalar::FindBreak(s, n, from)) << "offset " << offset << " from " << from;
+    ASSERT_EQ(vector::FindLoneBreak(s, n, from), scalar::FindLoneBreak(s, n, from))
+        << "offset " << offset << " from " << from;
+}
+
+void CheckBytes(const Bytes& bytes, std::size_t offset)
+{
+    if (::testing::Test::HasFailure())
+        return; // one failure tells; thousands would bury it
+    const Bytes buffer = Placed(bytes, offset);
+    const std::uint8_t* s = buffer.data() + offset;
+    const std::size_t n = bytes.size();
+    ASSERT_EQ(vector::AsciiPrefix(s, n), scalar::AsciiPrefix(s, n)) << "offset " << offset;
+
+    Units wideScalar(n, kUntouched), wideVector(n, kUntouched);
+    ASSERT_EQ(vector::WidenAscii(s, n, wideVector.data()), scalar::WidenAscii(s, n, wideScalar.data()));
+    ASSERT_EQ(wideVector, wideScalar) << "offset " << offset;
+
+    Units utf16Scalar(n, kUntouched), utf16Vector(n, kUntouched);
+    ASSERT_EQ(vector::Utf8ToUtf16(s, n, utf16Vector.data()), scalar::Utf8ToUtf16(s, n, utf16Scalar.data()))
+        << "offset " << offset;
+    ASSERT_EQ(utf16Vector, utf16Scalar) << "offset " << offset;
+
+    const std::size_t pairs = n / 2;
+    Bytes swappedScalar(2 * pairs, kUntouched), swappedVector(2 * pairs, kUntouched);
+    scalar::SwapBytePairs(s, pairs, swappedScalar.data());
+    vector::SwapBytePairs(s, pairs, swappedVector.data());
+    ASSERT_EQ(swappedVector, swappedScalar) << "offset " << offset;
+    Bytes inPlace = buffer; // as a decoder swaps what it has just read
+    vector::SwapBytePairs(inPlace.data() + offset, pairs, inPlace.data() + offset);
+    ASSERT_TRUE(
+        std::equal(swappedScalar.begin(), swappedScalar.end(), inPlace.begin() + static_cast<std::ptrdiff_t>(offset)))
+        << "offset " << offset;
+}
+
+void CheckUnits(const Units& text, std::size_t offset)
+{
+    if (::testing::Test::HasFailure())
+        return; // one failure tells; thousands would bury it
+    const Units buffer = Placed(text, offset);
+    const char16_t* s = buffer.data() + offset;
+    const std::size_t n = text.size();
+
+    Bytes narrowScalar(n, kUntouched), narrowVector(n, kUntouched);
+    ASSERT_EQ(vector::NarrowAscii(s, n, narrowVector.data()), scalar::NarrowAscii(s, n, narrowScalar.data()));
+    ASSERT_EQ(narrowVector, narrowScalar) << "offset " << offset;
+
+    Bytes utf8Scalar(3 * n, kUntouched), utf8Vector(3 * n, kUntouched);
+    ASSERT_EQ(vector::Utf16ToUtf8(s, n, utf8Vector.data()), scalar::Utf16ToUtf8(s, n, utf8Scalar.data()))
+        << "offset " << offset;
+    ASSERT_EQ(utf8Vector, utf8Scalar) << "offset " << offset;
+}
+
+// Text of `n` units drawn from `alphabet`.
+Units RandomUnits(std::mt19937& rng, std::size_t n, const std::vector<char16_t>& alphabet)
+{
+    Units text(n);
+    for (char16_t& u : text)
+        u = alphabet[rng() % alphabet.size()];
+    return text;
+}
+
+// Bytes made of `n` pieces drawn from `pieces`, cut to at most `n` bytes.
+Bytes RandomPieces(std::mt19937& rng, std::size_t n, const std::vector<std::string>& pieces)
+{
+    Bytes bytes;
+    while (bytes.size() < n) {
+        const std::string& piece = pieces[rng() % pieces.size()];
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    bytes.resize(n);
+    return bytes;
+}
+
+// Units whose low or high byte is CR or LF, beside the real ones, catch a search done by bytes.
+const std::vector<char16_t> kBreakAlphabet = {u'a', u'\r', u'\n', u'あ', 0x0D00, 0x0A0D, 0x010A, u'\r', u'\n'};
+// Lines of prose ended by CR LF, with now and then a lone CR or LF.
+const std::vector<char16_t> kLineAlphabet = {u'a', u'あ', u'漢', u'。', 0x0D0A};
+
+Units CrLfLines(std::mt19937& rng, std::size_t n)
+{
+    Units text;
+    while (text.size() < n) {
+        const std::size_t line = rng() % 40;
+        for (std::size_t k = 0; k < line; ++k)
+            text.push_back(kLineAlphabet[rng() % kLineAlphabet.size()]);
+        const unsigned pick = rng() % 50;
+        if (pick == 0)
+            text.push_back(u'\r');
+        else if (pick == 1)
+            text.push_back(u'\n');
+        else
+            text.insert(text.end(), {u'\r', u'\n'});
+    }
+    text.resize(n);
+    return text;
+}
+
+TEST(TextKernels, BreakSearchesAgreeFromEveryStartAtEveryAlignment)
+{
+    std::mt19937 rng(15);
+    ForEachTarget([&] {
+        for (std::size_t n = 0; n <= kLongest; ++n) {
+            const Units sparse = CrLfLines(rng, n);
+            const Units dense = RandomUnits(rng, n, kBreakAlphabet);
+            for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+                for (const Units* text : {&sparse, &dense}) {
+                    CheckBreaks(*text, offset, 0);
+                    CheckBreaks(*text, offset, n / 3);
+                }
+            }
+            for (std::size_t from = 0; from <= n; ++from) {
+                CheckBreaks(sparse, n % 7, from);
+                CheckBreaks(dense, from % kAlignments, from);
+            }
+        }
+        for (const std::size_t n : kLarge) {
+            const Units sparse = CrLfLines(rng, n);
+            for (const std::size_t from : {std::size_t {0}, std::size_t {1}, n / 2, n - 1})
+                CheckBreaks(sparse, from % 5, from);
+            CheckBreaks(Units(n, u'x'), 3, 0);
+        }
+    });
+}
+
+TEST(TextKernels, BreakSearchesAgreeWithABreakAtEveryPosition)
+{
+    const std::vector<Units> breaks = {{u'\r'}, {u'\n'}, {u'\r', u'\n'}, {u'\n', u'\r'}, {u'\r', u'\r'}};
+    ForEachTarget([&] {
+        for (std::size_t n = 1; n <= kLongest; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const Units& put : breaks) {
+                    // In plain text, and in text whose every other line ends in CR LF.
+                    Units plain(n, u'x');
+                    Units paired(n, u'x');
+                    for (std::size_t k = 0; k + 1 < n; k += 5) {
+                        paired[k] = u'\r';
+                        paired[k + 1] = u'\n';
+                    }
+                    for (std::size_t k = 0; k < put.size() && at + k < n; ++k)
+                        plain[at + k] = paired[at + k] = put[k];
+                    CheckBreaks(plain, at % kAlignments, 0);
+                    CheckBreaks(paired, (at + 1) % kAlignments, 0);
+                    CheckBreaks(paired, 0, at);
+                }
+            }
+        }
+    });
+}
+
+TEST(TextKernels, ByteAndUnitKernelsAgreeWithA7For80AtEveryPosition)
+{
+    // The last below and the first above each limit; a lead byte; a unit whose low byte is ASCII.
+    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3};
+    const char16_t units[] = {0x7F, 0x80, 0x100, 0x0800, 0xD800};
+    const char16_t inKana[] = {0x7F, 0x80, 0xDFFF};
+    ForEachTarget([&] {
+        for (std::size_t n = 1; n <= kLongest; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const std::uint8_t b : bytes) {
+                    Bytes text(n, 'a');
+                    text[at] = b;
+                    CheckBytes(text, at % kAlignments);
+                }
+                for (const char16_t u : units) {
+                    Units text(n, u'a');
+                    text[at] = u;
+                    CheckUnits(text, at % kAlignments);
+                }
+                for (const char16_t u : inKana) {
+                    Units kana(n, u'か');
+                    kana[at] = u;
+                    CheckUnits(kana, (at + 3) % kAlignments);
+                }
+            }
+        }
+    });
+}
+
+// UTF-8 pieces: every length, the edges of each, and what is malformed or cut off.
+const std::vector<std::string> kUtf8Pieces = {"a",
+                                              "\r\n",
+                                              "\x7F",
+                                              "\xC2\x80",
+                                              "\xDF\xBF",
+                                              "\xC3\xA9",
+                                              "\xE0\xA0\x80",
+                                              "\xE3\x81\x82",
+                                              "\xEF\xBF\xBF",
+                                              "\xED\x9F\xBF",
+                                              "\xEE\x80\x80",
+                                              "\xE6\xBC\xA2",
+                                              "\xE3\x80\x82",
+                                              "\xF0\x9F\x98\x80",
+                                              "\xE0\x9F\xBF",
+                                              "\xED\xA0\x80",
+                                              "\xC0\x80",
+                                              "\xC1\xBF",
+                                              "\x80",
+                                              "\xBF",
+                                              "\xE3\x81",
+                                              "\xC3",
+                                              "\xF5",
+                                              "\xFF"};
+// Pieces of well-formed Japanese text, so that long runs get through.
+const std::vector<std::string> kProsePieces = {
+    "\xE3\x81\x82", "\xE6\xBC\xA2", "\xE3\x80\x82", "\xE3\x82\xAB", "\r\n", "a", "\xC3\xA9"};
+const std::vector<char16_t> kUnitAlphabet = {u'a',  u'\r',  u'\n',  0x7F,   0x80,   0x7FF,  0x800,  u'あ',
+                                             u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+const std::vector<char16_t> kJapaneseAlphabet = {u'あ', u'漢', u'。', u'カ', u'é', u'\r', u'\n'};
+
+TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
+{
+    std::mt19937 rng(2026);
+    ForEachTarget([&] {
+        for (std::size_t n = 0; n <= kLongest; ++n) {
+            for (std::size_t offset = 0; offset < kAlignments; offset += 1 + n % 5) {
+                CheckBytes(RandomPieces(rng, n, kUtf8Pieces), offset);
+                CheckBytes(RandomPieces(rng, n, kProsePieces), offset);
+                Bytes random(n);
+                for (std::uint8_t& b : random)
+                    b = static_cast<std::uint8_t>(rng());
+                CheckBytes(random, offset);
+                CheckUnits(RandomUnits(rng, n, kUnitAlphabet), offset);
+                CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), offset);
+            }
+        }
+        for (const std::size_t n : kLarge) {
+            CheckBytes(RandomPieces(rng, n, kProsePieces), 1);
+            CheckBytes(Bytes(n, 'a'), 0);
+            CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), 1);
+            CheckUnits(Units(n, u'a'), 2);
+        }
+    });
+}
+
+TEST(TextKernels, UtfKernelsAgreeWithAMalformedPieceAtEveryPosition)
+{
+    const std::vector<std::string> bad = {"\xF0\x9F\x98\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xC1\xBF", "\x80",
+                                          "\xE3\x81",         "\xC3",         "\xE3\x41\x82"};
+    ForEachTarget([&] {
+        for (std::size_t chars = 0; chars <= 70; ++chars) {
+            for (std::size_t at = 0; at <= chars; ++at) {
+                for (const std::string& piece : bad) {
+                    for (const std::string filler : {"\xE3\x81\x82", "\xC3\xA9"}) {
+                        std::string text;
+                        for (std::size_t k = 0; k < chars; ++k)
+                            text += k == at ? piece : filler;
+                        if (at == chars)
+                            text += piece; // cut off by the end
+                        CheckBytes(Bytes(text.begin(), text.end()), at % kAlignments);
+                    }
+                }
+            }
+        }
+    });
+}
+
+// The scalar twins are the reference: they keep the contracts the codecs rely on.
+TEST(TextKernels, ScalarAsciiRunsMatchTheCodecs)
+{
+    std::mt19937 rng(932);
+    for (std::size_t n = 0; n <= kLongest; ++n) {
+        Bytes bytes(n);
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(rng() % 8 == 0 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+        Units wide(n, kUntouched), expectedWide(n, kUntouched);
+        ASSERT_EQ(scalar::WidenAscii(bytes.data(), n, wide.data()),
+                  ascii::WidenRun(bytes.data(), n, expectedWide.data()));
+        ASSERT_EQ(wide, expectedWide);
+
+        const Units units = RandomUnits(rng, n, {u'a', u'\r', 0x7F, 0x80, 0x100, u'あ'});
+        Bytes narrow(n, kUntouched), expectedNarrow(n, kUntouched);
+        ASSERT_EQ(scalar::NarrowAscii(units.data(), n, narrow.data()),
+                  ascii::NarrowRun(units.data(), n, expectedNarrow.data()));
+        ASSERT_EQ(narrow, expectedNarrow);
+    }
+}
+
+TEST(TextKernels, ScalarUtfConvertersMatchTheCodecsAndStopWhereTheyMust)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t read; // where Utf8ToUtf16 stops
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"all one, two and three bytes", "a\xC3\xA9\xE3\x81\x82", 6},
+        {"four bytes", "a\xF0\x9F\x98\x80", 1},
+        {"overlong", "\xE3\x81\x82\xE0\x9F\xBF", 3},
+        {"surrogate encoded", "\xED\xA0\x80", 0},
+        {"highest below the surrogates", "\xED\x9F\xBF", 3},
+        {"cut off by the end", "ab\xE3\x81", 2},
+        {"lone continuation", "\x80", 0},
+        {"C0 never leads", "\xC0\x80", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes(c.bytes.begin(), c.bytes.end());
+        Units out(bytes.size());
+        const Progress p = scalar::Utf8ToUtf16(bytes.data(), bytes.size(), out.data());
+        ASSERT_EQ(p.read, c.read);
+        EXPECT_EQ(std::u16string(out.data(), p.written), reference::DecodeUtf8(c.bytes.substr(0, c.read)));
+    }
+
+    const std::u16string text = u"a\u00E9\u3042\u07FF\u0800\uFFFF\U0001F600x"; // then a surrogate pair
+    Bytes utf8(3 * text.size());
+    const Progress p = scalar::Utf16ToUtf8(text.data(), text.size(), utf8.data());
+    EXPECT_EQ(p.read, 6u); // up to the surrogate
+    EXPECT_EQ(std::string(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(p.written)),
+              reference::EncodeUtf8(text.substr(0, 6)));
+}
+
+TEST(TextKernels, ScalarLoneBreakSearchFindsWhatIsNotACrLfPair)
+{
+    struct Case {
+        std::u16string text;
+        std::size_t from;
+        std::size_t lone;
+    };
+    const Case cases[] = {
+        {u"", 0, 0},           {u"ab\r\ncd\r\n", 0, 8}, {u"ab\r\ncd\ref", 0, 6}, {u"ab\r\ncd\nef", 0, 6},
+        {u"ab\r\ncd\r", 0, 6}, {u"\n\r\n", 0, 0},       {u"\r\n\r\n", 1, 1},     {u"a\r\r\n", 0, 1},
+        {u"a\n\n", 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scalar::FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
+        EXPECT_EQ(FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
+    }
+}
+
+TEST(TextKernels, EveryVectorTargetCanBeChosenAndTheBestIsTheDefault)
+{
+    const std::vector<std::string> targets = vector::Targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_FALSE(vector::UseTarget("no such target"));
+    EXPECT_TRUE(vector::UseTarget(targets.back()));
+    EXPECT_EQ(vector::Targets(), targets); // the list does not shrink with the choice
+    EXPECT_TRUE(vector::UseTarget(""));
+}
+
+// CI runs the suite a second time with KARVO_SIMD=off; then the codecs take the scalar loops.
+TEST(TextKernels, TheEnvironmentChoosesThePath)
+{
+    const char* value = std::getenv("KARVO_SIMD");
+    EXPECT_EQ(VectorPathEnabled(), value == nullptr || std::string(value) != "off");
+    const std::u16string text = u"ab\r\ncd\n";
+    EXPECT_EQ(FindBreak(text.data(), text.size(), 0), 2u);
+    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0), 6u);
+}
+
+} // namespace
+} // namespace karvo::kernels
