@@ -720,8 +720,9 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 
 } // namespace
 
-void TabConverter::ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
-                                 const ProgressFn& progress, LossReport* loss)
+void TabConverter::ConvertSorted(int inputFd, std::uint64_t inputSize, const std::string& inputName, bool merge,
+                                 const std::string* outputName, const Sink* outputSink, const ProgressFn& progress,
+                                 LossReport* loss)
 {
     // The lines are converted as they are read and go straight into StrListTmp2; after sorting
     // they are merged and encoded straight into the output's bytes, each let go once written.
@@ -730,7 +731,8 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     std::optional<HeapRoom> room;
     {
         InputFile input;
-        OpenInput(inputName, input);
+        input.fd = inputFd;
+        input.size = inputSize;
         // About what the lines of a dictionary take: two bytes a character and a block each.
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(input.size, std::uint64_t {1} << 36));
         room.emplace(size * 3);
@@ -738,6 +740,7 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         PhaseProgress phase(progress, "reading", static_cast<std::size_t>(input.size));
         ReadInto(stream, inputName, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
+        input.fd = -1; // the caller's to close
     }
     // Everything that can be lost is lost in reading.
     stream.SettleLosses(loss);
@@ -752,8 +755,15 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     ReportProgress(progress, "sorting", 100);
     lines = StrListTmp2.TakeLines();
 
-    AtomicFile file(outputName);
-    const auto sink = [&file](std::string_view bytes) { file.Write(bytes); };
+    std::optional<AtomicFile> file;
+    if (outputName != nullptr)
+        file.emplace(*outputName);
+    const auto sink = [&file, outputSink](std::string_view bytes) {
+        if (file)
+            file->Write(bytes);
+        else
+            (*outputSink)(bytes);
+    };
     {
         PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -770,9 +780,33 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     }
     if (merge)
         ReportProgress(progress, "writing", 0);
-    file.Commit();
+    if (file)
+        file->Commit();
     if (merge)
         ReportFinished(progress, "writing");
+}
+
+void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
+                                 const ProgressFn& progress, LossReport* loss)
+{
+    struct stat st {};
+    const std::uint64_t size =
+        ::fstat(inputFd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    StrListTmp1.TakeLines();
+    StrListTmp2.TakeLines();
+    StrListTmp3.TakeLines();
+    if (sort) {
+        ConvertSorted(inputFd, size, inputName, merge, nullptr, &sink, progress, loss);
+        return;
+    }
+    InputFile input;
+    input.fd = inputFd;
+    input.size = size;
+    TabStreamConverter stream(merge);
+    PhaseProgress phase(progress, "converting", static_cast<std::size_t>(size));
+    ReadInto(stream, inputName, input, streamChunkSize_, phase, sink);
+    input.fd = -1; // the caller's to close
+    stream.SettleLosses(loss);
 }
 
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
@@ -787,7 +821,9 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     StrListTmp3.TakeLines();
 
     if (sortIndex == 0) {
-        ConvertSorted(inputName, outputName, mergeIndex == 0, progress, loss);
+        InputFile input;
+        OpenInput(inputName, input);
+        ConvertSorted(input.fd, input.size, inputName, mergeIndex == 0, &outputName, nullptr, progress, loss);
         return true;
     }
     // Without sorting nothing needs the whole file at once.

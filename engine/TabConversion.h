@@ -7,6 +7,7 @@
 #include "engine/StringList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,15 @@ public:
     bool Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
                  const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
+    using Sink = std::function<void(std::string_view)>;
+
+    // The conversion from an open descriptor (read to its end, not closed) to `sink`, for inputs
+    // and outputs that are not named files (standard input and output). The bytes are those that
+    // Convert() writes. Failures as for Convert(); with `loss` strict, ELossError is thrown before
+    // sorted output reaches `sink`, but unsorted output streams and may already be there.
+    void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
+                       const ProgressFn& progress = {}, LossReport* loss = nullptr);
+
     // The steps after loading: StrListTmp1 (already loaded) -> StrListTmp3 (ready to save).
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
 
@@ -41,8 +51,10 @@ public:
     TStringList StrListYakuAll; // distinct translations of the group being written
 
 private:
-    void ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
-                       const ProgressFn& progress, LossReport* loss);
+    // Writes to the file `outputName`, made safely, when given; else to `outputSink`.
+    void ConvertSorted(int inputFd, std::uint64_t inputSize, const std::string& inputName, bool merge,
+                       const std::string* outputName, const Sink* outputSink, const ProgressFn& progress,
+                       LossReport* loss);
 
     std::size_t streamChunkSize_ = std::size_t {1} << 18;
 };
