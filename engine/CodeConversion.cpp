@@ -157,6 +157,12 @@ struct CodeStreamConverter::State {
         }
         if (decodeLog.events.size() > noted)
             PlaceDecoded(noted, std::u16string_view(decoded).substr(inserted ? 1 : 0), owedAtStart, inserted);
+        // From here on, every line break that the piece will hold is counted where the scan for
+        // lone breaks passes it: the LF that ends it is in this piece.
+        out.base = textUnits;
+        out.linesBefore = lineFeeds;
+        if (i == 1)
+            ++lineFeeds; // the owed LF
         const std::size_t n = decoded.size();
         if (n > 0)
             lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
@@ -167,9 +173,10 @@ struct CodeStreamConverter::State {
 
         const std::u16string_view text(decoded);
         // Step over CR LF pairs until a lone break, if any.
-        for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < text.size(); i = FindBreak(text, i + 2)) {
+        for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds)); i < text.size(); i = FindBreak(text, i + 2)) {
             if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
                 break;
+            ++lineFeeds;
         }
         if (i == text.size()) {
             out.text = text;
@@ -179,10 +186,7 @@ struct CodeStreamConverter::State {
         } else {
             out.text = Normalise(text, i, last, out);
         }
-        out.base = textUnits;
-        out.linesBefore = lineFeeds;
         textUnits += static_cast<std::int64_t>(out.text.size());
-        lineFeeds += CountLineFeeds(out.text);
     }
 
     // The decoder noted its replacements at their place in `decoded` (before an owed LF was put
@@ -237,6 +241,7 @@ struct CodeStreamConverter::State {
             const bool pair = text[i] == kCR && i + 1 < n && text[i + 1] == kLF;
             *o++ = kCR;
             *o++ = kLF;
+            ++lineFeeds;
             i += pair ? 2 : 1;
         }
         return {begin, static_cast<std::size_t>(o - begin)};
@@ -259,18 +264,49 @@ struct CodeStreamConverter::State {
 
     // A position at or before the first lone break at or after `i` (the end when every break
     // there is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a
-    // time: a block is all pairs when its LFs are exactly its CRs moved on by one.
-    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i)
+    // time: a block is all pairs when its LFs are exactly its CRs moved on by one. Adds the LFs of
+    // the blocks passed over to `lineFeeds`.
+    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i, std::uint64_t& lineFeeds)
     {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
+#if defined(__SSE2__)
+        // The LFs are counted in the vector lanes, at no cost to the scan; a lane takes at most
+        // one a block, so the lanes are added up before they can overflow.
+        constexpr std::size_t kFoldEvery = 16384 * kBlock; // a lane holds up to 32767
+        for (;;) {
+            const std::size_t stop = n - i > kFoldEvery ? i + kFoldEvery : n;
+            __m128i counted = _mm_setzero_si128();
+            bool lone = false;
+            for (; i + kBlock <= stop; i += kBlock) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
+                const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
+                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
+                if ((mask >> 8) != (((mask & 0xFFu) << 1 | carry) & 0xFFu)) {
+                    lone = true;
+                    break;
+                }
+                carry = (mask >> (kBlock - 1)) & 1u;
+                counted = _mm_sub_epi16(counted, lf);
+            }
+            const __m128i sums = _mm_madd_epi16(counted, _mm_set1_epi16(1));
+            alignas(16) std::int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+            lineFeeds += static_cast<std::uint64_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+            if (lone || i + kBlock > n)
+                break;
+        }
+#else
         for (; i + kBlock <= n; i += kBlock) {
             const Breaks b = BreaksIn(s + i);
             if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
                 break;
             carry = b.cr >> (kBlock - 1);
+            lineFeeds += static_cast<std::uint64_t>(std::popcount(b.lf));
         }
+#endif
         return i - carry;
     }
 

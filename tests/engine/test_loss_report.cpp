@@ -200,6 +200,23 @@ TEST(LossReport, SameForPiecesCutAnywhere)
     }
 }
 
+// Lines counted over text far longer than one read, all CR LF (passed over a block at a time) and
+// with lone breaks among them.
+TEST(LossReport, LinesOfLongText)
+{
+    for (const std::u16string_view end : {u"\r\n", u"\n", u"\r"}) {
+        std::u16string text;
+        for (int i = 0; i < 300000; ++i) {
+            text += u"ab";
+            text += i % 1000 == 999 ? end : u"\r\n";
+        }
+        text += u"x\u301C";
+        const Case c {"long", 1200, 932, Utf16Le(text), 1, 0, 0, {{kQ, 300001, 0x301C, u"?"}}};
+        ExpectReport(Streamed(c, {}), c);
+        ExpectReport(Streamed(c, {c.input.size() / 3, c.input.size() / 3 + 1}), c);
+    }
+}
+
 class LossFiles : public ::testing::Test {
 protected:
     void SetUp() override
