@@ -8,6 +8,7 @@
 #include "engine/StringList.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -271,44 +272,25 @@ struct CodeStreamConverter::State {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
-#if defined(__SSE2__)
-        // The LFs are counted in the vector lanes, at no cost to the scan; a lane takes at most
-        // one a block, so the lanes are added up before they can overflow.
-        constexpr std::size_t kFoldEvery = 16384 * kBlock; // a lane holds up to 32767
-        for (;;) {
-            const std::size_t stop = n - i > kFoldEvery ? i + kFoldEvery : n;
-            __m128i counted = _mm_setzero_si128();
-            bool lone = false;
-            for (; i + kBlock <= stop; i += kBlock) {
-                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
-                const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
-                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
-                if ((mask >> 8) != (((mask & 0xFFu) << 1 | carry) & 0xFFu)) {
-                    lone = true;
-                    break;
-                }
-                carry = (mask >> (kBlock - 1)) & 1u;
-                counted = _mm_sub_epi16(counted, lf);
-            }
-            const __m128i sums = _mm_madd_epi16(counted, _mm_set1_epi16(1));
-            alignas(16) std::int32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
-            lineFeeds += static_cast<std::uint64_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
-            if (lone || i + kBlock > n)
-                break;
-        }
-#else
+        std::uint64_t pairs = 0;
         for (; i + kBlock <= n; i += kBlock) {
             const Breaks b = BreaksIn(s + i);
             if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
                 break;
             carry = b.cr >> (kBlock - 1);
-            lineFeeds += static_cast<std::uint64_t>(std::popcount(b.lf));
+            pairs += kBitsSet[b.lf];
         }
-#endif
+        lineFeeds += pairs;
         return i - carry;
     }
+
+    // The number of bits set in each byte value.
+    static constexpr auto kBitsSet = [] {
+        std::array<std::uint8_t, 256> bits {};
+        for (unsigned v = 0; v < 256; ++v)
+            bits[v] = static_cast<std::uint8_t>(std::popcount(v));
+        return bits;
+    }();
 
     static constexpr std::size_t kBlock = 8;
     struct Breaks {
