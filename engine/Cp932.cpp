@@ -49,9 +49,10 @@ constexpr auto kPairs = [] {
     return pairs;
 }();
 
-// In the encoder's table, what a unit that does not come back as itself is written as: a value
-// that is neither one byte nor two, so it leaves the fast path.
-constexpr std::uint16_t kLossy = 0x100;
+// In the encoder's table, what a unit that does not come back as itself is written as: 0, which
+// no unit that reaches the table (from U+0080 on) is written as, so that only the rare path of
+// single bytes looks for it.
+constexpr std::uint16_t kLossy = 0;
 
 // The encode pages with every entry that is not a round trip marked kLossy. Pages shared by
 // several high bytes are marked where any of them loses; the slow path judges each unit again.
@@ -203,11 +204,11 @@ void Cp932Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& o
         }
         const std::uint16_t code = FastCodeOf(u);
         ++s;
-        if (code > kLossy) {
+        if (code >= 0x100) {
             d[0] = static_cast<std::uint8_t>(code >> 8);
             d[1] = static_cast<std::uint8_t>(code);
             d += 2;
-        } else if (code < kLossy) {
+        } else if (code != kLossy) {
             *d++ = static_cast<std::uint8_t>(code);
         } else {
             d = PutLossy(u, s - 1 - src.data(), d);

@@ -87,8 +87,9 @@ constexpr auto kJisDecode = [] {
 }();
 
 // In the encoder's table, a unit that does not come back as itself (best fit, "?", half-width
-// katakana written full-width): neither one byte nor a JIS code, so it leaves the fast path.
-constexpr std::uint16_t kLossy = 0x100;
+// katakana written full-width): 0, which no unit that reaches the table (from U+0080 on) is
+// written as, so that it leaves the fast loops where they end anyway.
+constexpr std::uint16_t kLossy = 0;
 
 constexpr auto kJisEncodePages = [] {
     std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages {};
@@ -322,6 +323,7 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
     const char16_t* const end = s + src.size();
 
     while (s < end) {
+        std::uint16_t value = 0;
         if (!doubleByteMode_) {
             while (s < end) {
                 if (*s < 0x80) {
@@ -330,15 +332,15 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
                     d += n;
                     continue;
                 }
-                const std::uint16_t value = FastValueOf(*s);
-                if (value > 0xFF)
+                value = FastValueOf(*s);
+                if (static_cast<std::uint16_t>(value - 1) >= 0xFF) // a JIS code, or kLossy
                     break;
                 *d++ = static_cast<std::uint8_t>(value);
                 ++s;
             }
             if (s == end)
                 break;
-            if (FastValueOf(*s) == kLossy) {
+            if (value == kLossy) {
                 d = PutLossy(*s, s - src.data(), d);
                 ++s;
                 continue;
@@ -347,8 +349,8 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
             doubleByteMode_ = true;
         }
         while (s < end) {
-            const std::uint16_t value = FastValueOf(*s);
-            if (value <= kLossy)
+            value = FastValueOf(*s);
+            if (value <= 0xFF)
                 break;
             d[0] = static_cast<std::uint8_t>(value >> 8);
             d[1] = static_cast<std::uint8_t>(value);
@@ -357,7 +359,7 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
         }
         if (s == end)
             break;
-        if (FastValueOf(*s) == kLossy) {
+        if (value == kLossy) {
             d = PutLossy(*s, s - src.data(), d);
             ++s;
             continue;
