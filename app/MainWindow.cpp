@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppTitle.h"
+#include "app/CompletionText.h"
 #include "app/FileDrop.h"
 #include "app/MessageBox.h"
 #include "engine/CodeConversion.h"
@@ -28,7 +29,6 @@ namespace karvo {
 
 namespace {
 
-const QString kCompleted = QStringLiteral("変換が完了しました");
 const QString kAskStopAndClose = QStringLiteral("変換を中止して終了しますか？");
 const QString kAskClearHistories = QStringLiteral("ファイル名の履歴をすべて消去しますか？");
 
@@ -279,14 +279,14 @@ void MainWindow::ChooseCodeOutput()
     ChooseFile(codeOutputDialog, *codeOutputBox, codeInputBox);
 }
 
-bool MainWindow::TabConversionWork(const TabJob& job, const ProgressFn& progress)
+bool MainWindow::TabConversionWork(const TabJob& job, const ProgressFn& progress, LossReport& loss)
 {
-    return workingLists_->Convert(job.input, job.output, job.sortIndex, job.mergeIndex, progress);
+    return workingLists_->Convert(job.input, job.output, job.sortIndex, job.mergeIndex, progress, &loss);
 }
 
-bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progress)
+bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progress, LossReport& loss)
 {
-    return CodeConvert(job.input, job.output, job.itemIndex, progress);
+    return CodeConvert(job.input, job.output, job.itemIndex, progress, &loss);
 }
 
 void MainWindow::ConvertDictionary()
@@ -295,7 +295,9 @@ void MainWindow::ConvertDictionary()
         return;
     const TabJob job {InputFileNameOf(*dictInputBox), FileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
                       mergeChoice->ItemIndex()};
-    RunConversion(job.input, [this, &job](const ProgressFn& progress) { return TabConversionWork(job, progress); });
+    RunConversion(job.input, [this, &job](const ProgressFn& progress, LossReport& loss) {
+        return TabConversionWork(job, progress, loss);
+    });
 }
 
 void MainWindow::ConvertCode()
@@ -303,14 +305,17 @@ void MainWindow::ConvertCode()
     if (work_->IsRunning())
         return;
     const CodeJob job {InputFileNameOf(*codeInputBox), FileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
-    RunConversion(job.input, [&job](const ProgressFn& progress) { return CodeConversionWork(job, progress); });
+    RunConversion(job.input, [&job](const ProgressFn& progress, LossReport& loss) {
+        return CodeConversionWork(job, progress, loss);
+    });
 }
 
-void MainWindow::RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work)
+void MainWindow::RunConversion(const std::string& inputName, const ConversionFn& work)
 {
     bool converted = false;
+    LossReport loss;
     const ConversionWork::Outcome outcome =
-        work_->Run([&work, &converted](const ProgressFn& progress) { converted = work(progress); });
+        work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); });
     if (closeAfterWork_) {
         // The user (or the system) chose to end meanwhile: how the work ended no longer matters.
         closeAfterWork_ = false;
@@ -325,7 +330,7 @@ void MainWindow::RunConversion(const std::string& inputName, const std::function
     if (!converted) // the input went away after it was checked
         ThrowNoInput(inputName);
     const std::optional<QString> refusal = SaveSettingsNow();
-    ShowMessage(this, kCompleted);
+    ShowMessage(this, CompletionText(loss));
     if (refusal)
         ShowFailure(*refusal);
 }

@@ -119,11 +119,13 @@ private:
     void ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox = nullptr);
 
     // What the worker runs for each tool: the window's only calls into the conversions.
-    bool TabConversionWork(const TabJob& job, const ProgressFn& progress);
-    static bool CodeConversionWork(const CodeJob& job, const ProgressFn& progress);
+    bool TabConversionWork(const TabJob& job, const ProgressFn& progress, LossReport& loss);
+    static bool CodeConversionWork(const CodeJob& job, const ProgressFn& progress, LossReport& loss);
     // Runs `work` off the window's thread and ends the click as the tool ends: the completion
     // message, the failure display, or nothing after a stop.
-    void RunConversion(const std::string& inputName, const std::function<bool(const ProgressFn&)>& work);
+    // `work` fills in what its conversion lost; the completion message says so.
+    using ConversionFn = std::function<bool(const ProgressFn&, LossReport&)>;
+    void RunConversion(const std::string& inputName, const ConversionFn& work);
 
     // Writes the settings now; the text of a refused write, the first time only.
     std::optional<QString> SaveSettingsNow();

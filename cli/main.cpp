@@ -1,15 +1,21 @@
 // karvo-cli: the two conversions of the window, for scripts and for files too big to handle by hand.
 //
-//   karvo-cli tab [--sort] [--merge] INPUT OUTPUT
-//   karvo-cli code --item N INPUT OUTPUT
-//   karvo-cli code --from CP --to CP INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--strict] [-q] -o DIR FILE...
+//   karvo-cli code --item N [--strict] [-q] INPUT OUTPUT
+//   karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT
+//   karvo-cli code ... -o DIR FILE...
+//   karvo-cli detect FILE...
 //
-// "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0);
-// a failure prints its message on stderr (exit 1); bad usage prints the usage (exit 2).
+// "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0)
+// unless characters were lost, which is reported on stderr; a failure prints its message on stderr
+// (exit 1); bad usage prints the usage (exit 2).
 
+#include "cli/LossMessage.h"
 #include "cli/StdStreams.h"
 #include "cli/TerminalProgress.h"
 #include "engine/CodeConversion.h"
+#include "engine/DetectCodePage.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
@@ -22,9 +28,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,10 +46,24 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] INPUT OUTPUT\n"
-                               "       karvo-cli code --item N INPUT OUTPUT\n"
-                               "       karvo-cli code --from CP --to CP INPUT OUTPUT\n"
+constexpr int kAuto = 0; // --from auto
+constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT\n"
+                               "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
+                               "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
+                               "       karvo-cli tab|code ... -o DIR FILE...\n"
+                               "       karvo-cli detect FILE...\n"
                                "       karvo-cli --help | --version\n";
+
+// What is chosen for every file of a run.
+struct Job {
+    bool tab = false;
+    bool sort = false;
+    bool merge = false;
+    int from = 0; // kAuto: guessed for each input
+    int to = 0;
+    bool strict = false;
+    bool quiet = false;
+};
 
 // The window ends silently on a missing input; a script needs to hear about it.
 int ReportMissingInput(const std::string& name)
@@ -54,61 +76,189 @@ int ReportMissingInput(const std::string& name)
     return kExitFailure;
 }
 
-int RunTab(const std::string& input, const std::string& output, bool sort, bool merge, cli::TerminalProgress& progress)
+int Guess(std::string_view head)
+{
+    return DetectCodePage(head, head.size() < kDetectBytes);
+}
+
+// On a terminal, says which code page `--from auto` took.
+void Announce(const std::string& input, int codePage)
+{
+    if (::isatty(STDERR_FILENO) == 1)
+        std::cerr << "karvo-cli: " << input << ": read as " << codePage << ' ' << CodePageName(codePage) << '\n';
+}
+
+// An open input: a named file, or standard input for "-". When the output is a named file that
+// the save would rewrite in place, the input is read whole first.
+InputFile OpenInput(const std::string& input, const std::string& output)
+{
+    InputFile in = input == kStdio ? InputFile::Borrow(STDIN_FILENO, cli::kStdinName) : InputFile::Open(input);
+    if (output != kStdio)
+        ReadInputFirstIfSaveRewritesIt(in.Descriptor(), in.Name(), output);
+    return in;
+}
+
+// Where the bytes go when the input or the output is not a named file: a safe save of a named
+// output, or standard output; held back until the end when a loss must keep them from it.
+class Output {
+public:
+    Output(const std::string& output, bool holdBack) : holdBack_(holdBack)
+    {
+        if (output != kStdio)
+            file_.emplace(output);
+    }
+    void Write(std::string_view bytes)
+    {
+        if (file_)
+            file_->Write(bytes);
+        else if (holdBack_)
+            held_.append(bytes);
+        else
+            cli::WriteAll(STDOUT_FILENO, bytes);
+    }
+    void Commit()
+    {
+        if (file_)
+            file_->Commit();
+        else if (holdBack_)
+            cli::WriteAll(STDOUT_FILENO, held_);
+    }
+
+private:
+    std::optional<AtomicFile> file_;
+    bool holdBack_;
+    std::string held_;
+};
+
+int RunTab(const Job& job, const std::string& input, const std::string& output, cli::TerminalProgress& progress,
+           LossReport& loss)
 {
     TabConverter converter;
     if (input != kStdio && output != kStdio) {
-        if (!converter.Convert(input, output, sort ? 0 : 1, merge ? 0 : 1, progress.Callback()))
+        if (!converter.Convert(input, output, job.sort ? 0 : 1, job.merge ? 0 : 1, progress.Callback(), &loss))
             return ReportMissingInput(input);
         return 0;
     }
-    if (input == kStdio) {
-        converter.StrListTmp1.LoadFromBytes(cli::ReadAll(STDIN_FILENO, cli::kStdinName));
-    } else {
-        if (!FileExists(input))
-            return ReportMissingInput(input);
-        converter.StrListTmp1.LoadFromFile(input);
-    }
-    converter.ConvertLoadedLines(sort, merge, progress.Callback());
-    if (output == kStdio)
-        cli::WriteAll(STDOUT_FILENO, converter.StrListTmp3.SaveToBytes());
-    else
-        converter.StrListTmp3.SaveToFile(output);
+    if (input != kStdio && !FileExists(input))
+        return ReportMissingInput(input);
+    InputFile in = OpenInput(input, output);
+    std::optional<Output> out;
+    const auto sink = [&](std::string_view bytes) {
+        if (!out)
+            out.emplace(output, job.strict);
+        out->Write(bytes);
+    };
+    converter.ConvertStream(in.Descriptor(), in.Name(), job.sort, job.merge, sink, progress.Callback(), &loss);
+    if (!out)
+        out.emplace(output, job.strict);
+    out->Commit();
     return 0;
 }
 
-int RunCode(const std::string& input, const std::string& output, int sourceCodePage, int targetCodePage,
-            cli::TerminalProgress& progress)
+int RunCode(const Job& job, const std::string& input, const std::string& output, cli::TerminalProgress& progress,
+            LossReport& loss)
 {
+    int from = job.from;
     if (input != kStdio && output != kStdio) {
-        if (!CodeConvert(input, output, sourceCodePage, targetCodePage, progress.Callback()))
+        if (from == kAuto && FileExists(input)) {
+            from = Guess(InputFile::Open(input).ReadAll(kDetectBytes));
+            Announce(input, from);
+        }
+        if (!CodeConvert(input, output, from == kAuto ? 932 : from, job.to, progress.Callback(), &loss))
             return ReportMissingInput(input);
         return 0;
     }
     // The same steps in the same order as between two files: check, encodings, open, create.
     if (input != kStdio && !FileExists(input))
         return ReportMissingInput(input);
-    CodeStreamConverter converter(sourceCodePage, targetCodePage);
+    std::optional<InputFile> in;
+    std::string head;
+    if (from == kAuto) {
+        in.emplace(OpenInput(input, output));
+        head = in->ReadAll(kDetectBytes);
+        from = Guess(head);
+        Announce(input, from);
+    }
+    CodeStreamConverter converter(from, job.to);
+    if (!in)
+        in.emplace(OpenInput(input, output));
 
-    InputFile in = input == kStdio ? InputFile::Borrow(STDIN_FILENO, cli::kStdinName) : InputFile::Open(input);
-    if (output != kStdio)
-        ReadInputFirstIfSaveRewritesIt(in.Descriptor(), in.Name(), output);
-
-    std::optional<AtomicFile> file;
-    if (output != kStdio)
-        file.emplace(output);
-    converter.Run(
-        in.Descriptor(), in.Name(), in.Size(),
-        [&file](std::string_view bytes) {
-            if (file)
-                file->Write(bytes);
-            else
-                cli::WriteAll(STDOUT_FILENO, bytes);
-        },
-        progress.Callback());
-    if (file)
-        file->Commit();
+    Output out(output, job.strict);
+    const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
+    if (!head.empty()) {
+        std::string bytes;
+        converter.Convert(head, false, bytes);
+        sink(bytes);
+    }
+    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress.Callback());
+    converter.SettleLosses(&loss);
+    out.Commit();
     return 0;
+}
+
+// One input to one output; the exit status. `label` names the input in messages when there are several.
+int RunOne(const Job& job, const std::string& input, const std::string& output, const std::string& label)
+{
+    cli::TerminalProgress progress;
+    LossReport loss;
+    loss.strict = job.strict;
+    const std::string prefix = "karvo-cli: " + (label.empty() ? std::string() : label + ": ");
+    try {
+        const int status =
+            job.tab ? RunTab(job, input, output, progress, loss) : RunCode(job, input, output, progress, loss);
+        if (status == 0 && loss.Any() && !job.quiet) {
+            progress.Clear();
+            std::cerr << cli::LossMessage(loss, prefix);
+        }
+        return status;
+    } catch (const ELossError&) {
+        progress.Clear();
+        std::cerr << cli::LossMessage(loss, prefix) << prefix
+                  << (output == kStdio ? std::string("nothing written") : output + " not written") << " (--strict)\n";
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        progress.Clear();
+        std::cerr << "karvo-cli: " << e.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+// Each input into DIR under its own name; a failure is reported and the rest go on.
+int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::cerr << "karvo-cli: output folder does not exist: " << dir << '\n';
+        return kExitFailure;
+    }
+    int status = 0;
+    for (const std::string& input : inputs) {
+        const std::string output = (std::filesystem::path(dir) / std::filesystem::path(input).filename()).string();
+        if (RunOne(job, input, output, input) != 0)
+            status = kExitFailure;
+    }
+    return status;
+}
+
+// "FILE: <code page> <name>" for each file.
+int RunDetect(const std::vector<std::string>& files)
+{
+    int status = 0;
+    for (const std::string& file : files) {
+        try {
+            if (!FileExists(file)) {
+                status = ReportMissingInput(file);
+                continue;
+            }
+            const int codePage = Guess(InputFile::Open(file).ReadAll(kDetectBytes));
+            std::cout << file << ": " << codePage << ' ' << CodePageName(codePage) << '\n';
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << "karvo-cli: " << e.what() << '\n';
+            status = kExitFailure;
+        }
+    }
+    return status;
 }
 
 } // namespace
@@ -122,25 +272,36 @@ int main(int argc, char** argv)
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
     app.footer("INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
+               "Characters lost on the way (written as \"?\", written by best fit, malformed input) are\n"
+               "reported on stderr with their first lines; --strict makes that a failure.\n"
                "Exit status: 0 success, 1 failure (message on stderr), 2 bad usage.");
 
-    std::string input;
-    std::string output;
+    Job job;
+    std::vector<std::string> files;
+    std::string outputDir;
+    const auto addCommon = [&](CLI::App* command, const char* filesHelp) {
+        command->add_flag("--strict", job.strict,
+                          "Fail if any character is lost: the output is then not written (exit 1)");
+        command->add_flag("-q,--quiet", job.quiet, "Do not report lost characters (failures are still reported)");
+        command
+            ->add_option("-o,--output-dir", outputDir,
+                         "Convert each FILE into DIR under its own name; a failure does not stop the others")
+            ->type_name("DIR");
+        command->add_option("FILES", files, filesHelp)->required();
+    };
 
     CLI::App* tab = app.add_subcommand("tab", "Write a tab-separated word list as \"headword /// translation\" "
                                               "lines in Shift-JIS, optionally sorted and merged");
-    bool sort = false;
-    bool merge = false;
-    tab->add_flag("--sort", sort, "Sort the lines in Windows' Japanese order, letter case ignored");
-    tab->add_flag("--merge", merge,
+    tab->add_flag("--sort", job.sort, "Sort the lines in Windows' Japanese order, letter case ignored");
+    tab->add_flag("--merge", job.merge,
                   "Merge each run of lines with one headword into one line, "
                   "its distinct translations joined by \",\"");
-    tab->add_option("INPUT", input, "Word list (byte-order mark decides UTF-8/UTF-16, else Shift-JIS)")->required();
-    tab->add_option("OUTPUT", output, "File to write (replaced)")->required();
+    addCommon(tab, "INPUT OUTPUT: the word list (byte-order mark decides UTF-8/UTF-16, else Shift-JIS) and the "
+                   "file to write (replaced); with -o, the word lists");
 
     CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS and JIS");
     int item = 0;
-    int from = 0;
+    std::string from;
     int to = 0;
     const auto codePages = CLI::IsMember({1200, 1201, 65001, 932, 50220});
     CLI::Option* itemOption =
@@ -148,21 +309,33 @@ int main(int argc, char** argv)
                          "The window's conversion: 0 UTF16 to Shift-Jis, 1 UTF16 to Jis, 2 Jis to Shift-Jis, "
                          "3 Jis to UTF16, 4 Shift-Jis to Jis, 5 Shift-Jis to UTF16, -1 as 0")
             ->check(CLI::Range(-1, 5));
-    CLI::Option* fromOption = code->add_option("--from", from,
-                                               "Source code page: 1200 UTF-16LE, 1201 UTF-16BE, "
-                                               "65001 UTF-8, 932 Shift-JIS, 50220 JIS")
-                                  ->check(codePages);
+    CLI::Option* fromOption =
+        code->add_option("--from", from,
+                         "Source code page: 1200 UTF-16LE, 1201 UTF-16BE, 65001 UTF-8, 932 Shift-JIS, 50220 JIS; "
+                         "auto: guessed for each input (byte-order mark, JIS escapes, valid UTF-8, else 932)")
+            ->check(CLI::IsMember({"1200", "1201", "65001", "932", "50220", "auto"}))
+            ->type_name("CP|auto");
     CLI::Option* toOption = code->add_option("--to", to, "Target code page, as --from")->check(codePages);
     itemOption->excludes(fromOption)->excludes(toOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);
-    code->add_option("INPUT", input, "Text file to read")->required();
-    code->add_option("OUTPUT", output, "File to write (replaced)")->required();
+    addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); with -o, the text files");
+
+    CLI::App* detect = app.add_subcommand("detect", "Print the code page that --from auto takes for each file");
+    std::vector<std::string> detectFiles;
+    detect->add_option("FILE", detectFiles, "Files to look at")->required();
 
     try {
         app.parse(argc, argv);
         if (code->parsed() && itemOption->count() == 0 && fromOption->count() == 0)
             throw CLI::RequiredError("--item or --from and --to");
+        if (!detect->parsed()) {
+            if (outputDir.empty() && files.size() != 2)
+                throw CLI::ValidationError("INPUT OUTPUT", "give INPUT and OUTPUT, or -o DIR and the files");
+            for (const std::string& file : files)
+                if (!outputDir.empty() && file == kStdio)
+                    throw CLI::ValidationError("FILES", "\"-\" cannot be converted into a folder");
+        }
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -170,19 +343,20 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
-    cli::TerminalProgress progress;
-    try {
-        if (tab->parsed())
-            return RunTab(input, output, sort, merge, progress);
+    if (detect->parsed())
+        return RunDetect(detectFiles);
+    job.tab = tab->parsed();
+    if (code->parsed()) {
         if (itemOption->count() != 0) {
             const CodePagePair pair = CodePagesForItem(item);
-            from = pair.source;
-            to = pair.target;
+            job.from = pair.source;
+            job.to = pair.target;
+        } else {
+            job.from = from == "auto" ? kAuto : std::stoi(from);
+            job.to = to;
         }
-        return RunCode(input, output, from, to, progress);
-    } catch (const std::exception& e) {
-        progress.Clear();
-        std::cerr << "karvo-cli: " << e.what() << '\n';
-        return kExitFailure;
     }
+    if (!outputDir.empty())
+        return RunMany(job, files, outputDir);
+    return RunOne(job, files[0], files[1], {});
 }

@@ -10,7 +10,9 @@ _karvo_cli_values()
 {
     case $1 in
         --item) COMPREPLY=($(compgen -W "0 1 2 3 4 5" -- "$2")) ;;
-        --from | --to) COMPREPLY=($(compgen -W "1200 1201 65001 932 50220" -- "$2")) ;;
+        --from) COMPREPLY=($(compgen -W "auto 1200 1201 65001 932 50220" -- "$2")) ;;
+        --to) COMPREPLY=($(compgen -W "1200 1201 65001 932 50220" -- "$2")) ;;
+        -o | --output-dir) COMPREPLY=($(compgen -d -- "$2")) ;;
         *) return 1 ;;
     esac
 }
@@ -19,11 +21,12 @@ _karvo_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="tab code"
+    local commands="tab code detect"
     local -A options=(
         [karvo-cli]="-h --help --version"
-        [tab]="-h --help --sort --merge"
-        [code]="-h --help --item --from --to"
+        [tab]="-h --help --sort --merge --strict -q --quiet -o --output-dir"
+        [code]="-h --help --item --from --to --strict -q --quiet -o --output-dir"
+        [detect]="-h --help"
     )
 
     local command=karvo-cli i

@@ -3,12 +3,14 @@
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
+#include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/Handoff.h"
 #include "engine/InputFile.h"
 #include "engine/StringList.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +51,8 @@ struct TextPiece {
     std::size_t normalisedCapacity = 0;
     std::u16string_view text; // what to encode: in `decoded` or in `normalised`
     bool last = false;
+    std::int64_t base = 0;         // units of text before this piece
+    std::uint64_t linesBefore = 0; // line feeds of text before this piece
 };
 
 } // namespace
@@ -61,11 +65,15 @@ struct CodeStreamConverter::State {
     std::size_t chunkSize = kCodeChunkSize;
 
     // The decoding half.
-    BomReader mark;        // the source's own mark, skipped when the input opens with it
-    bool owedLF = false;   // the text so far ends with a CR whose LF is not in it yet
-    bool lineOpen = false; // characters came since the last line break
+    BomReader mark;             // the source's own mark, skipped when the input opens with it
+    bool owedLF = false;        // the text so far ends with a CR whose LF is not in it yet
+    bool lineOpen = false;      // characters came since the last line break
+    LossLog decodeLog;          // positions: in the text with its line breaks mended
+    std::int64_t textUnits = 0; // the text's units so far
+    std::uint64_t lineFeeds = 0;
     // The encoding half.
     bool started = false; // the target's mark is written
+    LossLog encodeLog;
 
     TextPiece piece; // for Convert(), which runs both halves in turn
 
@@ -95,7 +103,12 @@ struct CodeStreamConverter::State {
             out.append(target->GetPreamble());
             started = true;
         }
+        encodeLog.SetBase(in.base);
         encoder->Encode(in.text, in.last, out);
+        encodeLog.EndPiece(static_cast<std::int64_t>(in.text.size()));
+        if (in.last)
+            encodeLog.Finish();
+        AssignLines(encodeLog.events, in.text, in.base, in.linesBefore);
     }
 
     // Decodes a piece and ends every line with CR LF as a load and a save would.
@@ -108,16 +121,29 @@ struct CodeStreamConverter::State {
     {
         std::u16string& decoded = out.decoded;
         decoded.clear();
+        const std::size_t noted = decodeLog.events.size();
         decoder->Decode(bytes, last, decoded);
 
         std::size_t i = 0;
+        const bool owedAtStart = owedLF;
+        bool inserted = false;
         if (owedLF && (!decoded.empty() || last)) {
             // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
             owedLF = false;
-            if (decoded.empty() || decoded[0] != kLF)
+            if (decoded.empty() || decoded[0] != kLF) {
                 decoded.insert(decoded.begin(), kLF); // at most once a piece
+                inserted = true;
+            }
             i = 1;
         }
+        if (decodeLog.events.size() > noted)
+            PlaceDecoded(noted, std::u16string_view(decoded).substr(inserted ? 1 : 0), owedAtStart, inserted);
+        // From here on, every line break that the piece will hold is counted where the scan for
+        // lone breaks passes it: the LF that ends it is in this piece.
+        out.base = textUnits;
+        out.linesBefore = lineFeeds;
+        if (i == 1)
+            ++lineFeeds; // the owed LF
         const std::size_t n = decoded.size();
         if (n > 0)
             lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
@@ -128,9 +154,10 @@ struct CodeStreamConverter::State {
 
         const std::u16string_view text(decoded);
         // Step over CR LF pairs until a lone break, if any.
-        for (i = FindBreak(text, SkipPairedBreaks(text, i)); i < text.size(); i = FindBreak(text, i + 2)) {
+        for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds)); i < text.size(); i = FindBreak(text, i + 2)) {
             if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
                 break;
+            ++lineFeeds;
         }
         if (i == text.size()) {
             out.text = text;
@@ -139,6 +166,33 @@ struct CodeStreamConverter::State {
             owedLF = true;
         } else {
             out.text = Normalise(text, i, last, out);
+        }
+        textUnits += static_cast<std::int64_t>(out.text.size());
+    }
+
+    // The decoder noted its replacements at their place in `decoded` (before an owed LF was put
+    // in front of it): they move to their place in the mended text, and get their lines. Each
+    // lone CR and lone LF will gain a unit, and every break ends one line.
+    void PlaceDecoded(std::size_t from, std::u16string_view decoded, bool owedAtStart, bool inserted)
+    {
+        std::size_t j = 0;
+        std::int64_t gained = inserted ? 1 : 0;
+        std::uint64_t breaks = inserted ? 1 : 0;
+        for (std::size_t k = from; k < decodeLog.events.size(); ++k) {
+            LossEvent& e = decodeLog.events[k];
+            const auto at = static_cast<std::size_t>(e.position);
+            for (; j < at && j < decoded.size(); ++j) {
+                if (decoded[j] == kLF) {
+                    ++breaks;
+                    if (j > 0 ? decoded[j - 1] != kCR : !owedAtStart)
+                        ++gained;
+                } else if (decoded[j] == kCR && (j + 1 >= decoded.size() || decoded[j + 1] != kLF)) {
+                    ++breaks;
+                    ++gained;
+                }
+            }
+            e.position = textUnits + e.position + gained;
+            e.line = lineFeeds + breaks + 1;
         }
     }
 
@@ -168,6 +222,7 @@ struct CodeStreamConverter::State {
             const bool pair = text[i] == kCR && i + 1 < n && text[i + 1] == kLF;
             *o++ = kCR;
             *o++ = kLF;
+            ++lineFeeds;
             i += pair ? 2 : 1;
         }
         return {begin, static_cast<std::size_t>(o - begin)};
@@ -190,20 +245,32 @@ struct CodeStreamConverter::State {
 
     // A position at or before the first lone break at or after `i` (the end when every break
     // there is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a
-    // time: a block is all pairs when its LFs are exactly its CRs moved on by one.
-    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i)
+    // time: a block is all pairs when its LFs are exactly its CRs moved on by one. Adds the LFs of
+    // the blocks passed over to `lineFeeds`.
+    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i, std::uint64_t& lineFeeds)
     {
         const char16_t* const s = text.data();
         const std::size_t n = text.size();
         unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
+        std::uint64_t pairs = 0;
         for (; i + kBlock <= n; i += kBlock) {
             const Breaks b = BreaksIn(s + i);
             if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
                 break;
             carry = b.cr >> (kBlock - 1);
+            pairs += kBitsSet[b.lf];
         }
+        lineFeeds += pairs;
         return i - carry;
     }
+
+    // The number of bits set in each byte value.
+    static constexpr auto kBitsSet = [] {
+        std::array<std::uint8_t, 256> bits {};
+        for (unsigned v = 0; v < 256; ++v)
+            bits[v] = static_cast<std::uint8_t>(std::popcount(v));
+        return bits;
+    }();
 
     static constexpr std::size_t kBlock = 8;
     struct Breaks {
@@ -236,6 +303,27 @@ CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage)
     state_->target = TEncoding::GetEncoding(targetCodePage);
     state_->decoder = state_->source->NewDecoder();
     state_->encoder = state_->target->NewEncoder();
+    state_->decoder->SetLossLog(&state_->decodeLog);
+    state_->encoder->SetLossLog(&state_->encodeLog);
+}
+
+LossReport CodeStreamConverter::Losses() const
+{
+    LossReport report;
+    report.targetCodePage = state_->target->CodePage();
+    MergeLosses(report, {&state_->decodeLog, &state_->encodeLog});
+    return report;
+}
+
+void CodeStreamConverter::SettleLosses(LossReport* loss) const
+{
+    if (loss == nullptr)
+        return;
+    const bool strict = loss->strict;
+    *loss = Losses();
+    loss->strict = strict;
+    if (strict && loss->Any())
+        throw ELossError();
 }
 
 CodeStreamConverter::~CodeStreamConverter() = default;
@@ -288,14 +376,15 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     report(100);
 }
 
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress)
+bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress,
+                 LossReport* loss)
 {
     const CodePagePair pair = CodePagesForItem(itemIndex);
-    return CodeConvert(inputName, outputName, pair.source, pair.target, progress);
+    return CodeConvert(inputName, outputName, pair.source, pair.target, progress, loss);
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
-                 const ProgressFn& progress)
+                 const ProgressFn& progress, LossReport* loss)
 {
     if (!FileExists(inputName))
         return false;
@@ -306,6 +395,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
         const std::string whole = input.ReadAll();
         std::string out;
         converter.Convert(whole, true, out);
+        converter.SettleLosses(loss);
         AtomicFile file(outputName);
         file.Write(out);
         file.Commit();
@@ -316,6 +406,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
     AtomicFile file(outputName);
     converter.Run(
         input.Descriptor(), inputName, input.Size(), [&file](std::string_view bytes) { file.Write(bytes); }, progress);
+    converter.SettleLosses(loss);
     file.Commit();
     return true;
 }

@@ -3,6 +3,7 @@
 // streams, so files of any size convert in bounded memory, and the bytes written are exactly
 // those of one whole load and one whole save.
 
+#include "engine/LossReport.h"
 #include "engine/Progress.h"
 
 #include <cstddef>
@@ -23,10 +24,12 @@ CodePagePair CodePagesForItem(int itemIndex);
 
 // Converts file to file. Returns false, having done nothing, when the input does not exist; true
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
+// `loss`, if given, receives what was lost on the way; with its `strict` set, a conversion that
+// loses anything writes nothing and throws ELossError (the report filled all the same).
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
-                 const ProgressFn& progress = {});
+                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
-                 const ProgressFn& progress = {});
+                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
 // The streaming core, for callers whose input or output is not a named file (standard input and
 // output). The input may be cut into pieces anywhere; all the pieces together give exactly the
@@ -50,6 +53,12 @@ public:
     // ("converting", by bytes read), which is reported on the calling thread.
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
              const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {});
+
+    // What the text has lost so far; complete once the last piece is through.
+    LossReport Losses() const;
+    // Fills `loss`, if any, with Losses(); throws ELossError when it asks to be strict and
+    // something was lost. For callers to run before they commit the output.
+    void SettleLosses(LossReport* loss) const;
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
     void SetChunkSize(std::size_t bytes);

@@ -7,6 +7,13 @@
 // partial escape, half a UTF-16 unit) until the next call; `last` flushes it. An encoder keeps
 // what it must (a pending high surrogate, the JIS mode it is in) and with `last` closes the text
 // (the JIS encoder returns to ASCII). Byte-order marks are not the codecs' business.
+//
+// Given a LossLog, a codec notes there what it cannot carry over unchanged: a decoder the
+// replacement characters it writes for malformed input (at their position in its output), an
+// encoder the characters it writes as "?" or as a similar character (at their position in its
+// input). Positions count from the start of the call's piece.
+
+#include "engine/LossReport.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +26,11 @@ public:
     virtual ~Decoder() = default;
     // Appends the UTF-16 decoded from `src` to `out`.
     virtual void Decode(std::string_view src, bool last, std::u16string& out) = 0;
+
+    void SetLossLog(LossLog* log) { loss_ = log; }
+
+protected:
+    LossLog* loss_ = nullptr;
 };
 
 class Encoder {
@@ -26,6 +38,11 @@ public:
     virtual ~Encoder() = default;
     // Appends the bytes encoded from `src` to `out`.
     virtual void Encode(std::u16string_view src, bool last, std::string& out) = 0;
+
+    void SetLossLog(LossLog* log) { loss_ = log; }
+
+protected:
+    LossLog* loss_ = nullptr;
 };
 
 // True for the five code pages above.

@@ -24,6 +24,60 @@ inline std::uint16_t CodeOf(char16_t unit)
     return t::kEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
 }
 
+constexpr char16_t DecodeCode(std::uint16_t code)
+{
+    if (code < 0x100)
+        return t::kSingleByte[code];
+    const unsigned row = t::kLeadRow[code >> 8];
+    return row == 0 ? cp932::kUnmapped : t::kDoubleByte[(row - 1) * 256 + (code & 0xFF)];
+}
+
+// The pair table with 0 where a pair makes no character, so that the decoder's fast path passes
+// over it as over a pair with 00 and malformed input is found off that path. 81 45, the one pair
+// that truly is U+30FB, keeps its character.
+constexpr auto kPairs = [] {
+    std::array<char16_t, t::kDoubleByte.size()> pairs {};
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = t::kDoubleByte[i];
+    for (unsigned lead = 0; lead < 256; ++lead) {
+        const unsigned row = t::kLeadRow[lead];
+        for (unsigned trail = 0; row != 0 && trail < 256; ++trail) {
+            if (pairs[(row - 1) * 256 + trail] == cp932::kUnmapped && !(lead == 0x81 && trail == 0x45))
+                pairs[(row - 1) * 256 + trail] = 0;
+        }
+    }
+    return pairs;
+}();
+
+// In the encoder's table, what a unit that does not come back as itself is written as: 0, which
+// no unit that reaches the table (from U+0080 on) is written as, so that only the rare path of
+// single bytes looks for it.
+constexpr std::uint16_t kLossy = 0;
+
+// The encode pages with every entry that is not a round trip marked kLossy. Pages shared by
+// several high bytes are marked where any of them loses; the slow path judges each unit again.
+constexpr auto kFastPages = [] {
+    auto pages = t::kEncodePages;
+    for (unsigned hi = 0; hi < 256; ++hi) {
+        const unsigned page = t::kEncodePageIndex[hi];
+        for (unsigned lo = 0; lo < 256; ++lo) {
+            if (DecodeCode(t::kEncodePages[page][lo]) != static_cast<char16_t>(hi << 8 | lo))
+                pages[page][lo] = kLossy;
+        }
+    }
+    return pages;
+}();
+
+inline std::uint16_t FastCodeOf(char16_t unit)
+{
+    return kFastPages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
+}
+
+inline char16_t PairOrZero(unsigned row, std::uint8_t trail)
+{
+    return kPairs[(row - 1) * 256 + trail];
+}
+
 } // namespace
 
 namespace cp932 {
@@ -59,12 +113,20 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
     // Every byte gives at most one unit; a pending lead byte before 00 adds one.
     out.resize(old + src.size() + 1);
     char16_t* d = out.data() + old;
+    const char16_t* const base = d;
+    const auto malformed = [&](char16_t* at) {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, at - base, kNoCharacter, std::u16string_view(&cp932::kUnmapped, 1));
+    };
 
     if (pendingLead_ != 0 && s < end) {
         const char16_t c = PairAt(t::kLeadRow[pendingLead_], *s);
         if (c == 0) {
+            malformed(d);
             *d++ = cp932::kUnmapped;
         } else {
+            if (PairOrZero(t::kLeadRow[pendingLead_], *s) == 0)
+                malformed(d);
             *d++ = c;
             ++s;
         }
@@ -89,20 +151,39 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
             ++s;
             break;
         }
-        const char16_t c = PairAt(row, s[1]);
+        const char16_t c = PairOrZero(row, s[1]);
         if (c != 0) {
             *d++ = c;
             s += 2;
         } else {
-            *d++ = cp932::kUnmapped; // the 00 is read next, on its own
-            ++s;
+            malformed(d);
+            *d++ = cp932::kUnmapped;
+            s += s[1] == 0 ? 1 : 2; // a 00 is read next, on its own
         }
     }
     if (last && pendingLead_ != 0) {
+        malformed(d);
         *d++ = cp932::kUnmapped;
         pendingLead_ = 0;
     }
     out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+std::uint8_t* Cp932Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
+{
+    const std::uint16_t code = CodeOf(unit);
+    const char16_t became = DecodeCode(code);
+    if (loss_ && became != unit)
+        loss_->Note(code == '?' ? LossKind::Unmappable : LossKind::BestFit, position, unit,
+                    std::u16string_view(&became, 1));
+    if (code < 0x100) {
+        *d++ = static_cast<std::uint8_t>(code);
+    } else {
+        d[0] = static_cast<std::uint8_t>(code >> 8);
+        d[1] = static_cast<std::uint8_t>(code);
+        d += 2;
+    }
+    return d;
 }
 
 void Cp932Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& out)
@@ -121,14 +202,16 @@ void Cp932Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& o
             d += n;
             continue;
         }
-        const std::uint16_t code = CodeOf(u);
+        const std::uint16_t code = FastCodeOf(u);
         ++s;
-        if (code < 0x100) {
-            *d++ = static_cast<std::uint8_t>(code);
-        } else {
+        if (code >= 0x100) {
             d[0] = static_cast<std::uint8_t>(code >> 8);
             d[1] = static_cast<std::uint8_t>(code);
             d += 2;
+        } else if (code != kLossy) {
+            *d++ = static_cast<std::uint8_t>(code);
+        } else {
+            d = PutLossy(u, s - 1 - src.data(), d);
         }
     }
     out.resize(static_cast<std::size_t>(d - begin));

@@ -8,6 +8,7 @@
 
 #include "engine/Codec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ private:
 class Cp932Encoder final : public Encoder {
 public:
     void Encode(std::u16string_view src, bool last, std::string& out) override;
+
+private:
+    // A unit that is not written as itself: written, and noted when it is a loss.
+    std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
 };
 
 // Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.

@@ -48,6 +48,13 @@ public:
     using Exception::Exception;
 };
 
+// "文字が失われるため出力しませんでした": a strict conversion lost characters (LossReport says
+// which); nothing was written, an existing output file is as it was.
+class ELossError : public Exception {
+public:
+    ELossError() : Exception("文字が失われるため出力しませんでした") {}
+};
+
 // Not a failure: the caller asked the work to stop through its progress callback. Nothing was
 // written; an output file that existed is as it was.
 class Cancelled : public Exception {

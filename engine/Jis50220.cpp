@@ -58,21 +58,53 @@ constexpr bool InRange(std::uint8_t row, std::uint8_t cell)
     return row >= kFirstRow && row <= kLastRow && cell >= kFirstCell && cell <= kLastCell;
 }
 
-// The fast codecs' tables, derived from the 932 tables when the program is compiled.
+// A code that makes no character; 21 26 (932's 81 45) is the one that truly is U+30FB.
+constexpr bool IsMalformed(char16_t unit, std::uint8_t row, std::uint8_t cell)
+{
+    return unit == kUnmapped && !(row == 0x21 && cell == 0x26);
+}
+
+// What a value of the encoder's table reads back as.
+constexpr char16_t ReadBack(std::uint16_t value)
+{
+    return value <= 0xFF ? t::kSingleByte[value]
+                         : JisCodeToUnit(static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value));
+}
+
+// The fast codecs' tables, derived from the 932 tables when the program is compiled. The decoding
+// table holds 0 where a code makes no character, so that such a code leaves the fast path.
 constexpr auto kJisDecode = [] {
     std::array<char16_t, kRows * kCells> table {};
-    for (std::size_t r = 0; r < kRows; ++r)
-        for (std::size_t c = 0; c < kCells; ++c)
-            table[r * kCells + c] =
-                JisCodeToUnit(static_cast<std::uint8_t>(kFirstRow + r), static_cast<std::uint8_t>(kFirstCell + c));
+    for (std::size_t r = 0; r < kRows; ++r) {
+        for (std::size_t c = 0; c < kCells; ++c) {
+            const auto row = static_cast<std::uint8_t>(kFirstRow + r);
+            const auto cell = static_cast<std::uint8_t>(kFirstCell + c);
+            const char16_t unit = JisCodeToUnit(row, cell);
+            table[r * kCells + c] = IsMalformed(unit, row, cell) ? 0 : unit;
+        }
+    }
     return table;
 }();
+
+// In the encoder's table, a unit that does not come back as itself (best fit, "?", half-width
+// katakana written full-width): 0, which no unit that reaches the table (from U+0080 on) is
+// written as, so that it leaves the fast loops where they end anyway.
+constexpr std::uint16_t kLossy = 0;
 
 constexpr auto kJisEncodePages = [] {
     std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages {};
     for (std::size_t p = 0; p < pages.size(); ++p)
         for (std::size_t i = 0; i < 256; ++i)
             pages[p][i] = JisValueOf(t::kEncodePages[p][i]);
+    // Pages shared by several high bytes are marked where any of them loses; the slow path judges
+    // each unit again.
+    for (unsigned hi = 0; hi < 256; ++hi) {
+        const unsigned page = t::kEncodePageIndex[hi];
+        for (unsigned lo = 0; lo < 256; ++lo) {
+            if (ReadBack(JisValueOf(t::kEncodePages[page][lo])) != static_cast<char16_t>(hi << 8 | lo))
+                pages[page][lo] = kLossy;
+        }
+    }
     return pages;
 }();
 
@@ -148,9 +180,13 @@ char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
         }
         pendingLength_ = 0; // a lead byte in double-byte mode
         if (!BreaksPair(byte)) {
-            *d++ = InRange(pending_[0], byte) ? JisCodeToUnit(pending_[0], byte) : kUnmapped;
+            const char16_t unit = InRange(pending_[0], byte) ? JisCodeToUnit(pending_[0], byte) : kUnmapped;
+            if (IsMalformed(unit, pending_[0], byte))
+                NoteMalformed(d);
+            *d++ = unit;
             return d;
         }
+        NoteMalformed(d);
         *d++ = kUnmapped;
     }
     switch (byte) {
@@ -164,7 +200,10 @@ char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
     }
     const Mode mode = Current();
     if (mode != Mode::DoubleByte) {
-        *d++ = ReadSingle(byte, mode == Mode::Katakana);
+        const char16_t unit = ReadSingle(byte, mode == Mode::Katakana);
+        if (unit == kUnmapped) // a lead byte of 932, alone
+            NoteMalformed(d);
+        *d++ = unit;
     } else if (byte == kCr || byte == kLf) {
         *d++ = byte;
     } else {
@@ -193,6 +232,7 @@ char16_t* Jis50220Decoder::Flush(char16_t* d)
     if (pendingLength_ != 0 && pending_[0] == kEsc)
         d = Unwind(d);
     if (pendingLength_ != 0) {
+        NoteMalformed(d);
         *d++ = kUnmapped; // a lead byte with nothing after it
         pendingLength_ = 0;
     }
@@ -207,6 +247,7 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
     // A byte gives at most one unit; the up to three bytes held from the last chunk add three.
     out.resize(old + src.size() + 3);
     char16_t* d = out.data() + old;
+    noteBase_ = d;
 
     while (s < end) {
         if (pendingLength_ == 0) {
@@ -217,7 +258,10 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
                     const unsigned cell = s[1] - static_cast<unsigned>(kFirstCell);
                     if (row >= kRows || cell >= kCells)
                         break;
-                    *d++ = kJisDecode[row * kCells + cell];
+                    const char16_t unit = kJisDecode[row * kCells + cell];
+                    if (unit == 0)
+                        break;
+                    *d++ = unit;
                     s += 2;
                 }
             } else if (mode == Mode::Ascii) {
@@ -241,6 +285,32 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
     out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
+// A unit that is not written as itself: written in the mode its value needs, and noted when it is
+// a loss.
+std::uint8_t* Jis50220Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
+{
+    const std::uint16_t code = cp932::EncodeUnit(unit);
+    const std::uint16_t value = JisValueOf(code);
+    const char16_t became = ReadBack(value);
+    if (loss_ && became != unit)
+        loss_->Note(code == '?' ? LossKind::Unmappable : LossKind::BestFit, position, unit,
+                    std::u16string_view(&became, 1));
+    if (value <= 0xFF) {
+        if (doubleByteMode_)
+            d = std::copy_n("\x1B(B", 3, d);
+        doubleByteMode_ = false;
+        *d++ = static_cast<std::uint8_t>(value);
+    } else {
+        if (!doubleByteMode_)
+            d = std::copy_n("\x1B$B", 3, d);
+        doubleByteMode_ = true;
+        d[0] = static_cast<std::uint8_t>(value >> 8);
+        d[1] = static_cast<std::uint8_t>(value);
+        d += 2;
+    }
+    return d;
+}
+
 void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& out)
 {
     const std::size_t old = out.size();
@@ -253,6 +323,7 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
     const char16_t* const end = s + src.size();
 
     while (s < end) {
+        std::uint16_t value = 0;
         if (!doubleByteMode_) {
             while (s < end) {
                 if (*s < 0x80) {
@@ -261,19 +332,24 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
                     d += n;
                     continue;
                 }
-                const std::uint16_t value = FastValueOf(*s);
-                if (value > 0xFF)
+                value = FastValueOf(*s);
+                if (static_cast<std::uint16_t>(value - 1) >= 0xFF) // a JIS code, or kLossy
                     break;
                 *d++ = static_cast<std::uint8_t>(value);
                 ++s;
             }
             if (s == end)
                 break;
+            if (value == kLossy) {
+                d = PutLossy(*s, s - src.data(), d);
+                ++s;
+                continue;
+            }
             d = std::copy_n("\x1B$B", 3, d);
             doubleByteMode_ = true;
         }
         while (s < end) {
-            const std::uint16_t value = FastValueOf(*s);
+            value = FastValueOf(*s);
             if (value <= 0xFF)
                 break;
             d[0] = static_cast<std::uint8_t>(value >> 8);
@@ -283,6 +359,11 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
         }
         if (s == end)
             break;
+        if (value == kLossy) {
+            d = PutLossy(*s, s - src.data(), d);
+            ++s;
+            continue;
+        }
         d = std::copy_n("\x1B(B", 3, d);
         doubleByteMode_ = false;
     }

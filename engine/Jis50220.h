@@ -19,6 +19,7 @@
 
 #include "engine/Codec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,12 +76,19 @@ private:
     char16_t* Unwind(char16_t* d);
     char16_t* Flush(char16_t* d);
     Mode Current() const { return shiftedOut_ ? Mode::Katakana : mode_; }
+    // Before a replacement for malformed input is written at `d`.
+    void NoteMalformed(const char16_t* d)
+    {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, d - noteBase_, kNoCharacter, u"\u30FB");
+    }
 
     Mode mode_ = Mode::Ascii; // chosen by the last escape sequence
     bool shiftedOut_ = false; // SO seen, SI not yet
     // An escape sequence begun (starting with ESC), or a lead byte in double-byte mode.
     std::uint8_t pending_[4] = {};
     std::uint8_t pendingLength_ = 0;
+    const char16_t* noteBase_ = nullptr; // where the current call's output starts
 };
 
 class Jis50220Encoder final : public Encoder {
@@ -88,6 +96,8 @@ public:
     void Encode(std::u16string_view src, bool last, std::string& out) override;
 
 private:
+    std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
+
     bool doubleByteMode_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Encoding.h"
+#include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
 #include "engine/InputFile.h"
@@ -30,6 +31,10 @@ constexpr int kLinearSearchLimit = 16;
 // A group this long is probably one of very many lines (a file without TABs is one group).
 constexpr std::size_t kBigGroup = 4096;
 
+// In AnsiTables::written, a unit that the ANSI code page does not hold as itself: neither one byte
+// nor two, so that writing it leaves the fast path.
+constexpr std::uint16_t kLossy = 0x100;
+
 // What every UTF-16 code unit becomes on its way to the ANSI code page and back, and the bytes it
 // is written as. The code page is a character-by-character mapping (a surrogate, paired or not,
 // becomes one "?" per unit), so these tables, made once with the codec itself, reduce and write a
@@ -37,7 +42,7 @@ constexpr std::size_t kBigGroup = 4096;
 struct AnsiTables {
     std::array<char16_t, 0x10000> reduced;      // the unit after the round trip
     std::array<std::uint16_t, 0x10000> code;    // the 932 code of a unit: one byte as 0x00XX, two as 0xLLTT
-    std::array<std::uint16_t, 0x10000> written; // the 932 code of the unit's reduced form
+    std::array<std::uint16_t, 0x10000> written; // code, or kLossy when the unit does not come back as itself
 };
 
 const AnsiTables& Tables()
@@ -55,7 +60,7 @@ const AnsiTables& Tables()
                                                                   static_cast<std::uint8_t>(bytes[1]));
         }
         for (std::uint32_t unit = 0; unit < 0x10000; ++unit)
-            result->written[unit] = result->code[result->reduced[unit]];
+            result->written[unit] = result->reduced[unit] == unit ? result->code[unit] : kLossy;
         return result;
     }();
     return *tables;
@@ -66,19 +71,32 @@ const std::array<char16_t, 0x10000>& AnsiRoundTripTable()
     return Tables().reduced;
 }
 
-// The line as the ANSI code page holds it, every TAB written as the separator.
-std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0x10000>& table)
+// Notes a unit that the ANSI code page does not hold as itself, `at` units into the text.
+void NoteReduced(LossLog* loss, std::ptrdiff_t at, char16_t unit, char16_t reduced)
+{
+    if (loss)
+        loss->Note(reduced == u'?' ? LossKind::Unmappable : LossKind::BestFit, at, unit,
+                   std::u16string_view(&reduced, 1));
+}
+
+// The line as the ANSI code page holds it, every TAB written as the separator. What is lost is
+// noted in `loss`, if any, at its distance from the line's start.
+std::u16string ReduceLine(std::u16string_view line, const std::array<char16_t, 0x10000>& table, LossLog* loss = nullptr)
 {
     std::size_t tabs = 0;
     for (char16_t c : line)
         tabs += c == u'\t';
     std::u16string out(line.size() + tabs * (kSeparator.size() - 1), u'\0');
     char16_t* d = out.data();
-    for (char16_t c : line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i];
         if (c == u'\t') {
             d = std::copy(kSeparator.begin(), kSeparator.end(), d);
         } else {
-            *d++ = table[c];
+            const char16_t r = table[c];
+            if (r != c) [[unlikely]]
+                NoteReduced(loss, static_cast<std::ptrdiff_t>(i), c, r);
+            *d++ = r;
         }
     }
     return out;
@@ -300,6 +318,14 @@ struct TabStreamConverter::State {
     std::size_t scanned = 0;          // leading units of `text` known to hold no line break
     bool skipLf = false;              // the last line ended with a CR at the very end of the text
 
+    // What is lost, positions counted in the decoded text: the decoder's replacements, and the
+    // characters that the ANSI code page does not hold.
+    LossLog decodeLog;
+    LossLog reduceLog;
+    std::int64_t dropped = 0; // units of the decoded text before `text`
+    std::uint64_t lines = 0;  // lines cut so far
+    std::size_t unplaced = 0; // the first decoder event without its line
+
     std::unique_ptr<char16_t[]> converted; // the current line, converted (merging only)
     std::size_t convertedCapacity = 0;
     bool groupOpen = false;  // a group's headword and separator are written, its line break not yet
@@ -316,10 +342,25 @@ struct TabStreamConverter::State {
                 return;
             const TEncoding* encoding = mark.Mark().encoding;
             decoder = (encoding != nullptr ? *encoding : TEncoding::GetDefault()).NewDecoder();
+            decoder->SetLossLog(&decodeLog);
+            decodeLog.SetBase(dropped + static_cast<std::int64_t>(text.size()));
             decoder->Decode(mark.Held(), false, text);
         }
+        decodeLog.SetBase(dropped + static_cast<std::int64_t>(text.size()));
         decoder->Decode(bytes, last, text);
         CutLines(last);
+        if (last) {
+            decodeLog.Finish();
+            reduceLog.Finish();
+        }
+    }
+
+    // Gives the decoder's events up to `end` (a position in `text`) the line now being cut.
+    void PlaceDecoded(std::size_t end)
+    {
+        const std::int64_t limit = dropped + static_cast<std::int64_t>(end);
+        for (; unplaced < decodeLog.events.size() && decodeLog.events[unplaced].position <= limit; ++unplaced)
+            decodeLog.events[unplaced].line = lines;
     }
 
     // Cuts the text into lines at CR, LF and CR LF as a load does, keeping an unended last line
@@ -339,6 +380,9 @@ struct TabStreamConverter::State {
             std::size_t end = FindBreak(s, n, from);
             if (end == n)
                 break;
+            ++lines;
+            if (unplaced < decodeLog.events.size())
+                PlaceDecoded(end);
             Line(std::u16string_view(s + start, end - start));
             if (s[end] == u'\r') {
                 if (end + 1 < n) {
@@ -352,14 +396,20 @@ struct TabStreamConverter::State {
         }
         if (last) {
             // A text that ends with a break has no further, empty line.
-            if (start < n)
+            if (start < n) {
+                ++lines;
+                if (unplaced < decodeLog.events.size())
+                    PlaceDecoded(n);
                 Line(std::u16string_view(s + start, n - start));
+            }
+            dropped += static_cast<std::int64_t>(n);
             text.clear();
             scanned = 0;
             skipLf = false;
             if (groupOpen)
                 EndGroup();
         } else {
+            dropped += static_cast<std::int64_t>(start);
             text.erase(0, start);
             scanned = text.size();
         }
@@ -367,8 +417,10 @@ struct TabStreamConverter::State {
 
     void Line(std::u16string_view line)
     {
+        reduceLog.SetLine(lines);
+        reduceLog.SetBase(dropped + (line.data() - text.data()));
         if (collected) {
-            collected->push_back(ReduceLine(line, tables.reduced));
+            collected->push_back(ReduceLine(line, tables.reduced, &reduceLog));
             return;
         }
         if (merge) {
@@ -377,12 +429,24 @@ struct TabStreamConverter::State {
         }
         // Reduced, TABs written as the separator, encoded, CR LF: all in one pass.
         char* d = out.Room(kSeparator.size() * line.size() + 2);
-        for (const char16_t c : line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char16_t c = line[i];
             if (c == u'\t') {
                 std::memcpy(d, " /// ", kSeparator.size());
                 d += kSeparator.size();
+                continue;
+            }
+            const std::uint16_t code = tables.written[c];
+            if (code < kLossy) {
+                *d++ = static_cast<char>(code);
+            } else if (code > kLossy) {
+                d[0] = static_cast<char>(code >> 8);
+                d[1] = static_cast<char>(code);
+                d += 2;
             } else {
-                d = PutCode(d, tables.written[c]);
+                const char16_t r = tables.reduced[c];
+                NoteReduced(&reduceLog, static_cast<std::ptrdiff_t>(i), c, r);
+                d = PutCode(d, tables.code[r]);
             }
         }
         *d++ = '\r';
@@ -413,11 +477,15 @@ struct TabStreamConverter::State {
             converted = std::make_unique_for_overwrite<char16_t[]>(convertedCapacity);
         }
         char16_t* d = converted.get();
-        for (const char16_t c : line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char16_t c = line[i];
             if (c == u'\t') {
                 d = std::copy(kSeparator.begin(), kSeparator.end(), d);
             } else {
-                *d++ = tables.reduced[c];
+                const char16_t r = tables.reduced[c];
+                if (r != c) [[unlikely]]
+                    NoteReduced(&reduceLog, static_cast<std::ptrdiff_t>(i), c, r);
+                *d++ = r;
             }
         }
         MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(d - converted.get())));
@@ -482,6 +550,25 @@ void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::func
     Flush(false, sink);
 }
 
+LossReport TabStreamConverter::Losses() const
+{
+    LossReport report;
+    report.targetCodePage = kAnsiCodePage;
+    MergeLosses(report, {&state_->decodeLog, &state_->reduceLog});
+    return report;
+}
+
+void TabStreamConverter::SettleLosses(LossReport* loss) const
+{
+    if (loss == nullptr)
+        return;
+    const bool strict = loss->strict;
+    *loss = Losses();
+    loss->strict = strict;
+    if (strict && loss->Any())
+        throw ELossError();
+}
+
 void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines)
 {
     state_->collected = lines;
@@ -529,7 +616,7 @@ void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSiz
 // The conversion without sorting, from file to file a piece at a time. False, having done nothing,
 // when the output would rewrite the input in place before it is read: the caller loads it whole.
 bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
-                   const ProgressFn& progress)
+                   const ProgressFn& progress, LossReport* loss)
 {
     InputFile input = InputFile::Open(inputName);
     if (SaveWouldRewriteInput(input.Descriptor(), outputName))
@@ -539,6 +626,7 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
     TabStreamConverter stream(merge);
     PhaseProgress phase(progress, "converting", KnownSize(input));
     ReadInto(stream, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
+    stream.SettleLosses(loss);
     ReportProgress(progress, "writing", 0);
     file.Commit();
     ReportFinished(progress, "writing");
@@ -547,8 +635,8 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 
 } // namespace
 
-void TabConverter::ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
-                                 const ProgressFn& progress)
+void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
+                                 const ProgressFn& progress, LossReport* loss)
 {
     // The lines are converted as they are read and go straight into StrListTmp2; after sorting
     // they are merged and encoded straight into the output's bytes, each let go once written.
@@ -556,7 +644,6 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     TabStreamConverter stream(merge);
     std::optional<heap::Room> room;
     {
-        InputFile input = InputFile::Open(inputName);
         // About what the lines of a dictionary take: two bytes a character and a block each.
         const std::size_t size = std::min(KnownSize(input), std::size_t {1} << 36);
         room.emplace(size * 3);
@@ -565,6 +652,8 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
         ReadInto(stream, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
     }
+    // Everything that can be lost is lost in reading.
+    stream.SettleLosses(loss);
     ReportProgress(progress, "converting", 0);
     StrListTmp2.SetSorted(false);
     StrListTmp2.SetLines(std::move(lines));
@@ -576,8 +665,15 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     ReportProgress(progress, "sorting", 100);
     lines = StrListTmp2.TakeLines();
 
-    AtomicFile file(outputName);
-    const auto sink = [&file](std::string_view bytes) { file.Write(bytes); };
+    std::optional<AtomicFile> file;
+    if (outputName != nullptr)
+        file.emplace(*outputName);
+    const auto sink = [&file, outputSink](std::string_view bytes) {
+        if (file)
+            file->Write(bytes);
+        else
+            (*outputSink)(bytes);
+    };
     {
         PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -594,13 +690,31 @@ void TabConverter::ConvertSorted(const std::string& inputName, const std::string
     }
     if (merge)
         ReportProgress(progress, "writing", 0);
-    file.Commit();
+    if (file)
+        file->Commit();
     if (merge)
         ReportFinished(progress, "writing");
 }
 
+void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
+                                 const ProgressFn& progress, LossReport* loss)
+{
+    InputFile input = InputFile::Borrow(inputFd, inputName);
+    StrListTmp1.TakeLines();
+    StrListTmp2.TakeLines();
+    StrListTmp3.TakeLines();
+    if (sort) {
+        ConvertSorted(input, merge, nullptr, &sink, progress, loss);
+        return;
+    }
+    TabStreamConverter stream(merge);
+    PhaseProgress phase(progress, "converting", KnownSize(input));
+    ReadInto(stream, input, streamChunkSize_, phase, sink);
+    stream.SettleLosses(loss);
+}
+
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
-                           const ProgressFn& progress)
+                           const ProgressFn& progress, LossReport* loss)
 {
     if (!FileExists(inputName))
         return false;
@@ -611,22 +725,31 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     StrListTmp3.TakeLines();
 
     if (sortIndex == 0) {
-        ConvertSorted(inputName, outputName, mergeIndex == 0, progress);
+        InputFile input = InputFile::Open(inputName);
+        ConvertSorted(input, mergeIndex == 0, &outputName, nullptr, progress, loss);
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress))
+    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress, loss))
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
     ReportProgress(progress, "reading", 0);
-    StrListTmp1.LoadFromFile(inputName);
+    const std::string whole = ReadWholeFile(inputName);
     ReportProgress(progress, "reading", 100);
 
-    ConvertLoadedLines(sortIndex == 0, mergeIndex == 0, progress);
+    ReportProgress(progress, "converting", 0);
+    TabStreamConverter stream(mergeIndex == 0);
+    std::string converted;
+    stream.Feed(whole, true, [&converted](std::string_view bytes) { converted.append(bytes); });
+    stream.Flush(true, [&converted](std::string_view bytes) { converted.append(bytes); });
+    stream.SettleLosses(loss);
+    ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "writing", 0);
-    StrListTmp3.SaveToFile(outputName);
+    AtomicFile file(outputName);
+    file.Write(converted);
+    file.Commit();
     ReportFinished(progress, "writing");
     return true;
 }

@@ -2,10 +2,12 @@
 // The dictionary conversion: a tab-separated word list becomes lines "headword /// translation",
 // optionally sorted in Windows' Japanese order and with runs of one headword merged.
 
+#include "engine/LossReport.h"
 #include "engine/Progress.h"
 #include "engine/StringList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,14 +16,27 @@
 
 namespace karvo {
 
+class InputFile;
+
 class TabConverter {
 public:
     // The whole conversion from file to file. sortIndex / mergeIndex are the window's choices:
     // 0 sorts / merges, any other value (-1 included) keeps the order / every line.
     // Returns false, having done nothing, when the input file does not exist; true when the
-    // output has been written. Failures of loading and saving are thrown.
+    // output has been written. Failures of loading and saving are thrown. `loss`, if given,
+    // receives what was lost on the way; with its `strict` set, a conversion that loses anything
+    // writes nothing and throws ELossError (the report filled all the same).
     bool Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
-                 const ProgressFn& progress = {});
+                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
+
+    using Sink = std::function<void(std::string_view)>;
+
+    // The conversion from an open descriptor (read to its end, not closed) to `sink`, for inputs
+    // and outputs that are not named files (standard input and output). The bytes are those that
+    // Convert() writes. Failures as for Convert(); with `loss` strict, ELossError is thrown before
+    // sorted output reaches `sink`, but unsorted output streams and may already be there.
+    void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
+                       const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
     // The steps after loading: StrListTmp1 (already loaded) -> StrListTmp3 (ready to save).
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
@@ -38,8 +53,9 @@ public:
     TStringList StrListYakuAll; // distinct translations of the group being written
 
 private:
-    void ConvertSorted(const std::string& inputName, const std::string& outputName, bool merge,
-                       const ProgressFn& progress);
+    // Writes to the file `outputName`, made safely, when given; else to `outputSink`.
+    void ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
+                       const ProgressFn& progress, LossReport* loss);
 
     std::size_t streamChunkSize_ = std::size_t {1} << 18;
 };
@@ -66,6 +82,12 @@ public:
     void FeedConverted(std::u16string_view line);
     // Hands what is written so far to `sink`; with `last` the output is ended first.
     void Flush(bool last, const std::function<void(std::string_view)>& sink);
+
+    // What the input has lost so far (target: the ANSI code page); complete after the last piece.
+    LossReport Losses() const;
+    // Fills `loss`, if any, with Losses(); throws ELossError when it asks to be strict and
+    // something was lost. For callers to run before they commit the output.
+    void SettleLosses(LossReport* loss) const;
 
 private:
     struct State;

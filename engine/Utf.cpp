@@ -33,9 +33,18 @@ char16_t* PutCodePoint(std::uint32_t cp, char16_t* d)
     return d;
 }
 
+// Notes a U+FFFD about to be written at `d` for malformed input.
+void NoteMalformed(LossLog* loss, const char16_t* base, const char16_t* d)
+{
+    if (loss)
+        loss->Note(LossKind::Malformed, d - base, kNoCharacter, std::u16string_view(&kReplacement, 1));
+}
+
 // One step of the WHATWG UTF-8 decoder. Returns false when `b` ended a malformed sequence without
-// belonging to it: the sequence has given its U+FFFD and `b` must be fed again.
-bool Utf8Step(Utf8Decoder::State& st, std::uint8_t b, char16_t*& d)
+// belonging to it: the sequence has given its U+FFFD and `b` must be fed again. Replacements are
+// noted in `loss`, if any, at their distance from `base`.
+bool Utf8Step(Utf8Decoder::State& st, std::uint8_t b, char16_t*& d, LossLog* loss = nullptr,
+              const char16_t* base = nullptr)
 {
     if (st.needed == 0) {
         if (b < 0x80) {
@@ -58,12 +67,14 @@ bool Utf8Step(Utf8Decoder::State& st, std::uint8_t b, char16_t*& d)
             st.needed = 3;
             st.codePoint = b & 0x07u;
         } else {
+            NoteMalformed(loss, base, d);
             *d++ = kReplacement;
         }
         return true;
     }
     if (b < st.lower || b > st.upper) {
         st = {};
+        NoteMalformed(loss, base, d);
         *d++ = kReplacement;
         return false;
     }
@@ -119,9 +130,10 @@ void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
     // off by the previous chunk adds at most one.
     out.resize(old + src.size() + 2);
     char16_t* d = out.data() + old;
+    const char16_t* const base = d;
 
     while (state_.needed != 0 && s < end) {
-        if (Utf8Step(state_, *s, d))
+        if (Utf8Step(state_, *s, d, loss_, base))
             ++s;
     }
     while (s < end) {
@@ -165,11 +177,12 @@ void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         }
         // Malformed, or cut off by the end of the chunk: settle it one byte at a time.
         do {
-            if (Utf8Step(state_, *s, d))
+            if (Utf8Step(state_, *s, d, loss_, base))
                 ++s;
         } while (state_.needed != 0 && s < end);
     }
     if (last && state_.needed != 0) {
+        NoteMalformed(loss_, base, d);
         *d++ = kReplacement;
         state_ = {};
     }
@@ -186,11 +199,17 @@ void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
 
+    const auto lone = [this, &src](const char16_t* at) {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, at - src.data(), *at, std::u16string_view(&kReplacement, 1));
+    };
     if (pendingHigh_ != 0 && s < end) {
         if (IsLowSurrogate(*s)) {
             d = PutUtf8(Combine(pendingHigh_, *s), d);
             ++s;
         } else {
+            if (loss_)
+                loss_->Note(LossKind::Malformed, -1, pendingHigh_, std::u16string_view(&kReplacement, 1));
             d = PutUtf8(kReplacement, d);
         }
         pendingHigh_ = 0;
@@ -213,11 +232,15 @@ void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
             pendingHigh_ = u;
             ++s;
         } else {
+            lone(s);
             d = PutUtf8(kReplacement, d);
             ++s;
         }
     }
     if (last && pendingHigh_ != 0) {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, static_cast<std::ptrdiff_t>(src.size()) - 1, pendingHigh_,
+                        std::u16string_view(&kReplacement, 1));
         d = PutUtf8(kReplacement, d);
         pendingHigh_ = 0;
     }
@@ -255,6 +278,9 @@ void Utf16Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         oddByte_ = s[n - 1];
     }
     if (last && hasOddByte_) {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, d - (out.data() + old), kNoCharacter,
+                        std::u16string_view(&kReplacement, 1));
         *d++ = kReplacement;
         hasOddByte_ = false;
     }

@@ -610,6 +610,38 @@ private slots:
         QVERIFY(!boxes.boxes.at(0).busyCursor);
     }
 
+    // What a conversion lost is told on a second line of the completion message, by both tools.
+    void lossIsToldOnASecondLine_data()
+    {
+        QTest::addColumn<bool>("dictionary");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        // UTF-16LE: "A" CR LF U+301C (the wave dash Shift-JIS has no cell for).
+        QTest::newRow("code, UTF16 to Shift-Jis")
+            << false << QByteArray::fromHex("fffe41000d000a001c30")
+            << QStringLiteral("変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+        // UTF-8 with its mark: "a" TAB "b" CR LF U+301C TAB "x".
+        QTest::newRow("dictionary") << true << QByteArray::fromHex("efbbbf6109620d0ae3809c0978")
+                                    << QStringLiteral(
+                                           "変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+    }
+    void lossIsToldOnASecondLine()
+    {
+        QFETCH(bool, dictionary);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        QVERIFY(WriteAll(in, input));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(dictionary ? form->dictInputBox : form->codeInputBox, in);
+        Type(dictionary ? form->dictOutputBox : form->codeOutputBox, PathOf(QStringLiteral("out.txt")));
+        QTest::mouseClick(dictionary ? form->dictConvertButton : form->codeConvertButton, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, message);
+    }
+
     // An input that names no file: the click says so, naming the full path, and writes nothing.
     void convertingWithoutAnInputSaysWhy_data()
     {
@@ -667,7 +699,8 @@ private slots:
     {
         QFETCH(bool, codeTool);
         const QString in = PathOf(QStringLiteral("in.txt"));
-        QVERIFY(WriteAll(in, QByteArray("a\tb\r\n")));
+        // What each tool reads without loss: the code tool's first item reads UTF-16LE.
+        QVERIFY(WriteAll(in, codeTool ? QByteArray::fromHex("610009006200") : QByteArray("a\tb\r\n")));
         MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);

@@ -1,0 +1,109 @@
+#include "cli/LossMessage.h"
+
+#include "engine/DetectCodePage.h"
+
+#include <cstdio>
+
+namespace karvo::cli {
+
+namespace {
+
+std::string Utf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Whether a terminal can show the character itself.
+bool Printable(char32_t c)
+{
+    return c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFD && c <= 0x10FFFF;
+}
+
+std::string CodePoint(char32_t c)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    std::string out = buffer;
+    if (Printable(c)) {
+        out += ' ';
+        out += Utf8(c);
+    }
+    return out;
+}
+
+std::string Characters(std::uint64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " character" : " characters");
+}
+
+// The characters of a UTF-16 text (pairs joined).
+std::u32string CodePoints(const std::u16string& text)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out += u;
+        }
+    }
+    return out;
+}
+
+std::string Became(const LossPlace& place)
+{
+    const std::u32string text = CodePoints(place.became);
+    bool plain = place.kind != LossKind::Malformed || place.became == u"?";
+    for (const char32_t c : text)
+        plain = plain && Printable(c);
+    std::string out;
+    for (const char32_t c : text) {
+        if (!out.empty() && !plain)
+            out += ' ';
+        out += plain ? Utf8(c) : CodePoint(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string LossMessage(const LossReport& report, const std::string& prefix)
+{
+    std::string out;
+    const std::string target(CodePageName(report.targetCodePage));
+    if (report.unmappable != 0)
+        out += prefix + Characters(report.unmappable) + " could not be written in " + target + " and became \"?\"\n";
+    if (report.bestFit != 0)
+        out += prefix + Characters(report.bestFit) + (report.bestFit == 1 ? " was" : " were") + " written in " +
+               target + " as a similar character (best fit)\n";
+    if (report.malformed != 0)
+        out += prefix + std::to_string(report.malformed) +
+               (report.malformed == 1 ? " malformed sequence in the input was replaced\n"
+                                      : " malformed sequences in the input were replaced\n");
+    for (const LossPlace& place : report.places) {
+        out += "  line " + std::to_string(place.line) + ": ";
+        out += place.character == kNoCharacter ? std::string("malformed input") : CodePoint(place.character);
+        out += " -> " + Became(place) + "\n";
+    }
+    return out;
+}
+
+} // namespace karvo::cli
