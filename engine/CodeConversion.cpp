@@ -7,6 +7,7 @@
 #include "engine/FileIo.h"
 #include "engine/Handoff.h"
 #include "engine/InputFile.h"
+#include "engine/LineCutter.h"
 #include "engine/StringList.h"
 
 #include <algorithm>
@@ -231,16 +232,7 @@ struct CodeStreamConverter::State {
     // The position of the first CR or LF at or after `i`, or the end.
     static std::size_t FindBreak(std::u16string_view text, std::size_t i)
     {
-        const char16_t* const s = text.data();
-        const std::size_t n = text.size();
-        for (; i + kBlock <= n; i += kBlock) {
-            const Breaks b = BreaksIn(s + i);
-            if ((b.cr | b.lf) != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(b.cr | b.lf));
-        }
-        while (i < n && s[i] != kCR && s[i] != kLF)
-            ++i;
-        return i;
+        return FindLineBreak(text.data(), text.size(), i);
     }
 
     // A position at or before the first lone break at or after `i` (the end when every break

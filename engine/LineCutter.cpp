@@ -1,24 +1,12 @@
 #include "engine/LineCutter.h"
 
-#include <cstdint>
+#include "engine/TextKernels.h"
 
 namespace karvo {
 
-std::size_t FindLineBreak(const char16_t* s, std::size_t n, std::size_t i)
+std::size_t FindLineBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
-    // Blocks without a break are passed over with a test the compiler turns into vector code.
-    constexpr std::size_t kBlock = 32;
-    while (i + kBlock <= n) {
-        std::uint16_t maybe = 0;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - u'\n') <= u'\r' - u'\n');
-        if (maybe != 0)
-            break;
-        i += kBlock;
-    }
-    while (i < n && s[i] != u'\r' && s[i] != u'\n')
-        ++i;
-    return i;
+    return kernels::FindBreak(s, n, from);
 }
 
 std::size_t CountLines(std::u16string_view text)

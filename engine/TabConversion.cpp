@@ -7,6 +7,7 @@
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
 #include "engine/InputFile.h"
+#include "engine/LineCutter.h"
 
 #include <algorithm>
 #include <array>
@@ -198,24 +199,6 @@ inline char* PutCode(char* d, std::uint16_t code)
     return d;
 }
 
-// The position of the first CR or LF at or after `i`, or `n`. Blocks without one are passed over
-// with a test that the compiler turns into vector instructions.
-std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t i)
-{
-    constexpr std::size_t kBlock = 32;
-    while (i + kBlock <= n) {
-        std::uint16_t maybe = 0;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            maybe |= static_cast<std::uint16_t>(static_cast<std::uint16_t>(s[i + k] - u'\n') <= u'\r' - u'\n');
-        if (maybe != 0)
-            break;
-        i += kBlock;
-    }
-    while (i < n && s[i] != u'\r' && s[i] != u'\n')
-        ++i;
-    return i;
-}
-
 // The distinct non-empty translations of one group, in one block of text: a plain search while
 // they are few, a table of their indexes (open addressing) once they are many.
 class DistinctTranslations {
@@ -377,7 +360,7 @@ struct TabStreamConverter::State {
         }
         std::size_t from = std::max(start, scanned);
         for (;;) {
-            std::size_t end = FindBreak(s, n, from);
+            std::size_t end = FindLineBreak(s, n, from);
             if (end == n)
                 break;
             ++lines;
