@@ -256,7 +256,7 @@ void MainWindow::SaveSettings()
 void MainWindow::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
 {
     if (dialog.Execute(this, inputBox != nullptr ? FolderOfInput(*inputBox) : QString()))
-        AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->StrListTmp1);
+        AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->inputLines);
 }
 
 void MainWindow::ChooseDictionaryInput()

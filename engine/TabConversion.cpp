@@ -621,7 +621,7 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
                                  const ProgressFn& progress, LossReport* loss)
 {
-    // The lines are converted as they are read and go straight into StrListTmp2; after sorting
+    // The lines are converted as they are read and go straight into convertedLines; after sorting
     // they are merged and encoded straight into the output's bytes, each let go once written.
     std::vector<std::u16string> lines;
     TabStreamConverter stream(merge);
@@ -638,15 +638,15 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
     // Everything that can be lost is lost in reading.
     stream.SettleLosses(loss);
     ReportProgress(progress, "converting", 0);
-    StrListTmp2.SetSorted(false);
-    StrListTmp2.SetLines(std::move(lines));
+    convertedLines.SetSorted(false);
+    convertedLines.SetLines(std::move(lines));
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "sorting", 0);
-    StrListTmp2.SetSorted(true, progress);
-    StrListTmp2.SetSorted(false);
+    convertedLines.SetSorted(true, progress);
+    convertedLines.SetSorted(false);
     ReportProgress(progress, "sorting", 100);
-    lines = StrListTmp2.TakeLines();
+    lines = convertedLines.TakeLines();
 
     std::optional<AtomicFile> file;
     if (outputName != nullptr)
@@ -683,9 +683,9 @@ void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool
                                  const ProgressFn& progress, LossReport* loss)
 {
     InputFile input = InputFile::Borrow(inputFd, inputName);
-    StrListTmp1.TakeLines();
-    StrListTmp2.TakeLines();
-    StrListTmp3.TakeLines();
+    inputLines.TakeLines();
+    convertedLines.TakeLines();
+    outputLines.TakeLines();
     if (sort) {
         ConvertSorted(input, merge, nullptr, &sink, progress, loss);
         return;
@@ -703,9 +703,9 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
         return false;
 
     // Whatever an earlier run left is of no use and only adds to the peak.
-    StrListTmp1.TakeLines();
-    StrListTmp2.TakeLines();
-    StrListTmp3.TakeLines();
+    inputLines.TakeLines();
+    convertedLines.TakeLines();
+    outputLines.TakeLines();
 
     if (sortIndex == 0) {
         InputFile input = InputFile::Open(inputName);
@@ -739,82 +739,82 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
 
 void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress)
 {
-    // StrListTmp2 takes the converted lines in input order and must not be in sorted mode for that.
-    StrListTmp2.SetSorted(false);
-    StrListTmp2.Clear();
+    // convertedLines takes the converted lines in input order and must not be in sorted mode for that.
+    convertedLines.SetSorted(false);
+    convertedLines.Clear();
     {
         // Each input line is replaced by its converted line where it stands, and the whole array
-        // then becomes StrListTmp2's: the input and the converted lines are never both held whole.
-        std::vector<std::u16string> lines = StrListTmp1.TakeLines();
+        // then becomes convertedLines's: the input and the converted lines are never both held whole.
+        std::vector<std::u16string> lines = inputLines.TakeLines();
         const auto& table = AnsiRoundTripTable();
         PhaseProgress phase(progress, "converting", lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             lines[i] = ReduceLine(lines[i], table);
             phase.Step(i + 1);
         }
-        StrListTmp2.SetLines(std::move(lines));
+        convertedLines.SetLines(std::move(lines));
         phase.Done();
     }
 
     if (sort) {
         PhaseProgress phase(progress, "sorting", 1);
-        StrListTmp2.SetSorted(true, progress);
+        convertedLines.SetSorted(true, progress);
         // Leave sorted mode at once: the copy below must not inherit it, nor may a later run add to it.
-        StrListTmp2.SetSorted(false);
+        convertedLines.SetSorted(false);
         phase.Done();
     }
 
-    StrListTmp3.SetSorted(false);
+    outputLines.SetSorted(false);
     if (!merge) {
-        // A copy of StrListTmp2 that takes its lines over; StrListTmp2 is scratch and not read again.
-        StrListTmp3.AssignTaking(StrListTmp2);
+        // A copy of convertedLines that takes its lines over; convertedLines is scratch and not read again.
+        outputLines.AssignTaking(convertedLines);
         return;
     }
 
-    StrListTmp3.Clear();
-    StrListYomi.Clear();
-    StrListYaku.Clear();
-    StrListYakuAll.Clear();
+    outputLines.Clear();
+    groupHeadwords.Clear();
+    groupTranslations.Clear();
+    distinctTranslations.Clear();
 
     // Writes the pending group: its first headword, the separator, and its distinct non-empty
     // translations in order of first occurrence joined by ",". The join ends every non-empty
     // result with ","; exactly that one goes.
     const auto writeGroup = [&] {
-        const std::u16string& headword = StrListYomi.Strings(0);
+        const std::u16string& headword = groupHeadwords.Strings(0);
         std::u16string line;
-        const int count = StrListYaku.Count();
+        const int count = groupTranslations.Count();
         if (count <= kLinearSearchLimit) {
             // A handful of translations: a plain search is the quickest way to the same result.
             for (int i = 0; i < count; ++i) {
-                const std::u16string& translation = StrListYaku.Strings(i);
+                const std::u16string& translation = groupTranslations.Strings(i);
                 bool known = false;
-                for (int j = 0; j < StrListYakuAll.Count() && !known; ++j)
-                    known = StrListYakuAll.Strings(j) == translation;
+                for (int j = 0; j < distinctTranslations.Count() && !known; ++j)
+                    known = distinctTranslations.Strings(j) == translation;
                 if (!known)
-                    StrListYakuAll.Add(translation);
+                    distinctTranslations.Add(translation);
             }
             std::size_t length = headword.size() + kSeparator.size();
-            for (int i = 0; i < StrListYakuAll.Count(); ++i)
-                length += StrListYakuAll.Strings(i).size() + 1;
+            for (int i = 0; i < distinctTranslations.Count(); ++i)
+                length += distinctTranslations.Strings(i).size() + 1;
             line.reserve(length);
             line += headword;
             line += kSeparator;
-            for (int i = 0; i < StrListYakuAll.Count(); ++i)
-                AppendTranslation(line, StrListYakuAll.Strings(i));
+            for (int i = 0; i < distinctTranslations.Count(); ++i)
+                AppendTranslation(line, distinctTranslations.Strings(i));
         } else {
             // A big group (a file without TABs is one group of every line) must not turn quadratic,
-            // nor be held twice: its translations move into StrListYakuAll and are let go one by
+            // nor be held twice: its translations move into distinctTranslations and are let go one by
             // one as they are joined.
-            std::vector<std::u16string> translations = StrListYaku.TakeLines();
+            std::vector<std::u16string> translations = groupTranslations.TakeLines();
             const std::vector<bool> first = FirstOccurrences(translations);
-            StrListYakuAll.Reserve(static_cast<int>(std::count(first.begin(), first.end(), true)));
+            distinctTranslations.Reserve(static_cast<int>(std::count(first.begin(), first.end(), true)));
             for (std::size_t i = 0; i < translations.size(); ++i) {
                 if (first[i])
-                    StrListYakuAll.Add(std::move(translations[i]));
+                    distinctTranslations.Add(std::move(translations[i]));
                 std::u16string().swap(translations[i]);
             }
             std::vector<std::u16string>().swap(translations);
-            std::vector<std::u16string> distinct = StrListYakuAll.TakeLines();
+            std::vector<std::u16string> distinct = distinctTranslations.TakeLines();
             std::size_t length = headword.size() + kSeparator.size();
             for (const auto& translation : distinct)
                 length += translation.size() + 1;
@@ -829,15 +829,15 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
         }
         if (line.size() > headword.size() + kSeparator.size() && line.back() == u',')
             line.pop_back();
-        StrListTmp3.Add(std::move(line));
+        outputLines.Add(std::move(line));
 
-        StrListYomi.Clear();
-        StrListYaku.Clear();
-        StrListYakuAll.Clear();
+        groupHeadwords.Clear();
+        groupTranslations.Clear();
+        distinctTranslations.Clear();
     };
 
-    std::vector<std::u16string> lines = StrListTmp2.TakeLines();
-    StrListTmp3.Reserve(static_cast<int>(lines.size()));
+    std::vector<std::u16string> lines = convertedLines.TakeLines();
+    outputLines.Reserve(static_cast<int>(lines.size()));
     PhaseProgress phase(progress, "merging", lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::u16string& line = lines[i];
@@ -851,22 +851,22 @@ void TabConverter::ConvertLoadedLines(bool sort, bool merge, const ProgressFn& p
 
         // All headwords of a group are equal, so the group's first one stands for the previous
         // headword, and it is the only one a group's output needs.
-        if (StrListYomi.Count() > 0 && headword != StrListYomi.Strings(0))
+        if (groupHeadwords.Count() > 0 && headword != groupHeadwords.Strings(0))
             writeGroup();
-        if (StrListYomi.Count() == 0)
-            StrListYomi.Add(std::u16string(headword));
+        if (groupHeadwords.Count() == 0)
+            groupHeadwords.Add(std::u16string(headword));
 
         // The line's own storage becomes the translation: no copy of the bulk of the text.
         line.erase(0, std::min(translationStart, line.size()));
         // A group that grows big may take every line left: room for them all at once spares the
         // copies of growing step by step.
-        if (StrListYaku.Count() == kBigGroup)
-            StrListYaku.Reserve(static_cast<int>(kBigGroup + lines.size() - i));
-        StrListYaku.Add(std::move(line));
+        if (groupTranslations.Count() == kBigGroup)
+            groupTranslations.Reserve(static_cast<int>(kBigGroup + lines.size() - i));
+        groupTranslations.Add(std::move(line));
         phase.Step(i + 1);
     }
     std::vector<std::u16string>().swap(lines);
-    if (StrListYomi.Count() > 0)
+    if (groupHeadwords.Count() > 0)
         writeGroup();
     phase.Done();
 }

@@ -38,19 +38,19 @@ public:
     void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
                        const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
-    // The steps after loading: StrListTmp1 (already loaded) -> StrListTmp3 (ready to save).
+    // The steps after loading: inputLines (already loaded) -> outputLines (ready to save).
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
 
     // How many input bytes a conversion without sorting reads and converts at a time (tests vary it).
     void SetStreamChunkSize(std::size_t bytes) { streamChunkSize_ = bytes == 0 ? 1 : bytes; }
 
     // The working lists, kept between runs only as scratch space.
-    TStringList StrListTmp1;    // the input's lines
-    TStringList StrListTmp2;    // converted lines, sorted when asked
-    TStringList StrListTmp3;    // output lines
-    TStringList StrListYomi;    // headwords of the pending group
-    TStringList StrListYaku;    // translations of the pending group
-    TStringList StrListYakuAll; // distinct translations of the group being written
+    TStringList inputLines;           // the input's lines
+    TStringList convertedLines;       // converted lines, sorted when asked
+    TStringList outputLines;          // output lines
+    TStringList groupHeadwords;       // headwords of the pending group
+    TStringList groupTranslations;    // translations of the pending group
+    TStringList distinctTranslations; // distinct translations of the group being written
 
 private:
     // Writes to the file `outputName`, made safely, when given; else to `outputSink`.

@@ -248,13 +248,13 @@ TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll)
 {
     fs::create_directory(dir_ / "folder");
     TabConverter converter;
-    converter.StrListTmp1.Add(u"untouched");
+    converter.inputLines.Add(u"untouched");
     for (const std::string& name : {std::string(), (dir_ / "missing.txt").string(), (dir_ / "folder").string()}) {
         EXPECT_FALSE(converter.Convert(name, output_.string(), 0, 0)) << name;
     }
     EXPECT_FALSE(fs::exists(output_));
-    ASSERT_EQ(converter.StrListTmp1.Count(), 1);
-    EXPECT_EQ(converter.StrListTmp1.Strings(0), u"untouched");
+    ASSERT_EQ(converter.inputLines.Count(), 1);
+    EXPECT_EQ(converter.inputLines.Strings(0), u"untouched");
 }
 
 TEST_F(TabConversionTest, TheOutputMayReplaceTheInput)
@@ -280,9 +280,10 @@ TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices)
         ASSERT_TRUE(reused.Convert(input_.string(), output_.string(), kAllChoices[i].sort ? 0 : -1,
                                    kAllChoices[i].merge ? 0 : 5));
         EXPECT_EQ(ReadFile(output_), alone[i]) << Describe(kAllChoices[i]);
-        EXPECT_FALSE(reused.StrListTmp2.Sorted());
-        EXPECT_FALSE(reused.StrListTmp3.Sorted());
-        EXPECT_EQ(reused.StrListYomi.Count() + reused.StrListYaku.Count() + reused.StrListYakuAll.Count(), 0);
+        EXPECT_FALSE(reused.convertedLines.Sorted());
+        EXPECT_FALSE(reused.outputLines.Sorted());
+        EXPECT_EQ(
+            reused.groupHeadwords.Count() + reused.groupTranslations.Count() + reused.distinctTranslations.Count(), 0);
     }
 }
 
@@ -442,9 +443,9 @@ protected:
     static std::string WholeFileConversion(const std::string& bytes, bool merge)
     {
         TabConverter converter;
-        converter.StrListTmp1.LoadFromBytes(bytes);
+        converter.inputLines.LoadFromBytes(bytes);
         converter.ConvertLoadedLines(false, merge);
-        return converter.StrListTmp3.SaveToBytes();
+        return converter.outputLines.SaveToBytes();
     }
 };
 
@@ -520,23 +521,23 @@ TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine)
         lines.push_back(mixed);
     }
     for (const auto& l : lines)
-        converter.StrListTmp1.Add(l);
+        converter.inputLines.Add(l);
     converter.ConvertLoadedLines(false, false);
-    ASSERT_EQ(converter.StrListTmp3.Count(), static_cast<int>(lines.size()));
+    ASSERT_EQ(converter.outputLines.Count(), static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::u16string expected = DecodeAll(932, EncodeAll(932, lines[i]));
         for (std::size_t p = 0; (p = expected.find(u'\t', p)) != std::u16string::npos; p += 5)
             expected.replace(p, 1, u" /// ");
-        ASSERT_EQ(converter.StrListTmp3.Strings(static_cast<int>(i)), expected) << "line " << i;
+        ASSERT_EQ(converter.outputLines.Strings(static_cast<int>(i)), expected) << "line " << i;
     }
 }
 
 TEST(TabReductionTest, ConvertedListsSaveInTheAnsiCodePageWithoutMark)
 {
     TabConverter converter;
-    converter.StrListTmp1.LoadFromBytes("\xFF\xFE" + EncodeAll(1200, u"k\t日本\r\n"));
+    converter.inputLines.LoadFromBytes("\xFF\xFE" + EncodeAll(1200, u"k\t日本\r\n"));
     converter.ConvertLoadedLines(false, true);
-    EXPECT_EQ(converter.StrListTmp3.SaveToBytes(), "k /// \x93\xFA\x96\x7B\r\n");
+    EXPECT_EQ(converter.outputLines.SaveToBytes(), "k /// \x93\xFA\x96\x7B\r\n");
 }
 
 } // namespace
