@@ -56,7 +56,9 @@ constexpr std::uint16_t kLossy = 0;
 
 // The encode pages with every entry that is not a round trip marked kLossy. Pages shared by
 // several high bytes are marked where any of them loses; the slow path judges each unit again.
-constexpr auto kFastPages = [] {
+// Made when the program starts: working it out at compile time takes more steps than every
+// compiler allows.
+const auto kFastPages = [] {
     auto pages = t::kEncodePages;
     for (unsigned hi = 0; hi < 256; ++hi) {
         const unsigned page = t::kEncodePageIndex[hi];

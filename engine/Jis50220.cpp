@@ -91,7 +91,9 @@ constexpr auto kJisDecode = [] {
 // written as, so that it leaves the fast loops where they end anyway.
 constexpr std::uint16_t kLossy = 0;
 
-constexpr auto kJisEncodePages = [] {
+// Made when the program starts: working it out at compile time takes more steps than every
+// compiler allows.
+const auto kJisEncodePages = [] {
     std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages {};
     for (std::size_t p = 0; p < pages.size(); ++p)
         for (std::size_t i = 0; i < 256; ++i)
