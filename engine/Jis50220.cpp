@@ -73,14 +73,18 @@ constexpr char16_t ReadBack(std::uint16_t value)
 
 // The fast codecs' tables, derived from the 932 tables when the program is compiled. The decoding
 // table holds 0 where a code makes no character, so that such a code leaves the fast path.
-constexpr auto kJisDecode = [] {
-    std::array<char16_t, kRows * kCells> table {};
+// It is indexed by the two bytes as one number, less 21 21, and holds 0 for a cell outside
+// 21..7E too: one test then sends both a byte out of range and a code that makes no character off
+// the fast path.
+constexpr std::size_t kDecodeSpan = kRows * 256;
+const auto kJisDecode = [] {
+    std::array<char16_t, kDecodeSpan> table {};
     for (std::size_t r = 0; r < kRows; ++r) {
         for (std::size_t c = 0; c < kCells; ++c) {
             const auto row = static_cast<std::uint8_t>(kFirstRow + r);
             const auto cell = static_cast<std::uint8_t>(kFirstCell + c);
             const char16_t unit = JisCodeToUnit(row, cell);
-            table[r * kCells + c] = IsMalformed(unit, row, cell) ? 0 : unit;
+            table[r * 256 + c] = IsMalformed(unit, row, cell) ? 0 : unit;
         }
     }
     return table;
@@ -256,11 +260,10 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
             const Mode mode = Current();
             if (mode == Mode::DoubleByte) {
                 while (end - s >= 2) {
-                    const unsigned row = s[0] - static_cast<unsigned>(kFirstRow);
-                    const unsigned cell = s[1] - static_cast<unsigned>(kFirstCell);
-                    if (row >= kRows || cell >= kCells)
+                    const unsigned index = (static_cast<unsigned>(s[0]) << 8 | s[1]) - (kFirstRow << 8 | kFirstCell);
+                    if (index >= kDecodeSpan)
                         break;
-                    const char16_t unit = kJisDecode[row * kCells + cell];
+                    const char16_t unit = kJisDecode[index];
                     if (unit == 0)
                         break;
                     *d++ = unit;
