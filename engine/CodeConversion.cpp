@@ -309,13 +309,7 @@ LossReport CodeStreamConverter::Losses() const
 
 void CodeStreamConverter::SettleLosses(LossReport* loss) const
 {
-    if (loss == nullptr)
-        return;
-    const bool strict = loss->strict;
-    *loss = Losses();
-    loss->strict = strict;
-    if (strict && loss->Any())
-        throw ELossError();
+    karvo::SettleLosses(Losses(), loss);
 }
 
 CodeStreamConverter::~CodeStreamConverter() = default;

@@ -1,5 +1,8 @@
 #include "engine/DetectCodePage.h"
 
+#include "engine/ByteOrderMark.h"
+#include "engine/Utf.h"
+
 #include <cstdint>
 
 namespace karvo {
@@ -18,57 +21,29 @@ bool HasJisEscape(std::string_view bytes)
     return false;
 }
 
-bool IsValidUtf8(std::string_view text, bool complete)
+// How many bytes at the end of `bytes` are a UTF-8 sequence that the end cuts short.
+std::size_t CutSequenceAtEnd(std::string_view bytes)
 {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<std::uint8_t>(bytes[bytes.size() - back]);
+        if (b < 0x80 || b >= 0xC0) {
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
         }
-        std::size_t length = 0;
-        std::uint8_t lower = 0x80, upper = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            lower = b == 0xE0 ? 0xA0 : 0x80;
-            upper = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            lower = b == 0xF0 ? 0x90 : 0x80;
-            upper = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k == n)
-                return !complete;
-            const std::uint8_t c = s[i + k];
-            if (c < (k == 1 ? lower : 0x80) || c > (k == 1 ? upper : 0xBF))
-                return false;
-        }
-        i += length;
     }
-    return true;
+    return 0;
 }
 
 } // namespace
 
 int DetectCodePage(std::string_view bytes, bool complete)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        return 65001;
-    if (bytes.starts_with("\xFF\xFE"))
-        return 1200;
-    if (bytes.starts_with("\xFE\xFF"))
-        return 1201;
+    if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
+        return mark.encoding->CodePage();
     if (HasJisEscape(bytes))
         return 50220;
-    if (IsValidUtf8(bytes, complete))
+    // A sample of a longer input may end inside a character.
+    if (IsValidUtf8(complete ? bytes : bytes.substr(0, bytes.size() - CutSequenceAtEnd(bytes))))
         return 65001;
     return 932;
 }

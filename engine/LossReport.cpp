@@ -1,5 +1,7 @@
 #include "engine/LossReport.h"
 
+#include "engine/Exceptions.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -71,6 +73,17 @@ void LossLog::Record(LossEvent event)
     ++counts[k];
     if (events.size() < LossReport::kMaxPlaces || counts[k] == 1)
         events.push_back(std::move(event));
+}
+
+void SettleLosses(const LossReport& found, LossReport* loss)
+{
+    if (loss == nullptr)
+        return;
+    const bool strict = loss->strict;
+    *loss = found;
+    loss->strict = strict;
+    if (strict && loss->Any())
+        throw ELossError();
 }
 
 void MergeLosses(LossReport& report, const std::vector<const LossLog*>& logs)

@@ -93,6 +93,10 @@ private:
 // The first line of each kind and the first places of the logs together.
 void MergeLosses(LossReport& report, const std::vector<const LossLog*>& logs);
 
+// Hands what a conversion `found` to the caller's `loss`, if any, keeping the caller's `strict`;
+// throws ELossError when the caller is strict and something was lost.
+void SettleLosses(const LossReport& found, LossReport* loss);
+
 // Each event without a line yet whose position lies before the end of `text` (which starts at
 // `base`) gets 1 + `linesBefore` + the line feeds before it in `text`.
 void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base,

@@ -543,13 +543,7 @@ LossReport TabStreamConverter::Losses() const
 
 void TabStreamConverter::SettleLosses(LossReport* loss) const
 {
-    if (loss == nullptr)
-        return;
-    const bool strict = loss->strict;
-    *loss = Losses();
-    loss->strict = strict;
-    if (strict && loss->Any())
-        throw ELossError();
+    karvo::SettleLosses(Losses(), loss);
 }
 
 void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines)
