@@ -5,6 +5,7 @@
 // text here.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ public:
     {
         const char16_t* const s = piece.data();
         const std::size_t n = piece.size();
+        const std::uint64_t pieceStart = fed_;
+        fed_ += n;
         std::size_t start = 0;
         if (skipLf_ && n > 0) {
             skipLf_ = false;
@@ -36,8 +39,10 @@ public:
             if (end == n)
                 break;
             if (partial_.empty()) {
+                lineStart_ = pieceStart + start;
                 line(std::u16string_view(s + start, end - start));
             } else {
+                lineStart_ = partialStart_;
                 partial_.append(s + start, end - start);
                 line(std::u16string_view(partial_));
                 partial_.clear();
@@ -50,6 +55,8 @@ public:
                     ++start;
             }
         }
+        if (partial_.empty())
+            partialStart_ = pieceStart + start;
         partial_.append(s + start, n - start);
     }
 
@@ -57,8 +64,10 @@ public:
     template <class OnLine>
     void Finish(OnLine&& line)
     {
-        if (!partial_.empty())
+        if (!partial_.empty()) {
+            lineStart_ = partialStart_;
             line(std::u16string_view(partial_));
+        }
         partial_.clear();
         skipLf_ = false;
     }
@@ -66,9 +75,16 @@ public:
     // Whether a line's start is waiting for its end.
     bool LineOpen() const { return !partial_.empty(); }
 
+    // Where the line being handed on starts, counted in units of all the text fed so far; for
+    // callers that place events of the text on their lines.
+    std::uint64_t LineStart() const { return lineStart_; }
+
 private:
-    std::u16string partial_; // the start of a line whose end has not arrived yet
-    bool skipLf_ = false;    // the last piece ended with a CR: an LF opening the next belongs to it
+    std::u16string partial_;         // the start of a line whose end has not arrived yet
+    bool skipLf_ = false;            // the last piece ended with a CR: an LF opening the next belongs to it
+    std::uint64_t fed_ = 0;          // units fed so far
+    std::uint64_t partialStart_ = 0; // where partial_ starts in the text
+    std::uint64_t lineStart_ = 0;    // where the line being handed on starts
 };
 
 } // namespace karvo

@@ -5,6 +5,7 @@
 
 #include "engine/Exceptions.h"
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -30,5 +31,34 @@ inline void ReportFinished(const ProgressFn& progress, std::string_view phase)
     if (progress)
         progress(phase, 100);
 }
+
+// One phase's progress from a count of work done, reported at most once per percent.
+class PhaseProgress {
+public:
+    PhaseProgress(const ProgressFn& progress, std::string_view phase, std::size_t total)
+        : progress_(progress), phase_(phase), total_(total)
+    {
+        ReportProgress(progress_, phase_, 0);
+    }
+    void Step(std::size_t done)
+    {
+        if (!progress_ || total_ == 0 || done < next_)
+            return;
+        const int percent = static_cast<int>(done * 100 / total_);
+        if (percent > reported_ && percent < 100) {
+            reported_ = percent;
+            ReportProgress(progress_, phase_, percent);
+        }
+        next_ = (static_cast<std::size_t>(reported_) + 1) * total_ / 100;
+    }
+    void Done() { ReportProgress(progress_, phase_, 100); }
+
+private:
+    const ProgressFn& progress_;
+    std::string_view phase_;
+    std::size_t total_;
+    std::size_t next_ = 0;
+    int reported_ = 0;
+};
 
 } // namespace karvo

@@ -5,6 +5,7 @@
 #include "engine/LossReport.h"
 #include "engine/Progress.h"
 #include "engine/StringList.h"
+#include "engine/TabStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,9 @@ public:
     void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
                        const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
-    // The steps after loading: inputLines (already loaded) -> outputLines (ready to save).
+    // The steps after loading: inputLines (already loaded) -> outputLines (ready to save). The
+    // plain reference that the file and stream conversions are held to: the same rules, one list
+    // after the other, no shortcuts.
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
 
     // How many input bytes a conversion without sorting reads and converts at a time (tests vary it).
@@ -58,40 +61,6 @@ private:
                        const ProgressFn& progress, LossReport* loss);
 
     std::size_t streamChunkSize_ = std::size_t {1} << 18;
-};
-
-// The conversion without sorting, as a stream: without sorting every output line depends only on
-// its input line, or with merging on its run of equal headwords, so the input's bytes can go in a
-// piece at a time (cut anywhere) and the output's bytes come out as soon as they are known. The
-// bytes are exactly those of loading the whole file, converting it and saving the result.
-class TabStreamConverter {
-public:
-    explicit TabStreamConverter(bool merge);
-    ~TabStreamConverter();
-    TabStreamConverter(const TabStreamConverter&) = delete;
-    TabStreamConverter& operator=(const TabStreamConverter&) = delete;
-
-    // Feeds the next bytes of the input (`last`: the input ends with them); `sink` receives the
-    // output's next bytes, if any.
-    void Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink);
-
-    // For sorting first: while set, the input's lines are converted (reduced, TABs made the
-    // separator) and appended to `lines` instead of being written.
-    void CollectLines(std::vector<std::u16string>* lines);
-    // The next line, already converted (a sorted one): merged or written like an input line.
-    void FeedConverted(std::u16string_view line);
-    // Hands what is written so far to `sink`; with `last` the output is ended first.
-    void Flush(bool last, const std::function<void(std::string_view)>& sink);
-
-    // What the input has lost so far (target: the ANSI code page); complete after the last piece.
-    LossReport Losses() const;
-    // Fills `loss`, if any, with Losses(); throws ELossError when it asks to be strict and
-    // something was lost. For callers to run before they commit the output.
-    void SettleLosses(LossReport* loss) const;
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
 };
 
 } // namespace karvo

@@ -440,11 +440,11 @@ protected:
         return bytes;
     }
 
-    static std::string WholeFileConversion(const std::string& bytes, bool merge)
+    static std::string WholeFileConversion(const std::string& bytes, bool merge, bool sort = false)
     {
         TabConverter converter;
         converter.inputLines.LoadFromBytes(bytes);
-        converter.ConvertLoadedLines(false, merge);
+        converter.ConvertLoadedLines(sort, merge);
         return converter.outputLines.SaveToBytes();
     }
 };
@@ -478,6 +478,20 @@ TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile
         converter.SetStreamChunkSize(1 + Pick(round % 2 == 0 ? 5 : 200));
         ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 1, merge ? 0 : 1));
         ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge)) << "round " << round << ", merge " << merge;
+    }
+}
+
+TEST_F(TabStreamingTest, SortedConversionsGiveTheBytesOfTheWholeListReference)
+{
+    for (int round = 0; round < 200; ++round) {
+        const std::string bytes = RandomFile();
+        const bool merge = round % 2 == 0;
+        WriteFile(input_, bytes);
+        TabConverter converter;
+        converter.SetStreamChunkSize(1 + Pick(round % 2 == 0 ? 5 : 200));
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, merge ? 0 : 1));
+        ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge, true))
+            << "round " << round << ", merge " << merge;
     }
 }
 

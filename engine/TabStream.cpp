@@ -1,0 +1,255 @@
+#include "engine/TabStream.h"
+
+#include "engine/AnsiReduction.h"
+#include "engine/ByteOrderMark.h"
+#include "engine/Codec.h"
+#include "engine/DictionaryRules.h"
+#include "engine/Encoding.h"
+#include "engine/LineCutter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace karvo {
+
+namespace {
+
+// A growing byte buffer that is never zero-filled: room is asked for, then what was written kept.
+class ByteBuffer {
+public:
+    char* Room(std::size_t n)
+    {
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0)
+                std::memcpy(bigger.get(), data_.get(), size_);
+            data_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        return data_.get() + size_;
+    }
+    void Keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    std::string_view View() const { return {data_.get(), size_}; }
+    void Clear() { size_ = 0; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace
+
+struct TabStreamConverter::State {
+    explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
+
+    bool merge;
+    const AnsiTables& tables;
+    // When set, lines are not written but converted and collected here (for sorting first).
+    std::vector<std::u16string>* collected = nullptr;
+
+    BomReader mark;                   // any of the three marks, as a load without an encoding
+    std::unique_ptr<Decoder> decoder; // none until the mark is decided
+    std::u16string text;              // the decoded text of the current piece
+    LineCutter cutter;
+
+    // What is lost, positions counted in the decoded text: the decoder's replacements, and the
+    // characters that the ANSI code page does not hold.
+    LossLog decodeLog;
+    LossLog reduceLog;
+    std::int64_t decoded = 0; // units decoded before `text`
+    std::uint64_t lines = 0;  // lines cut so far
+    std::size_t unplaced = 0; // the first decoder event without its line
+
+    std::unique_ptr<char16_t[]> converted; // the current line, converted (merging only)
+    std::size_t convertedCapacity = 0;
+    bool groupOpen = false;  // a group's headword and separator are written, its line break not yet
+    bool joined = false;     // the open group has written a translation
+    std::u16string headword; // the open group's headword
+    DistinctTranslations distinct;
+
+    ByteBuffer out;
+
+    void Feed(std::string_view bytes, bool last)
+    {
+        text.clear();
+        if (!decoder) {
+            if (!mark.Take(bytes, last))
+                return;
+            const TEncoding* encoding = mark.Mark().encoding;
+            decoder = (encoding != nullptr ? *encoding : TEncoding::GetDefault()).NewDecoder();
+            decoder->SetLossLog(&decodeLog);
+            decodeLog.SetBase(decoded);
+            decoder->Decode(mark.Held(), false, text);
+        }
+        decodeLog.SetBase(decoded + static_cast<std::int64_t>(text.size()));
+        decoder->Decode(bytes, last, text);
+        const auto line = [this](std::u16string_view l) { Line(l); };
+        cutter.Feed(text, line);
+        decoded += static_cast<std::int64_t>(text.size());
+        if (last) {
+            cutter.Finish(line);
+            if (groupOpen)
+                EndGroup();
+            decodeLog.Finish();
+            reduceLog.Finish();
+        }
+    }
+
+    void Line(std::u16string_view line)
+    {
+        ++lines;
+        const auto start = static_cast<std::int64_t>(cutter.LineStart());
+        // The decoder's events up to the line's end are on this line.
+        const std::int64_t end = start + static_cast<std::int64_t>(line.size());
+        for (; unplaced < decodeLog.events.size() && decodeLog.events[unplaced].position <= end; ++unplaced)
+            decodeLog.events[unplaced].line = lines;
+        reduceLog.SetLine(lines);
+        reduceLog.SetBase(start);
+        if (collected) {
+            collected->push_back(ConvertEntryLine(line, &reduceLog));
+            return;
+        }
+        if (merge) {
+            MergeLine(line);
+            return;
+        }
+        // Reduced, TABs written as the separator, encoded, CR LF: all in one pass.
+        char* d = out.Room(kEntrySeparator.size() * line.size() + 2);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char16_t c = line[i];
+            if (c == u'\t') {
+                std::memcpy(d, " /// ", kEntrySeparator.size());
+                d += kEntrySeparator.size();
+                continue;
+            }
+            const std::uint16_t code = tables.written[c];
+            if (code < kLossy) {
+                *d++ = static_cast<char>(code);
+            } else if (code > kLossy) {
+                d[0] = static_cast<char>(code >> 8);
+                d[1] = static_cast<char>(code);
+                d += 2;
+            } else {
+                const char16_t r = tables.reduced[c];
+                NoteReduced(&reduceLog, static_cast<std::ptrdiff_t>(i), c, r);
+                d = PutCode(d, tables.code[r]);
+            }
+        }
+        *d++ = '\r';
+        *d++ = '\n';
+        out.Keep(d);
+    }
+
+    void Put(std::u16string_view text)
+    {
+        char* d = out.Room(2 * text.size());
+        for (const char16_t c : text)
+            d = PutCode(d, tables.code[c]);
+        out.Keep(d);
+    }
+    void PutAscii(std::string_view bytes)
+    {
+        char* d = out.Room(bytes.size());
+        std::memcpy(d, bytes.data(), bytes.size());
+        out.Keep(d + bytes.size());
+    }
+
+    void MergeLine(std::u16string_view line)
+    {
+        const std::size_t longest = kEntrySeparator.size() * line.size();
+        if (longest > convertedCapacity) {
+            convertedCapacity = std::max(longest, 2 * convertedCapacity);
+            converted = std::make_unique_for_overwrite<char16_t[]>(convertedCapacity);
+        }
+        const char16_t* end = ConvertEntryLine(line, converted.get(), &reduceLog);
+        MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())));
+    }
+
+    // A line already converted (sorted lines): merged, or written as it is.
+    void Converted(std::u16string_view convertedLine)
+    {
+        if (merge) {
+            MergeConverted(convertedLine);
+        } else {
+            Put(convertedLine);
+            PutAscii("\r\n");
+        }
+    }
+
+    void MergeConverted(std::u16string_view convertedLine)
+    {
+        const Entry entry = SplitEntry(convertedLine);
+        if (!groupOpen || entry.headword != headword) {
+            if (groupOpen)
+                EndGroup();
+            headword.assign(entry.headword);
+            Put(entry.headword);
+            PutAscii(" /// ");
+            groupOpen = true;
+        }
+        // The group's line is its headword, the separator and its distinct non-empty translations
+        // in order of first occurrence joined by ",": each is written as soon as it is known new.
+        if (!entry.translation.empty() && distinct.Add(entry.translation)) {
+            if (joined)
+                PutAscii(",");
+            Put(entry.translation);
+            joined = true;
+        }
+    }
+
+    void EndGroup()
+    {
+        PutAscii("\r\n");
+        groupOpen = false;
+        joined = false;
+        distinct.Clear();
+    }
+};
+
+TabStreamConverter::TabStreamConverter(bool merge) : state_(std::make_unique<State>(merge)) {}
+
+TabStreamConverter::~TabStreamConverter() = default;
+
+void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink)
+{
+    state_->Feed(bytes, last);
+    Flush(false, sink);
+}
+
+LossReport TabStreamConverter::Losses() const
+{
+    LossReport report;
+    report.targetCodePage = kAnsiCodePage;
+    MergeLosses(report, {&state_->decodeLog, &state_->reduceLog});
+    return report;
+}
+
+void TabStreamConverter::SettleLosses(LossReport* loss) const
+{
+    karvo::SettleLosses(Losses(), loss);
+}
+
+void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines)
+{
+    state_->collected = lines;
+}
+
+void TabStreamConverter::FeedConverted(std::u16string_view line)
+{
+    state_->Converted(line);
+}
+
+void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink)
+{
+    if (last && state_->groupOpen)
+        state_->EndGroup();
+    if (!state_->out.View().empty())
+        sink(state_->out.View());
+    state_->out.Clear();
+}
+
+} // namespace karvo
