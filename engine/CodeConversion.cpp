@@ -11,25 +11,12 @@
 #include "engine/StringList.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
-#include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace karvo {
-
-namespace {
-
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kLF = u'\n';
-
-} // namespace
 
 CodePagePair CodePagesForItem(int itemIndex)
 {
@@ -48,9 +35,8 @@ namespace {
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
 struct TextPiece {
     std::u16string decoded;
-    std::unique_ptr<char16_t[]> normalised; // the decoded text with its line breaks mended
-    std::size_t normalisedCapacity = 0;
-    std::u16string_view text; // what to encode: in `decoded` or in `normalised`
+    LineEndMender::Buffer mended; // the decoded text with its line breaks mended, when they needed it
+    std::u16string_view text;     // what to encode: in `decoded` or in `mended`
     bool last = false;
     std::int64_t base = 0;         // units of text before this piece
     std::uint64_t linesBefore = 0; // line feeds of text before this piece
@@ -66,12 +52,9 @@ struct CodeStreamConverter::State {
     std::size_t chunkSize = kCodeChunkSize;
 
     // The decoding half.
-    BomReader mark;             // the source's own mark, skipped when the input opens with it
-    bool owedLF = false;        // the text so far ends with a CR whose LF is not in it yet
-    bool lineOpen = false;      // characters came since the last line break
-    LossLog decodeLog;          // positions: in the text with its line breaks mended
-    std::int64_t textUnits = 0; // the text's units so far
-    std::uint64_t lineFeeds = 0;
+    BomReader mark; // the source's own mark, skipped when the input opens with it
+    LineEndMender mender;
+    LossLog decodeLog; // positions: in the text with its line breaks mended
     // The encoding half.
     bool started = false; // the target's mark is written
     LossLog encodeLog;
@@ -113,178 +96,16 @@ struct CodeStreamConverter::State {
     }
 
     // Decodes a piece and ends every line with CR LF as a load and a save would.
-    //
-    // A load splits at CR, LF and CR LF and a save ends every line with CR LF; so the output is the
-    // text with every lone CR and lone LF made CR LF, and CR LF after an unended last line. Text
-    // that is so already (the usual case) is encoded as it was decoded; only a piece with a lone
-    // break is copied.
     void Prepare(std::string_view bytes, bool last, TextPiece& out)
     {
-        std::u16string& decoded = out.decoded;
-        decoded.clear();
+        out.decoded.clear();
         const std::size_t noted = decodeLog.events.size();
-        decoder->Decode(bytes, last, decoded);
-
-        std::size_t i = 0;
-        const bool owedAtStart = owedLF;
-        bool inserted = false;
-        if (owedLF && (!decoded.empty() || last)) {
-            // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
-            owedLF = false;
-            if (decoded.empty() || decoded[0] != kLF) {
-                decoded.insert(decoded.begin(), kLF); // at most once a piece
-                inserted = true;
-            }
-            i = 1;
-        }
-        if (decodeLog.events.size() > noted)
-            PlaceDecoded(noted, std::u16string_view(decoded).substr(inserted ? 1 : 0), owedAtStart, inserted);
-        // From here on, every line break that the piece will hold is counted where the scan for
-        // lone breaks passes it: the LF that ends it is in this piece.
-        out.base = textUnits;
-        out.linesBefore = lineFeeds;
-        if (i == 1)
-            ++lineFeeds; // the owed LF
-        const std::size_t n = decoded.size();
-        if (n > 0)
-            lineOpen = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
-        if (last && lineOpen)
-            decoded += u"\r\n";
-        if (last)
-            lineOpen = false;
-
-        const std::u16string_view text(decoded);
-        // Step over CR LF pairs until a lone break, if any.
-        for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds)); i < text.size(); i = FindBreak(text, i + 2)) {
-            if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
-                break;
-            ++lineFeeds;
-        }
-        if (i == text.size()) {
-            out.text = text;
-        } else if (i + 1 == text.size() && text[i] == kCR && !last) {
-            out.text = text; // its LF may start the next piece
-            owedLF = true;
-        } else {
-            out.text = Normalise(text, i, last, out);
-        }
-        textUnits += static_cast<std::int64_t>(out.text.size());
-    }
-
-    // The decoder noted its replacements at their place in `decoded` (before an owed LF was put
-    // in front of it): they move to their place in the mended text, and get their lines. Each
-    // lone CR and lone LF will gain a unit, and every break ends one line.
-    void PlaceDecoded(std::size_t from, std::u16string_view decoded, bool owedAtStart, bool inserted)
-    {
-        std::size_t j = 0;
-        std::int64_t gained = inserted ? 1 : 0;
-        std::uint64_t breaks = inserted ? 1 : 0;
-        for (std::size_t k = from; k < decodeLog.events.size(); ++k) {
-            LossEvent& e = decodeLog.events[k];
-            const auto at = static_cast<std::size_t>(e.position);
-            for (; j < at && j < decoded.size(); ++j) {
-                if (decoded[j] == kLF) {
-                    ++breaks;
-                    if (j > 0 ? decoded[j - 1] != kCR : !owedAtStart)
-                        ++gained;
-                } else if (decoded[j] == kCR && (j + 1 >= decoded.size() || decoded[j + 1] != kLF)) {
-                    ++breaks;
-                    ++gained;
-                }
-            }
-            e.position = textUnits + e.position + gained;
-            e.line = lineFeeds + breaks + 1;
-        }
-    }
-
-    // The text with its lone breaks made CR LF, from `i`, the first lone break, on.
-    std::u16string_view Normalise(std::u16string_view text, std::size_t i, bool last, TextPiece& out)
-    {
-        const std::size_t n = text.size();
-        // Every character can become at most two (a lone LF).
-        if (2 * n > out.normalisedCapacity) {
-            out.normalised = std::make_unique_for_overwrite<char16_t[]>(2 * n);
-            out.normalisedCapacity = 2 * n;
-        }
-        char16_t* const begin = out.normalised.get();
-        char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), begin);
-        while (i < n) {
-            const std::size_t next = FindBreak(text, i);
-            o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i),
-                          text.begin() + static_cast<std::ptrdiff_t>(next), o);
-            i = next;
-            if (i == n)
-                break;
-            if (text[i] == kCR && i + 1 == n && !last) {
-                *o++ = kCR;
-                owedLF = true;
-                break;
-            }
-            const bool pair = text[i] == kCR && i + 1 < n && text[i + 1] == kLF;
-            *o++ = kCR;
-            *o++ = kLF;
-            ++lineFeeds;
-            i += pair ? 2 : 1;
-        }
-        return {begin, static_cast<std::size_t>(o - begin)};
-    }
-
-    // The position of the first CR or LF at or after `i`, or the end.
-    static std::size_t FindBreak(std::u16string_view text, std::size_t i)
-    {
-        return FindLineBreak(text.data(), text.size(), i);
-    }
-
-    // A position at or before the first lone break at or after `i` (the end when every break
-    // there is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a
-    // time: a block is all pairs when its LFs are exactly its CRs moved on by one. Adds the LFs of
-    // the blocks passed over to `lineFeeds`.
-    static std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i, std::uint64_t& lineFeeds)
-    {
-        const char16_t* const s = text.data();
-        const std::size_t n = text.size();
-        unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
-        std::uint64_t pairs = 0;
-        for (; i + kBlock <= n; i += kBlock) {
-            const Breaks b = BreaksIn(s + i);
-            if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
-                break;
-            carry = b.cr >> (kBlock - 1);
-            pairs += kBitsSet[b.lf];
-        }
-        lineFeeds += pairs;
-        return i - carry;
-    }
-
-    // The number of bits set in each byte value.
-    static constexpr auto kBitsSet = [] {
-        std::array<std::uint8_t, 256> bits {};
-        for (unsigned v = 0; v < 256; ++v)
-            bits[v] = static_cast<std::uint8_t>(std::popcount(v));
-        return bits;
-    }();
-
-    static constexpr std::size_t kBlock = 8;
-    struct Breaks {
-        unsigned cr; // bit k: unit k of the block is CR
-        unsigned lf;
-    };
-    static Breaks BreaksIn(const char16_t* block)
-    {
-#if defined(__SSE2__)
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-        const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
-        const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
-        return {mask & 0xFFu, mask >> 8};
-#else
-        Breaks b {0, 0};
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            b.cr |= static_cast<unsigned>(block[k] == kCR) << k;
-            b.lf |= static_cast<unsigned>(block[k] == kLF) << k;
-        }
-        return b;
-#endif
+        decoder->Decode(bytes, last, out.decoded);
+        const LineEndMender::Mended mended =
+            mender.Mend(out.decoded, last, out.mended, std::span<LossEvent>(decodeLog.events).subspan(noted));
+        out.text = mended.text;
+        out.base = mended.base;
+        out.linesBefore = mended.linesBefore;
     }
 };
 

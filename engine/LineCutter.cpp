@@ -2,6 +2,14 @@
 
 #include "engine/TextKernels.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace karvo {
 
 std::size_t FindLineBreak(const char16_t* s, std::size_t n, std::size_t from)
@@ -19,6 +27,183 @@ std::size_t CountLines(std::u16string_view text)
     if (!text.empty() && text.back() != u'\r' && text.back() != u'\n')
         ++lines;
     return lines;
+}
+
+} // namespace karvo
+
+namespace karvo {
+
+namespace {
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+
+// The number of bits set in each byte value.
+constexpr auto kBitsSet = [] {
+    std::array<std::uint8_t, 256> bits {};
+    for (unsigned v = 0; v < 256; ++v)
+        bits[v] = static_cast<std::uint8_t>(std::popcount(v));
+    return bits;
+}();
+
+constexpr std::size_t kBlock = 8;
+struct Breaks {
+    unsigned cr; // bit k: unit k of the block is CR
+    unsigned lf;
+};
+Breaks BreaksIn(const char16_t* block)
+{
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
+    const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
+    return {mask & 0xFFu, mask >> 8};
+#else
+    Breaks b {0, 0};
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        b.cr |= static_cast<unsigned>(block[k] == kCR) << k;
+        b.lf |= static_cast<unsigned>(block[k] == kLF) << k;
+    }
+    return b;
+#endif
+}
+
+// A position at or before the first lone break at or after `i` (the end when every break there
+// is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a time: a block
+// is all pairs when its LFs are exactly its CRs moved on by one. Adds the LFs of the blocks passed
+// over to `lineFeeds`.
+std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i, std::uint64_t& lineFeeds)
+{
+    const char16_t* const s = text.data();
+    const std::size_t n = text.size();
+    unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
+    std::uint64_t pairs = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        const Breaks b = BreaksIn(s + i);
+        if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
+            break;
+        carry = b.cr >> (kBlock - 1);
+        pairs += kBitsSet[b.lf];
+    }
+    lineFeeds += pairs;
+    return i - carry;
+}
+
+std::size_t FindBreak(std::u16string_view text, std::size_t i)
+{
+    return FindLineBreak(text.data(), text.size(), i);
+}
+
+} // namespace
+
+LineEndMender::Mended LineEndMender::Mend(std::u16string& decoded, bool last, Buffer& buffer,
+                                          std::span<LossEvent> events)
+{
+    std::size_t i = 0;
+    const bool owedAtStart = owedLF_;
+    bool inserted = false;
+    if (owedLF_ && (!decoded.empty() || last)) {
+        // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
+        owedLF_ = false;
+        if (decoded.empty() || decoded[0] != kLF) {
+            decoded.insert(decoded.begin(), kLF); // at most once a piece
+            inserted = true;
+        }
+        i = 1;
+    }
+    if (!events.empty())
+        PlaceEvents(events, std::u16string_view(decoded).substr(inserted ? 1 : 0), owedAtStart, inserted);
+    // From here on, every line break that the piece will hold is counted where the scan for lone
+    // breaks passes it: the LF that ends it is in this piece.
+    Mended out;
+    out.base = units_;
+    out.linesBefore = lineFeeds_;
+    if (i == 1)
+        ++lineFeeds_; // the owed LF
+    const std::size_t n = decoded.size();
+    if (n > 0)
+        lineOpen_ = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
+    if (last && lineOpen_)
+        decoded += u"\r\n";
+    if (last)
+        lineOpen_ = false;
+
+    const std::u16string_view text(decoded);
+    // Step over CR LF pairs until a lone break, if any.
+    for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds_)); i < text.size(); i = FindBreak(text, i + 2)) {
+        if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
+            break;
+        ++lineFeeds_;
+    }
+    if (i == text.size()) {
+        out.text = text;
+    } else if (i + 1 == text.size() && text[i] == kCR && !last) {
+        out.text = text; // its LF may start the next piece
+        owedLF_ = true;
+    } else {
+        out.text = Copy(text, i, last, buffer);
+    }
+    units_ += static_cast<std::int64_t>(out.text.size());
+    return out;
+}
+
+// The decoder noted its replacements at their place in `decoded` (before an owed LF was put in
+// front of it): they move to their place in the mended text, and get their lines. Each lone CR
+// and lone LF will gain a unit, and every break ends one line.
+void LineEndMender::PlaceEvents(std::span<LossEvent> events, std::u16string_view decoded, bool owedAtStart,
+                                bool inserted)
+{
+    std::size_t j = 0;
+    std::int64_t gained = inserted ? 1 : 0;
+    std::uint64_t breaks = inserted ? 1 : 0;
+    for (LossEvent& e : events) {
+        const auto at = static_cast<std::size_t>(e.position);
+        for (; j < at && j < decoded.size(); ++j) {
+            if (decoded[j] == kLF) {
+                ++breaks;
+                if (j > 0 ? decoded[j - 1] != kCR : !owedAtStart)
+                    ++gained;
+            } else if (decoded[j] == kCR && (j + 1 >= decoded.size() || decoded[j + 1] != kLF)) {
+                ++breaks;
+                ++gained;
+            }
+        }
+        e.position = units_ + e.position + gained;
+        e.line = lineFeeds_ + breaks + 1;
+    }
+}
+
+// The text with its lone breaks made CR LF, from `i`, the first lone break, on.
+std::u16string_view LineEndMender::Copy(std::u16string_view text, std::size_t i, bool last, Buffer& buffer)
+{
+    const std::size_t n = text.size();
+    // Every character can become at most two (a lone LF).
+    if (2 * n > buffer.capacity) {
+        buffer.units = std::make_unique_for_overwrite<char16_t[]>(2 * n);
+        buffer.capacity = 2 * n;
+    }
+    char16_t* const begin = buffer.units.get();
+    char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), begin);
+    while (i < n) {
+        const std::size_t next = FindBreak(text, i);
+        o = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(next),
+                      o);
+        i = next;
+        if (i == n)
+            break;
+        if (text[i] == kCR && i + 1 == n && !last) {
+            *o++ = kCR;
+            owedLF_ = true;
+            break;
+        }
+        const bool pair = text[i] == kCR && i + 1 < n && text[i + 1] == kLF;
+        *o++ = kCR;
+        *o++ = kLF;
+        ++lineFeeds_;
+        i += pair ? 2 : 1;
+    }
+    return {begin, static_cast<std::size_t>(o - begin)};
 }
 
 } // namespace karvo

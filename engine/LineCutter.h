@@ -4,8 +4,12 @@
 // the LF of a pair too. Loading a list, both stream converters and the settings reader cut their
 // text here.
 
+#include "engine/LossReport.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,6 +89,40 @@ private:
     std::uint64_t fed_ = 0;          // units fed so far
     std::uint64_t partialStart_ = 0; // where partial_ starts in the text
     std::uint64_t lineStart_ = 0;    // where the line being handed on starts
+};
+
+// The text with every line ended by CR LF, streamed: what cutting a text into lines and saving
+// each with CR LF gives, for a conversion that does not need the lines themselves. Every lone CR
+// and lone LF becomes CR LF, and an unended last line gains one. Text that is so already (the
+// usual case) passes as it is; only a piece with a lone break is copied.
+class LineEndMender {
+public:
+    // Where a mended piece's copy goes: one per piece in flight, as the piece is read on another
+    // thread while the next is mended.
+    struct Buffer {
+        std::unique_ptr<char16_t[]> units;
+        std::size_t capacity = 0;
+    };
+    struct Mended {
+        std::u16string_view text;      // in `decoded` or in the buffer
+        std::int64_t base = 0;         // units of mended text before this piece
+        std::uint64_t linesBefore = 0; // line feeds of mended text before this piece
+    };
+
+    // Mends the next piece of text, `decoded` (which may gain an LF in front, owed by the last
+    // piece, and the final CR LF), `last` ending the text. `events`: what the decoder noted at
+    // their positions in `decoded` as given; they move to their positions in the mended text and
+    // are given their lines.
+    Mended Mend(std::u16string& decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
+
+private:
+    void PlaceEvents(std::span<LossEvent> events, std::u16string_view decoded, bool owedAtStart, bool inserted);
+    std::u16string_view Copy(std::u16string_view text, std::size_t i, bool last, Buffer& buffer);
+
+    bool owedLF_ = false;         // the text so far ends with a CR whose LF is not in it yet
+    bool lineOpen_ = false;       // characters came since the last line break
+    std::int64_t units_ = 0;      // the mended text's units so far
+    std::uint64_t lineFeeds_ = 0; // the mended text's line feeds so far
 };
 
 } // namespace karvo
