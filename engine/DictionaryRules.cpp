@@ -4,7 +4,6 @@
 #include "engine/HeapTuning.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace karvo {
 
@@ -12,6 +11,8 @@ namespace {
 
 // Groups up to this many distinct translations are searched one by one; bigger ones use a table.
 constexpr std::size_t kLinearSearchLimit = 16;
+// The copies of a group's translations are kept in blocks of this many units.
+constexpr std::size_t kBlockUnits = std::size_t {1} << 16;
 
 } // namespace
 
@@ -48,65 +49,65 @@ Entry SplitEntry(std::u16string_view convertedLine)
     return {convertedLine.substr(0, found), convertedLine.substr(found + kEntrySeparator.size())};
 }
 
-bool DistinctTranslations::Add(std::u16string_view translation)
+bool DistinctTranslations::Add(std::u16string_view translation, bool lasting)
 {
     if (slots_.empty()) {
-        for (const Span& span : spans_)
-            if (View(span) == translation)
+        for (const std::u16string_view item : items_)
+            if (item == translation)
                 return false;
-        Append(translation);
-        if (spans_.size() > kLinearSearchLimit)
+        items_.push_back(Keep(translation, lasting));
+        if (items_.size() > kLinearSearchLimit)
             Rehash(64);
         return true;
     }
     std::size_t slot = hash_(translation) & (slots_.size() - 1);
     while (slots_[slot] != kEmpty) {
-        if (View(spans_[slots_[slot]]) == translation)
+        if (items_[slots_[slot]] == translation)
             return false;
         slot = (slot + 1) & (slots_.size() - 1);
     }
-    slots_[slot] = static_cast<std::uint32_t>(spans_.size());
-    Append(translation);
-    if (2 * spans_.size() > slots_.size())
+    slots_[slot] = static_cast<std::uint32_t>(items_.size());
+    items_.push_back(Keep(translation, lasting));
+    if (2 * items_.size() > slots_.size())
         Rehash(2 * slots_.size());
     return true;
 }
 
 void DistinctTranslations::Clear()
 {
-    if (capacity_ > (std::size_t {1} << 20)) {
-        text_.reset();
-        capacity_ = 0;
-    }
-    if (spans_.capacity() > 4096)
-        std::vector<Span>().swap(spans_);
-    size_ = 0;
-    spans_.clear();
+    if (items_.capacity() > 4096)
+        std::vector<std::u16string_view>().swap(items_);
+    items_.clear();
     std::vector<std::uint32_t>().swap(slots_);
+    // One ordinary block stays for the next group; anything bigger goes.
+    if (blocks_.size() > 1 || blockSize_ > kBlockUnits) {
+        blocks_.clear();
+        blockSize_ = 0;
+    }
+    blockUsed_ = 0;
 }
 
-void DistinctTranslations::Append(std::u16string_view translation)
+std::u16string_view DistinctTranslations::Keep(std::u16string_view translation, bool lasting)
 {
-    if (capacity_ - size_ < translation.size()) {
-        // Grown by hand so that a big block is advised into huge pages before it is first touched.
-        const std::size_t capacity = std::max({2 * capacity_, size_ + translation.size(), std::size_t {256}});
-        auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);
-        heap::AdviseHugePages(bigger.get(), capacity * sizeof(char16_t));
-        if (size_ > 0)
-            std::memcpy(bigger.get(), text_.get(), size_ * sizeof(char16_t));
-        text_ = std::move(bigger);
-        capacity_ = capacity;
+    if (lasting || translation.empty())
+        return translation;
+    if (blocks_.empty() || blockSize_ - blockUsed_ < translation.size()) {
+        blockSize_ = std::max(kBlockUnits, translation.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(blockSize_));
+        heap::AdviseHugePages(blocks_.back().get(), blockSize_ * sizeof(char16_t));
+        blockUsed_ = 0;
     }
-    spans_.push_back({size_, translation.size()});
-    std::memcpy(text_.get() + size_, translation.data(), translation.size() * sizeof(char16_t));
-    size_ += translation.size();
+    char16_t* const copy = blocks_.back().get() + blockUsed_;
+    std::copy(translation.begin(), translation.end(), copy);
+    blockUsed_ += translation.size();
+    return {copy, translation.size()};
 }
 
 void DistinctTranslations::Rehash(std::size_t size)
 {
     slots_.assign(size, kEmpty);
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-        std::size_t slot = hash_(View(spans_[i])) & (size - 1);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        std::size_t slot = hash_(items_[i]) & (size - 1);
         while (slots_[slot] != kEmpty)
             slot = (slot + 1) & (size - 1);
         slots_[slot] = static_cast<std::uint32_t>(i);

@@ -33,32 +33,29 @@ struct Entry {
 };
 Entry SplitEntry(std::u16string_view convertedLine);
 
-// The distinct translations of one group, kept in one block of text: a plain search while they
-// are few, a table of their indexes (open addressing) once they are many, so that a huge group
-// (a file without TABs is one group of every line) stays linear.
+// The distinct translations of one group: a plain search while they are few, a table of them
+// (open addressing) once they are many, so that a huge group (a file without TABs is one group of
+// every line) stays linear.
 class DistinctTranslations {
 public:
-    // True when `translation` was not there yet (it is added then).
-    bool Add(std::u16string_view translation);
+    // True when `translation` was not there yet; it is kept then: copied, unless `lasting` says
+    // that the caller keeps its text where it is until Clear().
+    bool Add(std::u16string_view translation, bool lasting = false);
     // Forgets them all; a huge group leaves nothing big behind.
     void Clear();
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
-    struct Span {
-        std::size_t start;
-        std::size_t length;
-    };
 
-    std::u16string_view View(const Span& span) const { return {text_.get() + span.start, span.length}; }
-    void Append(std::u16string_view translation);
+    std::u16string_view Keep(std::u16string_view translation, bool lasting);
     void Rehash(std::size_t size);
 
-    std::unique_ptr<char16_t[]> text_; // the translations one after the other
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    std::vector<Span> spans_;
+    std::vector<std::u16string_view> items_;
     std::vector<std::uint32_t> slots_; // empty while the search is plain
+    // Copies, in blocks that never move, so that the views in items_ stay valid.
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
     std::hash<std::u16string_view> hash_;
 };
 

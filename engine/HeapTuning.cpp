@@ -1,10 +1,7 @@
 #include "engine/HeapTuning.h"
 
 #include <atomic>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -52,39 +49,6 @@ void ReleaseFreePages()
 #ifdef __GLIBC__
     if (g_enabled)
         ::malloc_trim(0);
-#endif
-}
-
-Room::Room(std::size_t bytes)
-{
-#ifdef __GLIBC__
-    constexpr std::size_t kBlock = std::size_t {16} << 20; // below the largest heap block glibc allows
-    if (!g_enabled || bytes < kBlock)
-        return;
-    active_ = ::mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1 && ::mallopt(M_MMAP_THRESHOLD, 2 * kBlock) == 1;
-    std::vector<void*> blocks;
-    for (std::size_t done = 0; active_ && done < bytes; done += kBlock) {
-        void* block = std::malloc(kBlock);
-        if (block == nullptr)
-            break;
-        AdviseHugePages(block, kBlock);
-        blocks.push_back(block);
-    }
-    for (void* block : blocks)
-        std::free(block);
-    ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-#else
-    (void)bytes;
-#endif
-}
-
-Room::~Room()
-{
-#ifdef __GLIBC__
-    if (!active_)
-        return;
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    ::malloc_trim(0);
 #endif
 }
 

@@ -17,18 +17,4 @@ void AdviseHugePages(const void* data, std::size_t size);
 // Hands the heap's free pages back to the system, after a big block has gone.
 void ReleaseFreePages();
 
-// The lines to sort are a million small blocks of the heap. While this is alive the heap is
-// grown at once by about `bytes`, that room asked for in huge pages (a hint; the system may
-// refuse) and not handed back until the end; then the usual heap settings come back.
-class Room {
-public:
-    explicit Room(std::size_t bytes);
-    ~Room();
-    Room(const Room&) = delete;
-    Room& operator=(const Room&) = delete;
-
-private:
-    bool active_ = false;
-};
-
 } // namespace karvo::heap

@@ -28,6 +28,47 @@ public:
     template <class OnLine>
     void Feed(std::u16string_view piece, OnLine&& line)
     {
+        FeedParts(piece, [&](std::u16string_view units, std::uint64_t start, bool ends) {
+            if (partial_.empty() && ends) {
+                lineStart_ = start;
+                line(units);
+                return;
+            }
+            if (partial_.empty())
+                partialStart_ = start;
+            partial_.append(units);
+            if (ends) {
+                lineStart_ = partialStart_;
+                line(std::u16string_view(partial_));
+                partial_.clear();
+            }
+        });
+    }
+
+    // The end of the text: an unended last line is handed on.
+    template <class OnLine>
+    void Finish(OnLine&& line)
+    {
+        if (open_) {
+            lineStart_ = partialStart_;
+            line(std::u16string_view(partial_));
+        }
+        partial_.clear();
+        open_ = false;
+        skipLf_ = false;
+    }
+
+    // Where the line being handed on starts, counted in units of all the text fed so far; for
+    // callers that place events of the text on their lines.
+    std::uint64_t LineStart() const { return lineStart_; }
+
+    // The same cut without holding a line whose end has not arrived: `part(units, start, ends)`
+    // receives the text of each line as it comes, `start` counted as LineStart() is, `ends` true
+    // when the line ends after `units`. A line may come in several parts; an empty line comes as
+    // one empty part that ends it.
+    template <class OnPart>
+    void FeedParts(std::u16string_view piece, OnPart&& part)
+    {
         const char16_t* const s = piece.data();
         const std::size_t n = piece.size();
         const std::uint64_t pieceStart = fed_;
@@ -42,15 +83,8 @@ public:
             const std::size_t end = FindLineBreak(s, n, start);
             if (end == n)
                 break;
-            if (partial_.empty()) {
-                lineStart_ = pieceStart + start;
-                line(std::u16string_view(s + start, end - start));
-            } else {
-                lineStart_ = partialStart_;
-                partial_.append(s + start, end - start);
-                line(std::u16string_view(partial_));
-                partial_.clear();
-            }
+            part(std::u16string_view(s + start, end - start), pieceStart + start, true);
+            open_ = false;
             start = end + 1;
             if (s[end] == u'\r') {
                 if (start == n)
@@ -59,32 +93,28 @@ public:
                     ++start;
             }
         }
-        if (partial_.empty())
-            partialStart_ = pieceStart + start;
-        partial_.append(s + start, n - start);
+        if (start < n) {
+            part(std::u16string_view(s + start, n - start), pieceStart + start, false);
+            open_ = true;
+        }
     }
 
-    // The end of the text: an unended last line is handed on.
-    template <class OnLine>
-    void Finish(OnLine&& line)
+    // The end of the text for FeedParts: an unended last line gets its end.
+    template <class OnPart>
+    void FinishParts(OnPart&& part)
     {
-        if (!partial_.empty()) {
-            lineStart_ = partialStart_;
-            line(std::u16string_view(partial_));
-        }
-        partial_.clear();
+        if (open_)
+            part(std::u16string_view(), fed_, true);
+        open_ = false;
         skipLf_ = false;
     }
 
     // Whether a line's start is waiting for its end.
-    bool LineOpen() const { return !partial_.empty(); }
-
-    // Where the line being handed on starts, counted in units of all the text fed so far; for
-    // callers that place events of the text on their lines.
-    std::uint64_t LineStart() const { return lineStart_; }
+    bool LineOpen() const { return open_; }
 
 private:
     std::u16string partial_;         // the start of a line whose end has not arrived yet
+    bool open_ = false;              // a line has started and not ended
     bool skipLf_ = false;            // the last piece ended with a CR: an LF opening the next belongs to it
     std::uint64_t fed_ = 0;          // units fed so far
     std::uint64_t partialStart_ = 0; // where partial_ starts in the text

@@ -255,17 +255,19 @@ void TStringList::SetSorted(bool value, const ProgressFn& progress)
     sorted_ = value;
 }
 
-void TStringList::Sort(const ProgressFn& progress, int workers)
+namespace {
+
+template <class Items>
+void SortItems(Items& items, bool ignoreCase, const ProgressFn& progress, int workers)
 {
-    const int count = Count();
+    const int count = static_cast<int>(items.size());
     if (count < 2)
         return;
-    const bool ignoreCase = !caseSensitive_;
     // One 16-byte key prefix per entry decides most comparisons without touching the strings; equal
     // prefixes fall back to the full comparison. Keys move with their entries. What every entry
     // begins with is left out of the keys, so that they hold what tells the entries apart.
-    std::u16string_view shared = items_.front();
-    for (const std::u16string& s : items_) {
+    std::u16string_view shared = items.front();
+    for (const std::u16string_view s : items) {
         const auto end = std::mismatch(shared.begin(), shared.end(), s.begin(), s.end()).first;
         shared = shared.substr(0, static_cast<std::size_t>(end - shared.begin()));
         if (shared.empty())
@@ -281,7 +283,7 @@ void TStringList::Sort(const ProgressFn& progress, int workers)
     {
         const auto makeKeys = [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k)
-                keys[k] = JaSortKeyPrefix(items_[k], ignoreCase, shared.size());
+                keys[k] = JaSortKeyPrefix(items[k], ignoreCase, shared.size());
         };
         std::vector<std::jthread> helpers;
         const auto n = static_cast<std::size_t>(count);
@@ -297,12 +299,12 @@ void TStringList::Sort(const ProgressFn& progress, int workers)
         const int c = CompareJaKeyPrefixes(keys[a], keys[b]);
         if (c != 0 || i == j)
             return c;
-        return CompareJa(items_[a], items_[b], ignoreCase);
+        return CompareJa(items[a], items[b], ignoreCase);
     };
     const auto exchange = [&](int i, int j) {
         const auto a = static_cast<std::size_t>(i);
         const auto b = static_cast<std::size_t>(j);
-        items_[a].swap(items_[b]);
+        std::swap(items[a], items[b]);
         std::swap(keys[a], keys[b]);
     };
 
@@ -361,6 +363,18 @@ void TStringList::Sort(const ProgressFn& progress, int workers)
         ranges.Stop();
         throw;
     }
+}
+
+} // namespace
+
+void TStringList::Sort(const ProgressFn& progress, int workers)
+{
+    SortItems(items_, !caseSensitive_, progress, workers);
+}
+
+void SortJa(std::span<std::u16string_view> items, bool ignoreCase, const ProgressFn& progress, int workers)
+{
+    SortItems(items, ignoreCase, progress, workers);
 }
 
 int TStringList::CompareStrings(std::u16string_view s1, std::u16string_view s2) const

@@ -3,8 +3,8 @@
 #include "engine/DictionaryRules.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
-#include "engine/HeapTuning.h"
 #include "engine/InputFile.h"
+#include "engine/LineStore.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,16 +66,14 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
                                  const ProgressFn& progress, LossReport* loss)
 {
-    // The lines are converted as they are read and go straight into convertedLines; after sorting
-    // they are merged and encoded straight into the output's bytes, each let go once written.
-    std::vector<std::u16string> lines;
+    // The lines are converted as they are read, into one block of text; the sort orders views of
+    // them, and they are merged and encoded from there straight into the output's bytes.
+    LineStore store;
+    // A unit for each byte holds any text but one that is mostly TABs (each becomes five units).
+    store.Reserve(std::min(KnownSize(input), std::size_t {1} << 36));
     TabStreamConverter stream(merge);
-    std::optional<heap::Room> room;
     {
-        // About what the lines of a dictionary take: two bytes a character and a block each.
-        const std::size_t size = std::min(KnownSize(input), std::size_t {1} << 36);
-        room.emplace(size * 3);
-        stream.CollectLines(&lines);
+        stream.CollectLines(&store);
         PhaseProgress phase(progress, "reading", KnownSize(input));
         ReadInto(stream, input, streamChunkSize_, phase, [](std::string_view) {});
         stream.CollectLines(nullptr);
@@ -83,15 +81,12 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
     // Everything that can be lost is lost in reading.
     stream.SettleLosses(loss);
     ReportProgress(progress, "converting", 0);
-    convertedLines.SetSorted(false);
-    convertedLines.SetLines(std::move(lines));
+    std::vector<std::u16string_view> lines = store.Views();
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "sorting", 0);
-    convertedLines.SetSorted(true, progress);
-    convertedLines.SetSorted(false);
+    SortJa(lines, /*ignoreCase=*/true, progress);
     ReportProgress(progress, "sorting", 100);
-    lines = convertedLines.TakeLines();
 
     std::optional<AtomicFile> file;
     if (outputName != nullptr)
@@ -106,13 +101,11 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
         PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             stream.FeedConverted(lines[i]);
-            std::u16string().swap(lines[i]);
             if (i % 4096 == 4095) {
                 stream.Flush(false, sink);
                 phase.Step(i + 1);
             }
         }
-        std::vector<std::u16string>().swap(lines);
         stream.Flush(true, sink);
         phase.Done();
     }

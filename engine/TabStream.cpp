@@ -49,7 +49,7 @@ struct TabStreamConverter::State {
     bool merge;
     const AnsiTables& tables;
     // When set, lines are not written but converted and collected here (for sorting first).
-    std::vector<std::u16string>* collected = nullptr;
+    LineStore* collected = nullptr;
 
     BomReader mark;                   // any of the three marks, as a load without an encoding
     std::unique_ptr<Decoder> decoder; // none until the mark is decided
@@ -66,9 +66,10 @@ struct TabStreamConverter::State {
 
     std::unique_ptr<char16_t[]> converted; // the current line, converted (merging only)
     std::size_t convertedCapacity = 0;
-    bool groupOpen = false;  // a group's headword and separator are written, its line break not yet
-    bool joined = false;     // the open group has written a translation
-    std::u16string headword; // the open group's headword
+    bool groupOpen = false;       // a group's headword and separator are written, its line break not yet
+    bool joined = false;          // the open group has written a translation
+    std::u16string headwordCopy;  // the open group's headword, when its line is not kept
+    std::u16string_view headword; // the open group's headword
     DistinctTranslations distinct;
 
     ByteBuffer out;
@@ -88,10 +89,21 @@ struct TabStreamConverter::State {
         decodeLog.SetBase(decoded + static_cast<std::int64_t>(text.size()));
         decoder->Decode(bytes, last, text);
         const auto line = [this](std::u16string_view l) { Line(l); };
-        cutter.Feed(text, line);
+        // Collected lines are converted a part at a time, straight into the store: a line of a
+        // gigabyte is then never held unconverted as well.
+        const auto part = [this](std::u16string_view units, std::uint64_t start, bool ends) {
+            CollectPart(units, start, ends);
+        };
+        if (collected)
+            cutter.FeedParts(text, part);
+        else
+            cutter.Feed(text, line);
         decoded += static_cast<std::int64_t>(text.size());
         if (last) {
-            cutter.Finish(line);
+            if (collected)
+                cutter.FinishParts(part);
+            else
+                cutter.Finish(line);
             if (groupOpen)
                 EndGroup();
             decodeLog.Finish();
@@ -99,20 +111,32 @@ struct TabStreamConverter::State {
         }
     }
 
-    void Line(std::u16string_view line)
+    // A line has ended at `end` (in the decoded text): the decoder's events up to there are on it.
+    void EndLine(std::int64_t end)
     {
         ++lines;
-        const auto start = static_cast<std::int64_t>(cutter.LineStart());
-        // The decoder's events up to the line's end are on this line.
-        const std::int64_t end = start + static_cast<std::int64_t>(line.size());
         for (; unplaced < decodeLog.events.size() && decodeLog.events[unplaced].position <= end; ++unplaced)
             decodeLog.events[unplaced].line = lines;
+    }
+
+    void CollectPart(std::u16string_view units, std::uint64_t start, bool ends)
+    {
+        reduceLog.SetLine(lines + 1);
+        reduceLog.SetBase(static_cast<std::int64_t>(start));
+        char16_t* d = collected->Room(kEntrySeparator.size() * units.size());
+        collected->Keep(ConvertEntryLine(units, d, &reduceLog));
+        if (ends) {
+            EndLine(static_cast<std::int64_t>(start + units.size()));
+            collected->EndLine();
+        }
+    }
+
+    void Line(std::u16string_view line)
+    {
+        const auto start = static_cast<std::int64_t>(cutter.LineStart());
+        EndLine(start + static_cast<std::int64_t>(line.size()));
         reduceLog.SetLine(lines);
         reduceLog.SetBase(start);
-        if (collected) {
-            collected->push_back(ConvertEntryLine(line, &reduceLog));
-            return;
-        }
         if (merge) {
             MergeLine(line);
             return;
@@ -166,34 +190,41 @@ struct TabStreamConverter::State {
             converted = std::make_unique_for_overwrite<char16_t[]>(convertedCapacity);
         }
         const char16_t* end = ConvertEntryLine(line, converted.get(), &reduceLog);
-        MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())));
+        MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())), false);
     }
 
-    // A line already converted (sorted lines): merged, or written as it is.
+    // A line already converted (sorted lines, kept until the end): merged, or written as it is.
     void Converted(std::u16string_view convertedLine)
     {
         if (merge) {
-            MergeConverted(convertedLine);
+            MergeConverted(convertedLine, true);
         } else {
             Put(convertedLine);
             PutAscii("\r\n");
         }
     }
 
-    void MergeConverted(std::u16string_view convertedLine)
+    // `lasting`: the line's text stays where it is until the output ends, so the group may keep
+    // views of it instead of copies.
+    void MergeConverted(std::u16string_view convertedLine, bool lasting)
     {
         const Entry entry = SplitEntry(convertedLine);
         if (!groupOpen || entry.headword != headword) {
             if (groupOpen)
                 EndGroup();
-            headword.assign(entry.headword);
+            if (lasting) {
+                headword = entry.headword;
+            } else {
+                headwordCopy.assign(entry.headword);
+                headword = headwordCopy;
+            }
             Put(entry.headword);
             PutAscii(" /// ");
             groupOpen = true;
         }
         // The group's line is its headword, the separator and its distinct non-empty translations
         // in order of first occurrence joined by ",": each is written as soon as it is known new.
-        if (!entry.translation.empty() && distinct.Add(entry.translation)) {
+        if (!entry.translation.empty() && distinct.Add(entry.translation, lasting)) {
             if (joined)
                 PutAscii(",");
             Put(entry.translation);
@@ -233,7 +264,7 @@ void TabStreamConverter::SettleLosses(LossReport* loss) const
     karvo::SettleLosses(Losses(), loss);
 }
 
-void TabStreamConverter::CollectLines(std::vector<std::u16string>* lines)
+void TabStreamConverter::CollectLines(LineStore* lines)
 {
     state_->collected = lines;
 }

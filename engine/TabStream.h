@@ -5,13 +5,13 @@
 // are known. The bytes are exactly those of loading the whole file, converting it and saving the
 // result. Sorting collects the converted lines here first and feeds them back once sorted.
 
+#include "engine/LineStore.h"
 #include "engine/LossReport.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace karvo {
 
@@ -28,8 +28,9 @@ public:
 
     // For sorting first: while set, the input's lines are converted (reduced, TABs made the
     // separator) and appended to `lines` instead of being written.
-    void CollectLines(std::vector<std::u16string>* lines);
-    // The next line, already converted (a sorted one): merged or written like an input line.
+    void CollectLines(LineStore* lines);
+    // The next line, already converted (a sorted one): merged or written like an input line. Its
+    // text must stay where it is until the output is flushed with `last`.
     void FeedConverted(std::u16string_view line);
     // Hands what is written so far to `sink`; with `last` the output is ended first.
     void Flush(bool last, const std::function<void(std::string_view)>& sink);

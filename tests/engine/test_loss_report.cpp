@@ -375,6 +375,25 @@ TEST_F(LossFiles, TabConversionReportsForEveryChoice)
     }
 }
 
+TEST_F(LossFiles, SortedTabConversionReportsTheSameForAnyReadSize)
+{
+    // Sorting collects each line a part at a time as its pieces are read: the places must not move.
+    for (const TabCase& c : TabCases()) {
+        SCOPED_TRACE(c.name);
+        WriteFile(input_, c.input);
+        for (const std::size_t chunk : {1, 2, 3, 7}) {
+            for (const int mergeIndex : {0, 1}) {
+                SCOPED_TRACE("read size " + std::to_string(chunk) + ", merge index " + std::to_string(mergeIndex));
+                TabConverter converter;
+                converter.SetStreamChunkSize(chunk);
+                LossReport loss;
+                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, mergeIndex, {}, &loss));
+                ExpectReport(loss, c);
+            }
+        }
+    }
+}
+
 TEST_F(LossFiles, StrictTabConversionLeavesTheOldOutput)
 {
     const TabCase& c = TabCases()[1];
