@@ -41,9 +41,35 @@ std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss)
     return out;
 }
 
+namespace {
+
+// The first separator in `line`, or npos. A search of its own: it runs once for every line, and
+// looking at the unit under the separator's last place skips five units at a time wherever that
+// unit is neither a space nor a slash.
+std::size_t FindSeparator(std::u16string_view line)
+{
+    static_assert(kEntrySeparator == u" /// ");
+    const char16_t* const s = line.data();
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i + 5 <= n) {
+        const char16_t last = s[i + 4];
+        if (last == u' ') {
+            if (s[i] == u' ' && s[i + 1] == u'/' && s[i + 2] == u'/' && s[i + 3] == u'/')
+                return i;
+            i += 4;
+        } else {
+            i += last == u'/' ? 1 : 5;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+} // namespace
+
 Entry SplitEntry(std::u16string_view convertedLine)
 {
-    const std::size_t found = convertedLine.find(kEntrySeparator);
+    const std::size_t found = FindSeparator(convertedLine);
     if (found == std::u16string_view::npos)
         return {{}, convertedLine.substr(std::min(kEntrySeparator.size() - 1, convertedLine.size()))};
     return {convertedLine.substr(0, found), convertedLine.substr(found + kEntrySeparator.size())};

@@ -99,7 +99,11 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
     };
     {
         PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
+        // Sorted, the lines are visited all over the store: each is asked for a few lines ahead.
+        constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i + kAhead < lines.size())
+                __builtin_prefetch(lines[i + kAhead].data());
             stream.FeedConverted(lines[i]);
             if (i % 4096 == 4095) {
                 stream.Flush(false, sink);

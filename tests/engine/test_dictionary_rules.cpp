@@ -1,0 +1,97 @@
+#include "engine/DictionaryRules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace karvo;
+
+// The rule as it reads: the text before the first " /// " and the text after it; without one, the
+// line from its fifth character.
+Entry NaiveSplit(std::u16string_view line)
+{
+    const std::size_t found = line.find(kEntrySeparator);
+    if (found == std::u16string_view::npos)
+        return {{}, line.substr(std::min<std::size_t>(4, line.size()))};
+    return {line.substr(0, found), line.substr(found + 5)};
+}
+
+TEST(SplitEntryTest, FindsTheFirstSeparatorAmongSpacesAndSlashes)
+{
+    struct Case {
+        std::u16string line;
+        std::u16string headword;
+        std::u16string translation;
+    };
+    const Case cases[] = {
+        {u"word /// translation", u"word", u"translation"},
+        {u" /// ", u"", u""},
+        {u"a //// b", u"", u"// b"},  // no separator: from the fifth character
+        {u"a  ///  b", u"a ", u" b"}, // the first " /// " starts at the second space
+        {u"x /// y /// z", u"x", u"y /// z"},
+        {u"///// /// t", u"/////", u"t"},
+        {u"abc", u"", u""},
+        {u"", u"", u""},
+        {u"   /// ///", u"  ", u"///"},
+    };
+    for (const Case& c : cases) {
+        const Entry entry = SplitEntry(c.line);
+        EXPECT_EQ(entry.headword, c.headword) << std::string(c.line.begin(), c.line.end());
+        EXPECT_EQ(entry.translation, c.translation) << std::string(c.line.begin(), c.line.end());
+    }
+}
+
+TEST(SplitEntryTest, AgreesWithThePlainSearchOnRandomLines)
+{
+    std::mt19937 random(5);
+    const char16_t alphabet[] = {u' ', u'/', u'a', u'語'};
+    for (int round = 0; round < 200000; ++round) {
+        std::u16string line(random() % 16, u' ');
+        for (char16_t& c : line)
+            c = alphabet[random() % std::size(alphabet)];
+        const Entry got = SplitEntry(line);
+        const Entry want = NaiveSplit(line);
+        ASSERT_EQ(got.headword.data(), want.headword.data()) << round;
+        ASSERT_EQ(got.headword.size(), want.headword.size()) << round;
+        ASSERT_EQ(got.translation.data(), want.translation.data()) << round;
+        ASSERT_EQ(got.translation.size(), want.translation.size()) << round;
+    }
+}
+
+TEST(DistinctTranslationsTest, NewOnlyTheFirstTimeHoweverManyAndHoweverKept)
+{
+    // Past the plain search, across copy blocks (one translation bigger than a block), and again
+    // after Clear, with copies and with lasting views.
+    std::mt19937 random(7);
+    std::vector<std::u16string> pool;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string translation(static_cast<std::size_t>(1 + random() % 40), u'x');
+        translation += static_cast<char16_t>(u'0' + i % 10);
+        translation += static_cast<char16_t>(u'A' + i / 10 % 26);
+        translation += static_cast<char16_t>(u'a' + i / 260);
+        pool.push_back(std::move(translation));
+    }
+    pool.push_back(std::u16string(70000, u'L'));
+    for (const bool lasting : {false, true}) {
+        DistinctTranslations distinct;
+        for (const int groupSize : {5, 17, 4000, 20000, 3}) {
+            std::set<std::u16string> seen;
+            for (int i = 0; i < groupSize; ++i) {
+                std::u16string translation = pool[random() % pool.size()];
+                const bool isNew = seen.insert(translation).second;
+                ASSERT_EQ(distinct.Add(lasting ? std::u16string_view(*seen.find(translation)) : translation, lasting),
+                          isNew)
+                    << "group of " << groupSize << ", item " << i;
+                translation.assign(translation.size(), u'?'); // a copy must not follow the caller's text
+            }
+            distinct.Clear();
+        }
+    }
+}
+
+} // namespace
