@@ -15,7 +15,9 @@
 #include "cli/StdStreams.h"
 #include "cli/TerminalProgress.h"
 #include "engine/CodeConversion.h"
+#include "engine/CodePage.h"
 #include "engine/DetectCodePage.h"
+#include "engine/Encoding.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
@@ -46,7 +48,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr int kAuto = 0; // --from auto
 constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
@@ -59,8 +60,8 @@ struct Job {
     bool tab = false;
     bool sort = false;
     bool merge = false;
-    int from = 0; // kAuto: guessed for each input
-    int to = 0;
+    std::optional<CodePage> from; // none: guessed for each input (--from auto)
+    CodePage to = CodePage::ShiftJis;
     bool strict = false;
     bool quiet = false;
 };
@@ -76,16 +77,17 @@ int ReportMissingInput(const std::string& name)
     return kExitFailure;
 }
 
-int Guess(std::string_view head)
+CodePage Guess(std::string_view head)
 {
     return DetectCodePage(head, head.size() < kDetectBytes);
 }
 
 // On a terminal, says which code page `--from auto` took.
-void Announce(const std::string& input, int codePage)
+void Announce(const std::string& input, CodePage codePage)
 {
     if (::isatty(STDERR_FILENO) == 1)
-        std::cerr << "karvo-cli: " << input << ": read as " << codePage << ' ' << CodePageName(codePage) << '\n';
+        std::cerr << "karvo-cli: " << input << ": read as " << static_cast<int>(codePage) << ' '
+                  << CodePageName(codePage) << '\n';
 }
 
 // An open input: a named file, or standard input for "-". When the output is a named file that
@@ -158,13 +160,14 @@ int RunTab(const Job& job, const std::string& input, const std::string& output, 
 int RunCode(const Job& job, const std::string& input, const std::string& output, cli::TerminalProgress& progress,
             LossReport& loss)
 {
-    int from = job.from;
+    std::optional<CodePage> from = job.from;
     if (input != kStdio && output != kStdio) {
-        if (from == kAuto && FileExists(input)) {
+        if (!from && FileExists(input)) {
             from = Guess(InputFile::Open(input).ReadAll(kDetectBytes));
-            Announce(input, from);
+            Announce(input, *from);
         }
-        if (!CodeConvert(input, output, from == kAuto ? 932 : from, job.to, progress.Callback(), &loss))
+        // Without `from` the input is missing, and CodeConvert() says so before it needs a code page.
+        if (!CodeConvert(input, output, from.value_or(kAnsiCodePage), job.to, progress.Callback(), &loss))
             return ReportMissingInput(input);
         return 0;
     }
@@ -173,13 +176,13 @@ int RunCode(const Job& job, const std::string& input, const std::string& output,
         return ReportMissingInput(input);
     std::optional<InputFile> in;
     std::string head;
-    if (from == kAuto) {
+    if (!from) {
         in.emplace(OpenInput(input, output));
         head = in->ReadAll(kDetectBytes);
         from = Guess(head);
-        Announce(input, from);
+        Announce(input, *from);
     }
-    CodeStreamConverter converter(from, job.to);
+    CodeStreamConverter converter(*from, job.to);
     if (!in)
         in.emplace(OpenInput(input, output));
 
@@ -250,8 +253,8 @@ int RunDetect(const std::vector<std::string>& files)
                 status = ReportMissingInput(file);
                 continue;
             }
-            const int codePage = Guess(InputFile::Open(file).ReadAll(kDetectBytes));
-            std::cout << file << ": " << codePage << ' ' << CodePageName(codePage) << '\n';
+            const CodePage codePage = Guess(InputFile::Open(file).ReadAll(kDetectBytes));
+            std::cout << file << ": " << static_cast<int>(codePage) << ' ' << CodePageName(codePage) << '\n';
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "karvo-cli: " << e.what() << '\n';
@@ -352,8 +355,10 @@ int main(int argc, char** argv)
             job.from = pair.source;
             job.to = pair.target;
         } else {
-            job.from = from == "auto" ? kAuto : std::stoi(from);
-            job.to = to;
+            // Numbers the checks above let through, so none is refused here.
+            if (from != "auto")
+                job.from = CodePageFromNumber(std::stoi(from));
+            job.to = CodePageFromNumber(to);
         }
     }
     if (!outputDir.empty())
