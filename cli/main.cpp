@@ -16,6 +16,7 @@
 #include "cli/TerminalProgress.h"
 #include "engine/CodeConversion.h"
 #include "engine/CodePage.h"
+#include "engine/Codec.h"
 #include "engine/Conversions.h"
 #include "engine/DetectCodePage.h"
 #include "engine/Exceptions.h"

@@ -28,6 +28,14 @@ bool IsSupportedCodePage(CodePage codePage)
     }
 }
 
+CodePage CodePageFromNumber(int number)
+{
+    const auto codePage = static_cast<CodePage>(number);
+    if (!IsSupportedCodePage(codePage))
+        ThrowInvalidCodePage();
+    return codePage;
+}
+
 std::unique_ptr<Decoder> MakeDecoder(CodePage codePage)
 {
     switch (codePage) {

@@ -49,6 +49,10 @@ protected:
 // True for the five code pages above, false for any other value a CodePage may be given.
 bool IsSupportedCodePage(CodePage codePage);
 
+// The code page numbered `number`, for numbers that come from outside (a command line, a caller
+// that only has an int). EEncodingError "コード ページが無効です" for any number but the five.
+CodePage CodePageFromNumber(int number);
+
 // Throw EEncodingError "コード ページが無効です" for any other code page.
 std::unique_ptr<Decoder> MakeDecoder(CodePage codePage);
 std::unique_ptr<Encoder> MakeEncoder(CodePage codePage);

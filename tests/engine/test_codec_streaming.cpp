@@ -1,7 +1,6 @@
 // Every codec fed in pieces, cut anywhere, gives exactly what it gives for the whole input; and
 // the code pages the codecs answer to.
 
-#include "engine/CodePage.h"
 #include "engine/Codec.h"
 #include "engine/Cp932.h"
 #include "engine/Exceptions.h"
