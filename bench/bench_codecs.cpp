@@ -61,23 +61,23 @@ const std::u16string& Prose()
     return text;
 }
 
-const std::string& ProseBytes(int codePage)
+const std::string& ProseBytes(CodePage codePage)
 {
-    static const std::string utf16le = EncodeAll(1200, Prose());
-    static const std::string utf16be = EncodeAll(1201, Prose());
-    static const std::string utf8 = EncodeAll(65001, Prose());
-    static const std::string cp932 = EncodeAll(932, Prose());
-    static const std::string jis = EncodeAll(50220, Prose());
+    static const std::string utf16le = EncodeAll(CodePage::Utf16Le, Prose());
+    static const std::string utf16be = EncodeAll(CodePage::Utf16Be, Prose());
+    static const std::string utf8 = EncodeAll(CodePage::Utf8, Prose());
+    static const std::string cp932 = EncodeAll(CodePage::ShiftJis, Prose());
+    static const std::string jis = EncodeAll(CodePage::Jis, Prose());
     switch (codePage) {
-    case 1200: return utf16le;
-    case 1201: return utf16be;
-    case 65001: return utf8;
-    case 932: return cp932;
+    case CodePage::Utf16Le: return utf16le;
+    case CodePage::Utf16Be: return utf16be;
+    case CodePage::Utf8: return utf8;
+    case CodePage::ShiftJis: return cp932;
     default: return jis;
     }
 }
 
-void Decode(benchmark::State& state, int codePage)
+void Decode(benchmark::State& state, CodePage codePage)
 {
     const std::string& bytes = ProseBytes(codePage);
     std::u16string text;
@@ -92,7 +92,7 @@ void Decode(benchmark::State& state, int codePage)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void Encode(benchmark::State& state, int codePage)
+void Encode(benchmark::State& state, CodePage codePage)
 {
     const std::u16string& text = Prose();
     const std::size_t piece = kPiece / 2;
@@ -109,7 +109,7 @@ void Encode(benchmark::State& state, int codePage)
 }
 
 // One conversion as the program streams it: a piece decoded, then encoded.
-void Convert(benchmark::State& state, int from, int to)
+void Convert(benchmark::State& state, CodePage from, CodePage to)
 {
     const std::string& input = ProseBytes(from);
     std::u16string text;
@@ -130,7 +130,7 @@ void Convert(benchmark::State& state, int from, int to)
 }
 
 // The whole conversion as CodeStreamConverter runs it: marks, line breaks, decode and encode.
-void Stream(benchmark::State& state, int from, int to)
+void Stream(benchmark::State& state, CodePage from, CodePage to)
 {
     const std::string& input = ProseBytes(from);
     std::string output;
@@ -146,34 +146,34 @@ void Stream(benchmark::State& state, int from, int to)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-BENCHMARK_CAPTURE(Decode, utf16le, 1200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, utf16be, 1201)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, utf8, 65001)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, cp932, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, jis50220, 50220)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(Encode, utf16le, 1200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, utf16be, 1201)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, utf8, 65001)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, cp932, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, jis50220, 50220)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
 // The six items of the window, and the UTF-8 pairs of the command line.
-BENCHMARK_CAPTURE(Convert, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, utf16le_to_jis, 1200, 50220)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, jis_to_cp932, 50220, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, jis_to_utf8, 50220, 65001)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, jis_to_utf16le, 50220, 1200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, cp932_to_utf16le, 932, 1200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, cp932_to_jis, 932, 50220)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_cp932, CodePage::Utf16Le, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_jis, CodePage::Utf16Le, CodePage::Jis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_cp932, CodePage::Jis, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_utf8, CodePage::Jis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, jis_to_utf16le, CodePage::Jis, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf16le, CodePage::ShiftJis, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_jis, CodePage::ShiftJis, CodePage::Jis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf8_to_cp932, CodePage::Utf8, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf8, CodePage::ShiftJis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, CodePage::Utf16Le, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 
 // As the command line runs them, line breaks included.
-BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stream, jis_to_cp932, 50220, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stream, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stream, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stream, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, CodePage::Utf16Le, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, jis_to_cp932, CodePage::Jis, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, cp932_to_utf8, CodePage::ShiftJis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf8_to_cp932, CodePage::Utf8, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf16le_to_utf8, CodePage::Utf16Le, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -107,7 +107,10 @@ public:
         static Corpus corpus;
         return corpus;
     }
-    std::string File(int codePage) const { return (dir_ / ("dict-" + std::to_string(codePage) + ".txt")).string(); }
+    std::string File(CodePage codePage) const
+    {
+        return (dir_ / ("dict-" + std::to_string(static_cast<int>(codePage)) + ".txt")).string();
+    }
     std::string OutputFile() const { return (dir_ / "out.txt").string(); }
     std::string NoTabFile() const { return (dir_ / "notab.txt").string(); }
     ~Corpus()
@@ -120,7 +123,7 @@ private:
     struct Writer {
         std::ofstream out;
         std::unique_ptr<Encoder> encoder;
-        int codePage;
+        CodePage codePage;
         bool noTabs = false;
     };
 
@@ -137,11 +140,13 @@ private:
             dir_ = pattern;
         }
         std::vector<Writer> writers;
-        for (int codePage : {1200, 1201, 65001, 932, 50220}) {
+        for (CodePage codePage :
+             {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
             writers.push_back({std::ofstream(File(codePage), std::ios::binary), MakeEncoder(codePage), codePage});
             writers.back().out << TEncoding::GetEncoding(codePage)->GetPreamble();
         }
-        writers.push_back({std::ofstream(NoTabFile(), std::ios::binary), MakeEncoder(932), 932, true});
+        writers.push_back(
+            {std::ofstream(NoTabFile(), std::ios::binary), MakeEncoder(CodePage::ShiftJis), CodePage::ShiftJis, true});
         std::string bytes;
         std::u16string noTabs;
         GenerateDictionary(LineCount(), [&](std::u16string_view text) {
@@ -178,7 +183,7 @@ void SetBytes(benchmark::State& state, const std::string& file)
 
 void BM_LoadFromFile(benchmark::State& state)
 {
-    const int codePage = static_cast<int>(state.range(0));
+    const auto codePage = static_cast<CodePage>(state.range(0));
     const std::string file = Corpus::Get().File(codePage);
     const auto encoding = TEncoding::GetEncoding(codePage);
     for (auto _ : state) {
@@ -191,7 +196,7 @@ void BM_LoadFromFile(benchmark::State& state)
 
 void BM_SaveToFile(benchmark::State& state)
 {
-    const int codePage = static_cast<int>(state.range(0));
+    const auto codePage = static_cast<CodePage>(state.range(0));
     const auto encoding = TEncoding::GetEncoding(codePage);
     TStringList list;
     list.LoadFromFile(Corpus::Get().File(codePage), *encoding);
@@ -204,7 +209,7 @@ void BM_SaveToFile(benchmark::State& state)
 // Arguments: sort (1: yes), merge (1: yes), input without TABs (1: yes).
 void BM_TabConvert(benchmark::State& state)
 {
-    const std::string input = state.range(2) ? Corpus::Get().NoTabFile() : Corpus::Get().File(932);
+    const std::string input = state.range(2) ? Corpus::Get().NoTabFile() : Corpus::Get().File(CodePage::ShiftJis);
     // The window's choices: index 0 sorts / merges, index 1 does not.
     const int sortIndex = state.range(0) ? 0 : 1;
     const int mergeIndex = state.range(1) ? 0 : 1;
@@ -217,8 +222,8 @@ void BM_TabConvert(benchmark::State& state)
 
 void Encodings(benchmark::internal::Benchmark* b)
 {
-    for (int codePage : {1200, 1201, 65001, 932, 50220})
-        b->Arg(codePage);
+    for (CodePage codePage : {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis})
+        b->Arg(static_cast<int>(codePage));
     b->ArgName("codepage")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 

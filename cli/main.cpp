@@ -15,26 +15,23 @@
 #include "cli/StdStreams.h"
 #include "cli/TerminalProgress.h"
 #include "engine/CodeConversion.h"
+#include "engine/CodePage.h"
+#include "engine/Codec.h"
+#include "engine/Conversions.h"
 #include "engine/DetectCodePage.h"
 #include "engine/Exceptions.h"
-#include "engine/FileIo.h"
 #include "engine/HeapTuning.h"
-#include "engine/InputFile.h"
-#include "engine/StringList.h"
-#include "engine/TabConversion.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +43,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr int kAuto = 0; // --from auto
 constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
@@ -59,141 +55,44 @@ struct Job {
     bool tab = false;
     bool sort = false;
     bool merge = false;
-    int from = 0; // kAuto: guessed for each input
-    int to = 0;
+    std::optional<CodePage> from; // none: guessed for each input (--from auto)
+    CodePage to = CodePage::ShiftJis;
     bool strict = false;
     bool quiet = false;
 };
 
 // The window ends silently on a missing input; a script needs to hear about it.
-int ReportMissingInput(const std::string& name)
+int ReportMissingInput(const std::string& name, InputStatus status)
 {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (status == InputStatus::Directory)
         std::cerr << "karvo-cli: input is a directory, not a file: " << name << '\n';
     else
         std::cerr << "karvo-cli: input file does not exist: " << name << '\n';
     return kExitFailure;
 }
 
-int Guess(std::string_view head)
-{
-    return DetectCodePage(head, head.size() < kDetectBytes);
-}
-
 // On a terminal, says which code page `--from auto` took.
-void Announce(const std::string& input, int codePage)
+void Announce(const std::string& input, CodePage codePage)
 {
     if (::isatty(STDERR_FILENO) == 1)
-        std::cerr << "karvo-cli: " << input << ": read as " << codePage << ' ' << CodePageName(codePage) << '\n';
+        std::cerr << "karvo-cli: " << input << ": read as " << static_cast<int>(codePage) << ' '
+                  << CodePageName(codePage) << '\n';
 }
 
-// An open input: a named file, or standard input for "-". When the output is a named file that
-// the save would rewrite in place, the input is read whole first.
-InputFile OpenInput(const std::string& input, const std::string& output)
+// "-" is standard input; failures to read it name /dev/stdin.
+InputSpec InputOf(const std::string& input)
 {
-    InputFile in = input == kStdio ? InputFile::Borrow(STDIN_FILENO, cli::kStdinName) : InputFile::Open(input);
-    if (output != kStdio)
-        ReadInputFirstIfSaveRewritesIt(in.Descriptor(), in.Name(), output);
-    return in;
+    if (input == kStdio)
+        return {cli::kStdinName, STDIN_FILENO};
+    return {input};
 }
 
-// Where the bytes go when the input or the output is not a named file: a safe save of a named
-// output, or standard output; held back until the end when a loss must keep them from it.
-class Output {
-public:
-    Output(const std::string& output, bool holdBack) : holdBack_(holdBack)
-    {
-        if (output != kStdio)
-            file_.emplace(output);
-    }
-    void Write(std::string_view bytes)
-    {
-        if (file_)
-            file_->Write(bytes);
-        else if (holdBack_)
-            held_.append(bytes);
-        else
-            cli::WriteAll(STDOUT_FILENO, bytes);
-    }
-    void Commit()
-    {
-        if (file_)
-            file_->Commit();
-        else if (holdBack_)
-            cli::WriteAll(STDOUT_FILENO, held_);
-    }
-
-private:
-    std::optional<AtomicFile> file_;
-    bool holdBack_;
-    std::string held_;
-};
-
-int RunTab(const Job& job, const std::string& input, const std::string& output, cli::TerminalProgress& progress,
-           LossReport& loss)
+// "-" is standard output.
+OutputSpec OutputOf(const std::string& output)
 {
-    TabConverter converter;
-    if (input != kStdio && output != kStdio) {
-        if (!converter.Convert(input, output, job.sort ? 0 : 1, job.merge ? 0 : 1, progress.Callback(), &loss))
-            return ReportMissingInput(input);
-        return 0;
-    }
-    if (input != kStdio && !FileExists(input))
-        return ReportMissingInput(input);
-    InputFile in = OpenInput(input, output);
-    std::optional<Output> out;
-    const auto sink = [&](std::string_view bytes) {
-        if (!out)
-            out.emplace(output, job.strict);
-        out->Write(bytes);
-    };
-    converter.ConvertStream(in.Descriptor(), in.Name(), job.sort, job.merge, sink, progress.Callback(), &loss);
-    if (!out)
-        out.emplace(output, job.strict);
-    out->Commit();
-    return 0;
-}
-
-int RunCode(const Job& job, const std::string& input, const std::string& output, cli::TerminalProgress& progress,
-            LossReport& loss)
-{
-    int from = job.from;
-    if (input != kStdio && output != kStdio) {
-        if (from == kAuto && FileExists(input)) {
-            from = Guess(InputFile::Open(input).ReadAll(kDetectBytes));
-            Announce(input, from);
-        }
-        if (!CodeConvert(input, output, from == kAuto ? 932 : from, job.to, progress.Callback(), &loss))
-            return ReportMissingInput(input);
-        return 0;
-    }
-    // The same steps in the same order as between two files: check, encodings, open, create.
-    if (input != kStdio && !FileExists(input))
-        return ReportMissingInput(input);
-    std::optional<InputFile> in;
-    std::string head;
-    if (from == kAuto) {
-        in.emplace(OpenInput(input, output));
-        head = in->ReadAll(kDetectBytes);
-        from = Guess(head);
-        Announce(input, from);
-    }
-    CodeStreamConverter converter(from, job.to);
-    if (!in)
-        in.emplace(OpenInput(input, output));
-
-    Output out(output, job.strict);
-    const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
-    if (!head.empty()) {
-        std::string bytes;
-        converter.Convert(head, false, bytes);
-        sink(bytes);
-    }
-    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress.Callback());
-    converter.SettleLosses(&loss);
-    out.Commit();
-    return 0;
+    if (output == kStdio)
+        return {{}, [](std::string_view bytes) { cli::WriteAll(STDOUT_FILENO, bytes); }};
+    return {output, {}};
 }
 
 // One input to one output; the exit status. `label` names the input in messages when there are several.
@@ -204,13 +103,19 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
     loss.strict = job.strict;
     const std::string prefix = "karvo-cli: " + (label.empty() ? std::string() : label + ": ");
     try {
-        const int status =
-            job.tab ? RunTab(job, input, output, progress, loss) : RunCode(job, input, output, progress, loss);
-        if (status == 0 && loss.Any() && !job.quiet) {
+        const InputSpec in = InputOf(input);
+        const OutputSpec out = OutputOf(output);
+        const ConversionResult result =
+            job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss)
+                    : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,
+                                  [&input](CodePage guessed) { Announce(input, guessed); });
+        if (result.input != InputStatus::Found)
+            return ReportMissingInput(input, result.input);
+        if (loss.Any() && !job.quiet) {
             progress.Clear();
             std::cerr << cli::LossMessage(loss, prefix);
         }
-        return status;
+        return 0;
     } catch (const ELossError&) {
         progress.Clear();
         std::cerr << cli::LossMessage(loss, prefix) << prefix
@@ -246,12 +151,13 @@ int RunDetect(const std::vector<std::string>& files)
     int status = 0;
     for (const std::string& file : files) {
         try {
-            if (!FileExists(file)) {
-                status = ReportMissingInput(file);
+            const DetectionResult detected = DetectFileCodePage(file);
+            if (detected.input != InputStatus::Found) {
+                status = ReportMissingInput(file, detected.input);
                 continue;
             }
-            const int codePage = Guess(InputFile::Open(file).ReadAll(kDetectBytes));
-            std::cout << file << ": " << codePage << ' ' << CodePageName(codePage) << '\n';
+            std::cout << file << ": " << static_cast<int>(detected.codePage) << ' ' << CodePageName(detected.codePage)
+                      << '\n';
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "karvo-cli: " << e.what() << '\n';
@@ -352,8 +258,10 @@ int main(int argc, char** argv)
             job.from = pair.source;
             job.to = pair.target;
         } else {
-            job.from = from == "auto" ? kAuto : std::stoi(from);
-            job.to = to;
+            // Numbers the checks above let through, so none is refused here.
+            if (from != "auto")
+                job.from = CodePageFromNumber(std::stoi(from));
+            job.to = CodePageFromNumber(to);
         }
     }
     if (!outputDir.empty())

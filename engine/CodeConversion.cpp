@@ -21,12 +21,12 @@ namespace karvo {
 CodePagePair CodePagesForItem(int itemIndex)
 {
     switch (itemIndex) {
-    case 1: return {1200, 50220}; // "UTF16 to Jis"
-    case 2: return {50220, 932};  // "Jis to Shift-Jis"
-    case 3: return {50220, 1200}; // "Jis to UTF16"
-    case 4: return {932, 50220};  // "Shift-Jis to Jis"
-    case 5: return {932, 1200};   // "Shift-Jis to UTF16"
-    default: return {1200, 932};  // "UTF16 to Shift-Jis", and no item selected
+    case 1: return {CodePage::Utf16Le, CodePage::Jis};       // "UTF16 to Jis"
+    case 2: return {CodePage::Jis, CodePage::ShiftJis};      // "Jis to Shift-Jis"
+    case 3: return {CodePage::Jis, CodePage::Utf16Le};       // "Jis to UTF16"
+    case 4: return {CodePage::ShiftJis, CodePage::Jis};      // "Shift-Jis to Jis"
+    case 5: return {CodePage::ShiftJis, CodePage::Utf16Le};  // "Shift-Jis to UTF16"
+    default: return {CodePage::Utf16Le, CodePage::ShiftJis}; // "UTF16 to Shift-Jis", and no item selected
     }
 }
 
@@ -109,7 +109,8 @@ struct CodeStreamConverter::State {
     }
 };
 
-CodeStreamConverter::CodeStreamConverter(int sourceCodePage, int targetCodePage) : state_(std::make_unique<State>())
+CodeStreamConverter::CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage)
+    : state_(std::make_unique<State>())
 {
     state_->source = TEncoding::GetEncoding(sourceCodePage);
     state_->mark = BomReader(state_->source.get());
@@ -190,8 +191,8 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
     return CodeConvert(inputName, outputName, pair.source, pair.target, progress, loss);
 }
 
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
-                 const ProgressFn& progress, LossReport* loss)
+bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
+                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss)
 {
     if (!FileExists(inputName))
         return false;

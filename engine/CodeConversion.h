@@ -3,6 +3,7 @@
 // streams, so files of any size convert in bounded memory, and the bytes written are exactly
 // those of one whole load and one whole save.
 
+#include "engine/CodePage.h"
 #include "engine/LossReport.h"
 #include "engine/Progress.h"
 
@@ -17,8 +18,8 @@ namespace karvo {
 
 // The code pages that the window's item (0..5, or -1 for none selected) reads and writes.
 struct CodePagePair {
-    int source;
-    int target;
+    CodePage source;
+    CodePage target;
 };
 CodePagePair CodePagesForItem(int itemIndex);
 
@@ -28,8 +29,8 @@ CodePagePair CodePagesForItem(int itemIndex);
 // loses anything writes nothing and throws ELossError (the report filled all the same).
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
                  const ProgressFn& progress = {}, LossReport* loss = nullptr);
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int sourceCodePage, int targetCodePage,
-                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
+bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
+                 CodePage targetCodePage, const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
 // The streaming core, for callers whose input or output is not a named file (standard input and
 // output). The input may be cut into pieces anywhere; all the pieces together give exactly the
@@ -37,7 +38,7 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, in
 class CodeStreamConverter {
 public:
     // Makes the source encoding, then the target encoding: EEncodingError for an unknown code page.
-    CodeStreamConverter(int sourceCodePage, int targetCodePage);
+    CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage);
     ~CodeStreamConverter();
     CodeStreamConverter(const CodeStreamConverter&) = delete;
     CodeStreamConverter& operator=(const CodeStreamConverter&) = delete;

@@ -13,6 +13,7 @@
 // encoder the characters it writes as "?" or as a similar character (at their position in its
 // input). Positions count from the start of the call's piece.
 
+#include "engine/CodePage.h"
 #include "engine/LossReport.h"
 
 #include <memory>
@@ -45,15 +46,19 @@ protected:
     LossLog* loss_ = nullptr;
 };
 
-// True for the five code pages above.
-bool IsSupportedCodePage(int codePage);
+// True for the five code pages above, false for any other value a CodePage may be given.
+bool IsSupportedCodePage(CodePage codePage);
+
+// The code page numbered `number`, for numbers that come from outside (a command line, a caller
+// that only has an int). EEncodingError "コード ページが無効です" for any number but the five.
+CodePage CodePageFromNumber(int number);
 
 // Throw EEncodingError "コード ページが無効です" for any other code page.
-std::unique_ptr<Decoder> MakeDecoder(int codePage);
-std::unique_ptr<Encoder> MakeEncoder(int codePage);
+std::unique_ptr<Decoder> MakeDecoder(CodePage codePage);
+std::unique_ptr<Encoder> MakeEncoder(CodePage codePage);
 
 // Whole-buffer helpers on top of the streaming codecs.
-std::u16string DecodeAll(int codePage, std::string_view bytes);
-std::string EncodeAll(int codePage, std::u16string_view text);
+std::u16string DecodeAll(CodePage codePage, std::string_view bytes);
+std::string EncodeAll(CodePage codePage, std::u16string_view text);
 
 } // namespace karvo

@@ -36,26 +36,26 @@ std::size_t CutSequenceAtEnd(std::string_view bytes)
 
 } // namespace
 
-int DetectCodePage(std::string_view bytes, bool complete)
+CodePage DetectCodePage(std::string_view bytes, bool complete)
 {
     if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
         return mark.encoding->CodePage();
     if (HasJisEscape(bytes))
-        return 50220;
+        return CodePage::Jis;
     // A sample of a longer input may end inside a character.
     if (IsValidUtf8(complete ? bytes : bytes.substr(0, bytes.size() - CutSequenceAtEnd(bytes))))
-        return 65001;
-    return 932;
+        return CodePage::Utf8;
+    return CodePage::ShiftJis;
 }
 
-std::string_view CodePageName(int codePage)
+std::string_view CodePageName(CodePage codePage)
 {
     switch (codePage) {
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 65001: return "UTF-8";
-    case 932: return "Shift-JIS";
-    case 50220: return "JIS";
+    case CodePage::Utf16Le: return "UTF-16LE";
+    case CodePage::Utf16Be: return "UTF-16BE";
+    case CodePage::Utf8: return "UTF-8";
+    case CodePage::ShiftJis: return "Shift-JIS";
+    case CodePage::Jis: return "JIS";
     default: return "";
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A guess at the code page of a text file from its first bytes, for callers who were not told it.
 
+#include "engine/CodePage.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -13,9 +15,9 @@ inline constexpr std::size_t kDetectBytes = std::size_t {1} << 20;
 // character set (50220), bytes that are all valid UTF-8 (65001; plain ASCII is), else 932.
 // `complete`: the bytes are the whole file; otherwise a UTF-8 sequence cut off at their end does
 // not count against UTF-8.
-int DetectCodePage(std::string_view bytes, bool complete = true);
+CodePage DetectCodePage(std::string_view bytes, bool complete = true);
 
 // "UTF-16LE", "UTF-16BE", "UTF-8", "Shift-JIS", "JIS"; "" for any other code page.
-std::string_view CodePageName(int codePage);
+std::string_view CodePageName(CodePage codePage);
 
 } // namespace karvo

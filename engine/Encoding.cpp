@@ -4,7 +4,7 @@
 
 namespace karvo {
 
-std::unique_ptr<TEncoding> TEncoding::GetEncoding(int codePage)
+std::unique_ptr<TEncoding> TEncoding::GetEncoding(karvo::CodePage codePage)
 {
     if (!IsSupportedCodePage(codePage))
         throw EEncodingError("コード ページが無効です");
@@ -24,28 +24,28 @@ const TEncoding& TEncoding::GetANSI()
 
 const TEncoding& TEncoding::GetUTF8()
 {
-    static const TEncoding utf8(65001);
+    static const TEncoding utf8(CodePage::Utf8);
     return utf8;
 }
 
 const TEncoding& TEncoding::GetUnicode()
 {
-    static const TEncoding utf16le(1200);
+    static const TEncoding utf16le(CodePage::Utf16Le);
     return utf16le;
 }
 
 const TEncoding& TEncoding::GetBigEndianUnicode()
 {
-    static const TEncoding utf16be(1201);
+    static const TEncoding utf16be(CodePage::Utf16Be);
     return utf16be;
 }
 
 std::string_view TEncoding::GetPreamble() const
 {
     switch (codePage_) {
-    case 1200: return "\xFF\xFE";
-    case 1201: return "\xFE\xFF";
-    case 65001: return "\xEF\xBB\xBF";
+    case CodePage::Utf16Le: return "\xFF\xFE";
+    case CodePage::Utf16Be: return "\xFE\xFF";
+    case CodePage::Utf8: return "\xEF\xBB\xBF";
     default: return {};
     }
 }

@@ -11,13 +11,13 @@
 namespace karvo {
 
 // The system ANSI code page. A Linux system has none; the program behaves as a Japanese Windows does.
-inline constexpr int kAnsiCodePage = 932;
+inline constexpr CodePage kAnsiCodePage = CodePage::ShiftJis;
 
 class TEncoding {
 public:
-    // A new encoding of that code page (1200, 1201, 65001, 932, 50220);
-    // EEncodingError "コード ページが無効です" for any other.
-    static std::unique_ptr<TEncoding> GetEncoding(int codePage);
+    // A new encoding of that code page; EEncodingError "コード ページが無効です" for a value that
+    // names none of the five.
+    static std::unique_ptr<TEncoding> GetEncoding(karvo::CodePage codePage);
 
     // The shared standard encodings.
     static const TEncoding& GetDefault(); // the system ANSI encoding
@@ -26,7 +26,7 @@ public:
     static const TEncoding& GetUnicode();          // 1200
     static const TEncoding& GetBigEndianUnicode(); // 1201
 
-    int CodePage() const { return codePage_; }
+    karvo::CodePage CodePage() const { return codePage_; }
     // FF FE for 1200, FE FF for 1201, EF BB BF for 65001, empty for every other code page.
     std::string_view GetPreamble() const;
 
@@ -38,8 +38,8 @@ public:
     friend bool operator==(const TEncoding&, const TEncoding&) = default;
 
 private:
-    explicit TEncoding(int codePage) : codePage_(codePage) {}
-    int codePage_;
+    explicit TEncoding(karvo::CodePage codePage) : codePage_(codePage) {}
+    karvo::CodePage codePage_;
 };
 
 } // namespace karvo

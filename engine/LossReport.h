@@ -3,6 +3,8 @@
 // "?"), characters written as a similar one (best fit), and malformed input replaced by the
 // decoder. The counts are complete; the places are the first few, in the order of the input.
 
+#include "engine/CodePage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ struct LossReport {
     // (an existing file is left as it was) and the conversion throws ELossError.
     bool strict = false;
 
-    int targetCodePage = 0;
+    CodePage targetCodePage {}; // none (0) until a conversion fills the report
     std::uint64_t unmappable = 0;
     std::uint64_t bestFit = 0;
     std::uint64_t malformed = 0;

@@ -28,12 +28,12 @@ void ReleaseBigBuffer(std::string& bytes)
 
 // At least as many lines as the bytes give (exactly as many for any ordinary file), so that the
 // list can be sized once. CR and LF come only from their own bytes in every 8-bit code page here.
-std::size_t LineCountBound(std::string_view bytes, int codePage)
+std::size_t LineCountBound(std::string_view bytes, CodePage codePage)
 {
     std::size_t breaks = 0;
-    if (codePage == 1200 || codePage == 1201) {
+    if (codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be) {
         const std::size_t units = bytes.size() / 2;
-        const std::size_t low = codePage == 1200 ? 0 : 1;
+        const std::size_t low = codePage == CodePage::Utf16Le ? 0 : 1;
         const auto unit = [&](std::size_t i) {
             const auto lo = static_cast<unsigned char>(bytes[2 * i + low]);
             const auto hi = static_cast<unsigned char>(bytes[2 * i + 1 - low]);

@@ -28,7 +28,7 @@ inline std::size_t CutPoint(std::string_view bytes)
     return chosen % (bytes.size() + 1);
 }
 
-inline std::u16string DecodeInTwo(int codePage, std::string_view bytes, std::size_t cut)
+inline std::u16string DecodeInTwo(CodePage codePage, std::string_view bytes, std::size_t cut)
 {
     std::u16string text;
     const auto decoder = MakeDecoder(codePage);
@@ -37,7 +37,7 @@ inline std::u16string DecodeInTwo(int codePage, std::string_view bytes, std::siz
     return text;
 }
 
-inline std::string EncodeInTwo(int codePage, std::u16string_view text, std::size_t cut)
+inline std::string EncodeInTwo(CodePage codePage, std::u16string_view text, std::size_t cut)
 {
     std::string bytes;
     const auto encoder = MakeEncoder(codePage);
@@ -58,7 +58,7 @@ inline std::u16string Units(std::string_view bytes)
 
 // Decodes whole, in two pieces and by the reference loop, requires all three equal and returns it.
 template <typename Reference>
-std::u16string CheckDecode(int codePage, std::string_view bytes, Reference reference)
+std::u16string CheckDecode(CodePage codePage, std::string_view bytes, Reference reference)
 {
     std::u16string whole = DecodeAll(codePage, bytes);
     Require(DecodeInTwo(codePage, bytes, CutPoint(bytes)) == whole);
@@ -67,7 +67,7 @@ std::u16string CheckDecode(int codePage, std::string_view bytes, Reference refer
 }
 
 template <typename Reference>
-std::string CheckEncode(int codePage, std::u16string_view text, std::size_t cut, Reference reference)
+std::string CheckEncode(CodePage codePage, std::u16string_view text, std::size_t cut, Reference reference)
 {
     std::string whole = EncodeAll(codePage, text);
     Require(EncodeInTwo(codePage, text, cut % (text.size() + 1)) == whole);

@@ -8,11 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace karvo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::u16string text = fuzz::CheckDecode(932, bytes, reference::DecodeCp932);
+    const std::u16string text = fuzz::CheckDecode(CodePage::ShiftJis, bytes, reference::DecodeCp932);
     // Everything the decoder yields, U+30FB and the PUA of the single bytes included, is a
     // character that 932 writes and reads back unchanged.
-    const std::string encoded = fuzz::CheckEncode(932, text, fuzz::CutPoint(bytes), reference::EncodeCp932);
-    fuzz::Require(DecodeAll(932, encoded) == text);
-    fuzz::CheckEncode(932, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeCp932);
+    const std::string encoded =
+        fuzz::CheckEncode(CodePage::ShiftJis, text, fuzz::CutPoint(bytes), reference::EncodeCp932);
+    fuzz::Require(DecodeAll(CodePage::ShiftJis, encoded) == text);
+    fuzz::CheckEncode(CodePage::ShiftJis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeCp932);
     return 0;
 }

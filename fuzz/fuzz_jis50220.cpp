@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace karvo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::u16string text = fuzz::CheckDecode(50220, bytes, reference::DecodeJis50220);
+    std::u16string text = fuzz::CheckDecode(CodePage::Jis, bytes, reference::DecodeJis50220);
     // SO, SI and ESC are written as they are and read back as controls; everything else the
     // decoder yields is a 932 character and comes back.
     std::erase_if(text, [](char16_t c) { return c == 0x0E || c == 0x0F || c == 0x1B; });
-    const std::string encoded = fuzz::CheckEncode(50220, text, fuzz::CutPoint(bytes), reference::EncodeJis50220);
+    const std::string encoded =
+        fuzz::CheckEncode(CodePage::Jis, text, fuzz::CutPoint(bytes), reference::EncodeJis50220);
     std::u16string expected = text;
     std::transform(expected.begin(), expected.end(), expected.begin(), FullWidth);
-    fuzz::Require(DecodeAll(50220, encoded) == expected);
-    fuzz::CheckEncode(50220, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
+    fuzz::Require(DecodeAll(CodePage::Jis, encoded) == expected);
+    fuzz::CheckEncode(CodePage::Jis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
     return 0;
 }

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr std::array kCodePages = {1200, 1201, 65001, 932, 50220};
+using karvo::CodePage;
+
+constexpr std::array kCodePages = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
+                                   CodePage::Jis};
 
 // Up to three cut points from the input's first bytes (which are converted like the rest), in order.
 std::vector<std::size_t> CutPoints(std::string_view bytes)
@@ -46,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto choice = static_cast<unsigned char>(bytes[0]);
     const std::vector<std::size_t> cuts = CutPoints(bytes);
 
-    const int source = kCodePages[choice % kCodePages.size()];
-    const int target = kCodePages[choice / kCodePages.size() % kCodePages.size()];
+    const CodePage source = kCodePages[choice % kCodePages.size()];
+    const CodePage target = kCodePages[choice / kCodePages.size() % kCodePages.size()];
     std::string whole;
     CodeStreamConverter(source, target).Convert(bytes, true, whole);
     std::string pieces;

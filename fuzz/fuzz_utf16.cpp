@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace karvo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const bool bigEndian : {false, true}) {
-        const int codePage = bigEndian ? 1201 : 1200;
+        const CodePage codePage = bigEndian ? CodePage::Utf16Be : CodePage::Utf16Le;
         const std::u16string text = fuzz::CheckDecode(
             codePage, bytes, [bigEndian](std::string_view b) { return reference::DecodeUtf16(b, bigEndian); });
         const std::string encoded =

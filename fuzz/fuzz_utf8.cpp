@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace karvo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::u16string text = fuzz::CheckDecode(65001, bytes, reference::DecodeUtf8);
-    const std::string encoded = fuzz::CheckEncode(65001, text, fuzz::CutPoint(bytes), reference::EncodeUtf8);
+    const std::u16string text = fuzz::CheckDecode(CodePage::Utf8, bytes, reference::DecodeUtf8);
+    const std::string encoded = fuzz::CheckEncode(CodePage::Utf8, text, fuzz::CutPoint(bytes), reference::EncodeUtf8);
     fuzz::Require(IsWellFormedUtf8(encoded));
-    fuzz::Require(DecodeAll(65001, encoded) == text);
+    fuzz::Require(DecodeAll(CodePage::Utf8, encoded) == text);
     if (IsWellFormedUtf8(bytes))
         fuzz::Require(encoded == bytes);
     // Any UTF-16, lone surrogates included, encodes to valid UTF-8.
-    fuzz::Require(
-        IsWellFormedUtf8(fuzz::CheckEncode(65001, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
+    fuzz::Require(IsWellFormedUtf8(
+        fuzz::CheckEncode(CodePage::Utf8, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeUtf8)));
     return 0;
 }

@@ -119,7 +119,7 @@ IniFile IniFile::FromBytes(std::string_view bytes)
 {
     if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
         return IniFile(mark.encoding->GetString(bytes.substr(mark.length)));
-    return IniFile(DecodeAll(IsValidUtf8(bytes) ? 65001 : 932, bytes));
+    return IniFile(DecodeAll(IsValidUtf8(bytes) ? CodePage::Utf8 : CodePage::ShiftJis, bytes));
 }
 
 IniFile IniFile::Load(const std::string& fileName)
@@ -221,8 +221,8 @@ std::string IniFile::ToBytes() const
     // A first line that begins with U+FEFF would come back as a mark, which reading drops: the
     // mark written before it keeps that character, and with it the line, as it was.
     if (text.starts_with(u'\uFEFF'))
-        return "\xEF\xBB\xBF" + EncodeAll(65001, text);
-    return EncodeAll(65001, text);
+        return "\xEF\xBB\xBF" + EncodeAll(CodePage::Utf8, text);
+    return EncodeAll(CodePage::Utf8, text);
 }
 
 void IniFile::Save(const std::string& fileName) const

@@ -44,7 +44,7 @@ std::string Utf16Le(std::u16string_view text)
 }
 
 // What one whole load in `source` and one whole save in `target` write: the plain reference path.
-std::string LoadAndSave(const std::string& bytes, int source, int target)
+std::string LoadAndSave(const std::string& bytes, CodePage source, CodePage target)
 {
     TStringList list;
     list.LoadFromBytes(bytes, *TEncoding::GetEncoding(source));
@@ -52,7 +52,7 @@ std::string LoadAndSave(const std::string& bytes, int source, int target)
 }
 
 // The streaming conversion fed in the given pieces.
-std::string Streamed(const std::vector<std::string_view>& pieces, int source, int target)
+std::string Streamed(const std::vector<std::string_view>& pieces, CodePage source, CodePage target)
 {
     CodeStreamConverter converter(source, target);
     std::string out;
@@ -111,9 +111,11 @@ protected:
 
 TEST(CodePagesForItem, ReadsAndWritesWhatTheCaptionsSay)
 {
-    const std::tuple<int, int, int> table[] = {
-        {0, 1200, 932},  {1, 1200, 50220}, {2, 50220, 932}, {3, 50220, 1200},
-        {4, 932, 50220}, {5, 932, 1200},   {-1, 1200, 932},
+    const std::tuple<int, CodePage, CodePage> table[] = {
+        {0, CodePage::Utf16Le, CodePage::ShiftJis},  {1, CodePage::Utf16Le, CodePage::Jis},
+        {2, CodePage::Jis, CodePage::ShiftJis},      {3, CodePage::Jis, CodePage::Utf16Le},
+        {4, CodePage::ShiftJis, CodePage::Jis},      {5, CodePage::ShiftJis, CodePage::Utf16Le},
+        {-1, CodePage::Utf16Le, CodePage::ShiftJis},
     };
     for (const auto& [item, source, target] : table) {
         const CodePagePair pair = CodePagesForItem(item);
@@ -132,11 +134,11 @@ struct Sample {
 const std::u16string kText = u"日本語のテキスト\r\nABC abc 123\nカタカナ、ひらがな。\r漢字";
 const std::u16string kSaved = u"日本語のテキスト\r\nABC abc 123\r\nカタカナ、ひらがな。\r\n漢字\r\n";
 
-Sample SampleIn(int codePage)
+Sample SampleIn(CodePage codePage)
 {
     switch (codePage) {
-    case 1200: return {"\xFF\xFE" + Utf16Le(kText), "\xFF\xFE" + Utf16Le(kSaved)};
-    case 932:
+    case CodePage::Utf16Le: return {"\xFF\xFE" + Utf16Le(kText), "\xFF\xFE" + Utf16Le(kSaved)};
+    case CodePage::ShiftJis:
         return {"\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
                 "e\x83L\x83X\x83g\r\nABC abc 123\n"
                 "\x83J\x83^\x83J\x83i\x81"
@@ -147,11 +149,12 @@ Sample SampleIn(int codePage)
                 "\x83J\x83^\x83J\x83i\x81"
                 "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
                 "B\r\n\x8A\xBF\x8E\x9A\r\n"};
-    case 50220:
+    case CodePage::Jis:
         return {"\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\n"
                 "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\x1B$B4A;z\x1B(B",
                 "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\r\n"
                 "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\n\x1B$B4A;z\x1B(B\r\n"};
+    default: break; // the items use no other
     }
     return {};
 }
@@ -172,7 +175,7 @@ TEST_P(CodeConvertItem, EmptyInputGivesTheTargetMarkAlone)
     const int item = GetParam();
     WriteFile(dir / "in.txt", "");
     ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), item));
-    EXPECT_EQ(ReadFile(dir / "out.txt"), CodePagesForItem(item).target == 1200 ? "\xFF\xFE" : "");
+    EXPECT_EQ(ReadFile(dir / "out.txt"), CodePagesForItem(item).target == CodePage::Utf16Le ? "\xFF\xFE" : "");
 }
 
 TEST_P(CodeConvertItem, RunsTwiceAlike)
@@ -192,50 +195,51 @@ INSTANTIATE_TEST_SUITE_P(Items, CodeConvertItem, ::testing::Values(-1, 0, 1, 2, 
 
 struct TextCase {
     const char* name;
-    int source;
-    int target;
+    CodePage source;
+    CodePage target;
     std::string input;
     std::string expected;
 };
 
 const TextCase kTextCases[] = {
     // The source's mark is skipped and not carried over; the target's is written.
-    {"MarkNotCarriedOver", 1200, 932,
+    {"MarkNotCarriedOver", CodePage::Utf16Le, CodePage::ShiftJis,
      std::string("\xFF\xFE"
                  "a\0",
                  4),
      "a\r\n"},
-    {"NoMarkReadFromFirstByte", 1200, 932, std::string("a\0b\0", 4), "ab\r\n"},
+    {"NoMarkReadFromFirstByte", CodePage::Utf16Le, CodePage::ShiftJis, std::string("a\0b\0", 4), "ab\r\n"},
     // FE FF is no mark of 1200: it and the text are read as little-endian units.
-    {"BigEndianMarkReadAsText", 1200, 1200, std::string("\xFE\xFF\0a", 4),
+    {"BigEndianMarkReadAsText", CodePage::Utf16Le, CodePage::Utf16Le, std::string("\xFE\xFF\0a", 4),
      std::string("\xFF\xFE\xFE\xFF\0a\r\0\n\0", 10)},
     // Only the source's own mark is skipped: FF FE in a Shift-JIS file is text.
-    {"OtherMarkIsText", 1201, 1200, std::string("\xFF\xFE\0a", 4),
+    {"OtherMarkIsText", CodePage::Utf16Be, CodePage::Utf16Le, std::string("\xFF\xFE\0a", 4),
      std::string("\xFF\xFE\xFE\xFF"
                  "a\0\r\0\n\0",
                  10)},
-    {"Utf8MarkSkipped", 65001, 932, "\xEF\xBB\xBFx", "x\r\n"},
-    {"Utf16BigEndianMarkSkipped", 1201, 1200, std::string("\xFE\xFF\0x", 4), std::string("\xFF\xFEx\0\r\0\n\0", 8)},
+    {"Utf8MarkSkipped", CodePage::Utf8, CodePage::ShiftJis, "\xEF\xBB\xBFx", "x\r\n"},
+    {"Utf16BigEndianMarkSkipped", CodePage::Utf16Be, CodePage::Utf16Le, std::string("\xFE\xFF\0x", 4),
+     std::string("\xFF\xFEx\0\r\0\n\0", 8)},
     // U+0000 is a character like any other.
-    {"NulKept", 932, 1200, std::string("a\0b\r\nc", 6),
+    {"NulKept", CodePage::ShiftJis, CodePage::Utf16Le, std::string("a\0b\r\nc", 6),
      std::string("\xFF\xFE"
                  "a\0\0\0b\0\r\0\n\0c\0\r\0\n\0",
                  18)},
-    {"NulKeptInUtf16", 1200, 932, std::string("a\0\0\0b\0", 6), std::string("a\0b\r\n", 5)},
-    {"LoneBreaks", 932, 932, "a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
-    {"LfThenCrIsTwoBreaks", 932, 932, "a\n\rb", "a\r\n\r\nb\r\n"},
-    {"BreakAtEndAddsNoLine", 932, 932, "a\n", "a\r\n"},
-    {"OnlyBreaks", 932, 932, "\r\n\n\r", "\r\n\r\n\r\n"},
+    {"NulKeptInUtf16", CodePage::Utf16Le, CodePage::ShiftJis, std::string("a\0\0\0b\0", 6), std::string("a\0b\r\n", 5)},
+    {"LoneBreaks", CodePage::ShiftJis, CodePage::ShiftJis, "a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+    {"LfThenCrIsTwoBreaks", CodePage::ShiftJis, CodePage::ShiftJis, "a\n\rb", "a\r\n\r\nb\r\n"},
+    {"BreakAtEndAddsNoLine", CodePage::ShiftJis, CodePage::ShiftJis, "a\n", "a\r\n"},
+    {"OnlyBreaks", CodePage::ShiftJis, CodePage::ShiftJis, "\r\n\n\r", "\r\n\r\n\r\n"},
     // An odd last byte and a malformed UTF-8 sequence each become U+FFFD; nothing else is lost.
-    {"OddUtf16ByteReplaced", 1200, 932, std::string("a\0b", 3), "a?\r\n"},
-    {"MalformedUtf8Replaced", 65001, 1200,
+    {"OddUtf16ByteReplaced", CodePage::Utf16Le, CodePage::ShiftJis, std::string("a\0b", 3), "a?\r\n"},
+    {"MalformedUtf8Replaced", CodePage::Utf8, CodePage::Utf16Le,
      "a\xFF"
      "b",
      std::string("\xFF\xFE"
                  "a\0\xFD\xFF"
                  "b\0\r\0\n\0",
                  12)},
-    {"EmptyToUtf8", 932, 65001, "", "\xEF\xBB\xBF"},
+    {"EmptyToUtf8", CodePage::ShiftJis, CodePage::Utf8, "", "\xEF\xBB\xBF"},
 };
 
 class CodeConvertText : public CodeConversionTest, public ::testing::WithParamInterface<TextCase> {};
@@ -260,7 +264,7 @@ TEST_F(CodeConversionTest, AbsentInputDoesNothing)
     for (const std::string& input : {std::string(), Path("missing.txt"), Path("folder")}) {
         EXPECT_FALSE(CodeConvert(input, Path("out.txt"), 0));
         // Absent input wins over every later failure: nothing is made, nothing is thrown.
-        EXPECT_FALSE(CodeConvert(input, "", 1200, 437));
+        EXPECT_FALSE(CodeConvert(input, "", CodePage::Utf16Le, static_cast<CodePage>(437)));
     }
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
@@ -268,10 +272,12 @@ TEST_F(CodeConversionTest, AbsentInputDoesNothing)
 TEST_F(CodeConversionTest, UnknownCodePageBeforeOpening)
 {
     const std::string unopenable = MakeSocket();
-    EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), 437, 932), EEncodingError);
-    EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), 932, 1252), EEncodingError);
+    EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), static_cast<CodePage>(437), CodePage::ShiftJis),
+                 EEncodingError);
+    EXPECT_THROW(CodeConvert(unopenable, Path("out.txt"), CodePage::ShiftJis, static_cast<CodePage>(1252)),
+                 EEncodingError);
     try {
-        CodeConvert(unopenable, Path("out.txt"), 932, 0);
+        CodeConvert(unopenable, Path("out.txt"), CodePage::ShiftJis, static_cast<CodePage>(0));
     } catch (const EEncodingError& e) {
         EXPECT_STREQ(e.what(), "コード ページが無効です");
     }
@@ -321,9 +327,9 @@ TEST_F(CodeConversionTest, WriteFailure)
 
 TEST_F(CodeConversionTest, OutputNamingTheInputReplacesIt)
 {
-    WriteFile(dir / "same.txt", SampleIn(932).text);
+    WriteFile(dir / "same.txt", SampleIn(CodePage::ShiftJis).text);
     ASSERT_TRUE(CodeConvert(Path("same.txt"), Path("same.txt"), 4));
-    EXPECT_EQ(ReadFile(dir / "same.txt"), SampleIn(50220).saved);
+    EXPECT_EQ(ReadFile(dir / "same.txt"), SampleIn(CodePage::Jis).saved);
 }
 
 TEST_F(CodeConversionTest, ReplacesLongerOutputWhole)
@@ -342,7 +348,7 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd)
     WriteFile(dir / "in.txt", input);
     const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    CodeStreamConverter converter(932, 1200);
+    CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf16Le);
     converter.SetChunkSize(1000);
     std::vector<int> seen;
     std::string out;
@@ -358,7 +364,7 @@ TEST_F(CodeConversionTest, ProgressRunsByBytesToTheEnd)
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(out, LoadAndSave(input, 932, 1200));
+    EXPECT_EQ(out, LoadAndSave(input, CodePage::ShiftJis, CodePage::Utf16Le));
 }
 
 TEST_F(CodeConversionTest, StopMidwayLeavesTheOldOutputAndNoFile)
@@ -369,7 +375,7 @@ TEST_F(CodeConversionTest, StopMidwayLeavesTheOldOutputAndNoFile)
     WriteFile(dir / "in.txt", input);
     WriteFile(dir / "out.txt", "the previous output");
     bool asked = false;
-    EXPECT_THROW(CodeConvert(Path("in.txt"), Path("out.txt"), 932, 1200,
+    EXPECT_THROW(CodeConvert(Path("in.txt"), Path("out.txt"), CodePage::ShiftJis, CodePage::Utf16Le,
                              [&asked](std::string_view, int percent) {
                                  asked = asked || percent >= 50;
                                  return !asked;
@@ -391,7 +397,7 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
     for (const int failAt : {1, 2, 7}) {
         const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        CodeStreamConverter converter(932, 1200);
+        CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf16Le);
         converter.SetChunkSize(100);
         int calls = 0;
         EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
@@ -409,7 +415,7 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
 
 // Random input made of the pieces that matter to each code page: line breaks, NUL, marks,
 // multi-byte sequences whole and broken, escapes whole and broken.
-std::string RandomInput(int codePage, std::mt19937& random)
+std::string RandomInput(CodePage codePage, std::mt19937& random)
 {
     std::uniform_int_distribution<int> count(0, 120);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -423,7 +429,7 @@ std::string RandomInput(int codePage, std::mt19937& random)
     const int n = count(random);
     for (int i = 0; i < n; ++i) {
         switch (codePage) {
-        case 932:
+        case CodePage::ShiftJis:
             switch (random() % 6) {
             case 0: out += pick({"\r", "\n", "\r\n", "\n\r", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", "0", " ", "\t", "~", "\\"}); break;
@@ -433,7 +439,7 @@ std::string RandomInput(int codePage, std::mt19937& random)
             default: out += static_cast<char>(byte(random)); break;
             }
             break;
-        case 50220:
+        case CodePage::Jis:
             switch (random() % 7) {
             case 0: out += pick({"\r", "\n", "\r\n", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", " ", "!", "~"}); break;
@@ -451,8 +457,8 @@ std::string RandomInput(int codePage, std::mt19937& random)
             default: out += static_cast<char>(byte(random)); break;
             }
             break;
-        case 1200:
-        case 1201: {
+        case CodePage::Utf16Le:
+        case CodePage::Utf16Be: {
             char16_t unit = 0;
             switch (random() % 6) {
             case 0: unit = static_cast<char16_t>(pick({"\r", "\n", std::string_view("\0", 1)})[0]); break;
@@ -463,8 +469,8 @@ std::string RandomInput(int codePage, std::mt19937& random)
             default: unit = static_cast<char16_t>(random()); break;
             }
             const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
-            out += codePage == 1200 ? lo : hi;
-            out += codePage == 1200 ? hi : lo;
+            out += codePage == CodePage::Utf16Le ? lo : hi;
+            out += codePage == CodePage::Utf16Le ? hi : lo;
             break;
         }
         default: // 65001
@@ -481,21 +487,21 @@ std::string RandomInput(int codePage, std::mt19937& random)
             break;
         }
     }
-    if (codePage == 1200 || codePage == 1201) {
+    if (codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be) {
         if (random() % 4 == 0)
             out += 'x'; // an odd last byte
     }
     return out;
 }
 
-const int kCodePages[] = {1200, 1201, 65001, 932, 50220};
+const CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis};
 
-class StreamingEqualsWhole : public ::testing::TestWithParam<std::tuple<int, int>> {};
+class StreamingEqualsWhole : public ::testing::TestWithParam<std::tuple<CodePage, CodePage>> {};
 
 TEST_P(StreamingEqualsWhole, RandomInputCutAnywhere)
 {
     const auto [source, target] = GetParam();
-    std::mt19937 random(static_cast<unsigned>(source * 7 + target));
+    std::mt19937 random(static_cast<unsigned>(static_cast<int>(source) * 7 + static_cast<int>(target)));
     for (int round = 0; round < 300; ++round) {
         const std::string input = RandomInput(source, random);
         const std::string expected = LoadAndSave(input, source, target);
@@ -517,30 +523,30 @@ TEST_P(StreamingEqualsWhole, RandomInputCutAnywhere)
 INSTANTIATE_TEST_SUITE_P(AllPairs, StreamingEqualsWhole,
                          ::testing::Combine(::testing::ValuesIn(kCodePages), ::testing::ValuesIn(kCodePages)),
                          [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "to" +
-                                    std::to_string(std::get<1>(info.param));
+                             return std::to_string(static_cast<int>(std::get<0>(info.param))) + "to" +
+                                    std::to_string(static_cast<int>(std::get<1>(info.param)));
                          });
 
 // The sequences that must survive any cut: a mark, CR LF, a Shift-JIS lead byte, a JIS escape, a
 // surrogate pair, a UTF-8 sequence. Every single cut and every pair of cuts.
 TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes)
 {
-    const std::tuple<int, int, std::string> cases[] = {
-        {1200, 932,
+    const std::tuple<CodePage, CodePage, std::string> cases[] = {
+        {CodePage::Utf16Le, CodePage::ShiftJis,
          std::string("\xFF\xFE"
                      "a\0\r\0\n\0=\xD8\0\xDE\r\0",
                      14)},
-        {1201, 65001, std::string("\xFE\xFF\0a\0\r\0\n\xD8=\xDE\0\0\r", 14)},
-        {65001, 50220, "\xEF\xBB\xBF\xE6\xBC\xA2\r\n\xF0\x9F\x98\x80\xE3\x81\r"},
-        {932, 1200, "\x82\xA0\r\n\x88\x9F\xB1\r\x81"},
-        {50220, 932, "\x1B$BF|\x1B(B\r\n\x1B(I1\x1B(J\\\x1B$@4A\r"},
-        {932, 50220, "a\x82\xA0\xB1z\r\n\x88\x9F"},
-        {1200, 50220,
+        {CodePage::Utf16Be, CodePage::Utf8, std::string("\xFE\xFF\0a\0\r\0\n\xD8=\xDE\0\0\r", 14)},
+        {CodePage::Utf8, CodePage::Jis, "\xEF\xBB\xBF\xE6\xBC\xA2\r\n\xF0\x9F\x98\x80\xE3\x81\r"},
+        {CodePage::ShiftJis, CodePage::Utf16Le, "\x82\xA0\r\n\x88\x9F\xB1\r\x81"},
+        {CodePage::Jis, CodePage::ShiftJis, "\x1B$BF|\x1B(B\r\n\x1B(I1\x1B(J\\\x1B$@4A\r"},
+        {CodePage::ShiftJis, CodePage::Jis, "a\x82\xA0\xB1z\r\n\x88\x9F"},
+        {CodePage::Utf16Le, CodePage::Jis,
          std::string("\xFF\xFE"
                      "B0a\0\x22o\r\0",
                      10)},
         // Breaks just before, at and after the edges of the blocks that the search for breaks skips.
-        {932, 1200,
+        {CodePage::ShiftJis, CodePage::Utf16Le,
          std::string(15, 'a') + "\n" + std::string(16, 'b') + "\r" + std::string(17, 'c') + "\r\n" +
              std::string(31, 'd') + "\n\r" + std::string(14, 'e') + "\r"},
     };
@@ -549,7 +555,7 @@ TEST(StreamingCuts, EveryCutOfTheSequencesThatSpanBytes)
         for (std::size_t i = 0; i <= input.size(); ++i) {
             for (std::size_t j = i; j <= input.size(); ++j) {
                 ASSERT_EQ(Streamed(CutAt(input, {i, j}), source, target), expected)
-                    << source << "->" << target << " cut at " << i << ", " << j;
+                    << static_cast<int>(source) << "->" << static_cast<int>(target) << " cut at " << i << ", " << j;
             }
         }
     }
@@ -562,12 +568,15 @@ TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset)
     std::string pairs;
     for (int length = 0; length < 20; ++length)
         pairs += std::string(static_cast<std::size_t>(length), 'a') + "\r\n";
-    ASSERT_EQ(Streamed({pairs}, 932, 1200), LoadAndSave(pairs, 932, 1200));
+    ASSERT_EQ(Streamed({pairs}, CodePage::ShiftJis, CodePage::Utf16Le),
+              LoadAndSave(pairs, CodePage::ShiftJis, CodePage::Utf16Le));
     for (const char* lone : {"\r", "\n"}) {
         for (std::size_t at = 0; at <= pairs.size(); ++at) {
             std::string input = pairs;
             input.insert(at, lone);
-            ASSERT_EQ(Streamed({input}, 932, 1200), LoadAndSave(input, 932, 1200)) << "lone break at " << at;
+            ASSERT_EQ(Streamed({input}, CodePage::ShiftJis, CodePage::Utf16Le),
+                      LoadAndSave(input, CodePage::ShiftJis, CodePage::Utf16Le))
+                << "lone break at " << at;
         }
     }
 }
@@ -576,8 +585,8 @@ TEST(StreamingLineBreaks, LoneBreakAmongPairsAtAnyOffset)
 TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
 {
     std::mt19937 random(42);
-    for (const int source : kCodePages) {
-        for (const int target : kCodePages) {
+    for (const CodePage source : kCodePages) {
+        for (const CodePage target : kCodePages) {
             const std::string input = RandomInput(source, random) + RandomInput(source, random);
             WriteFile(dir / "in.txt", input);
             for (const std::size_t chunk : {1, 2, 3, 5, 64}) {
@@ -588,14 +597,16 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
                 std::string out;
                 converter.Run(fd, Path("in.txt"), -1, [&out](std::string_view bytes) { out += bytes; });
                 ::close(fd);
-                ASSERT_EQ(out, LoadAndSave(input, source, target)) << source << "->" << target << " chunk " << chunk;
+                ASSERT_EQ(out, LoadAndSave(input, source, target))
+                    << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
             }
             // The reference path through files.
             TStringList list;
             list.LoadFromFile(Path("in.txt"), *TEncoding::GetEncoding(source));
             list.SaveToFile(Path("reference.txt"), *TEncoding::GetEncoding(target));
             ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), source, target));
-            ASSERT_EQ(ReadFile(dir / "out.txt"), ReadFile(dir / "reference.txt")) << source << "->" << target;
+            ASSERT_EQ(ReadFile(dir / "out.txt"), ReadFile(dir / "reference.txt"))
+                << static_cast<int>(source) << "->" << static_cast<int>(target);
         }
     }
 }

@@ -12,31 +12,33 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace karvo {
 namespace {
 
-constexpr int kCodePages[] = {1200, 1201, 65001, 932, 50220};
+constexpr CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
+                                   CodePage::Jis};
 
-std::u16string Reference(int codePage, std::string_view bytes)
+std::u16string Reference(CodePage codePage, std::string_view bytes)
 {
     switch (codePage) {
-    case 1200: return reference::DecodeUtf16(bytes, false);
-    case 1201: return reference::DecodeUtf16(bytes, true);
-    case 65001: return reference::DecodeUtf8(bytes);
-    case 932: return reference::DecodeCp932(bytes);
+    case CodePage::Utf16Le: return reference::DecodeUtf16(bytes, false);
+    case CodePage::Utf16Be: return reference::DecodeUtf16(bytes, true);
+    case CodePage::Utf8: return reference::DecodeUtf8(bytes);
+    case CodePage::ShiftJis: return reference::DecodeCp932(bytes);
     default: return reference::DecodeJis50220(bytes);
     }
 }
 
-std::string Reference(int codePage, std::u16string_view text)
+std::string Reference(CodePage codePage, std::u16string_view text)
 {
     switch (codePage) {
-    case 1200: return reference::EncodeUtf16(text, false);
-    case 1201: return reference::EncodeUtf16(text, true);
-    case 65001: return reference::EncodeUtf8(text);
-    case 932: return reference::EncodeCp932(text);
+    case CodePage::Utf16Le: return reference::EncodeUtf16(text, false);
+    case CodePage::Utf16Be: return reference::EncodeUtf16(text, true);
+    case CodePage::Utf8: return reference::EncodeUtf8(text);
+    case CodePage::ShiftJis: return reference::EncodeCp932(text);
     default: return reference::EncodeJis50220(text);
     }
 }
@@ -66,13 +68,13 @@ Out FeedInPieces(Codec& codec, In input, const std::vector<std::size_t>& cuts)
     return out;
 }
 
-std::u16string DecodeInPieces(int codePage, std::string_view bytes, const std::vector<std::size_t>& cuts)
+std::u16string DecodeInPieces(CodePage codePage, std::string_view bytes, const std::vector<std::size_t>& cuts)
 {
     const auto decoder = MakeDecoder(codePage);
     return FeedInPieces<std::u16string>(*decoder, bytes, cuts);
 }
 
-std::string EncodeInPieces(int codePage, std::u16string_view text, const std::vector<std::size_t>& cuts)
+std::string EncodeInPieces(CodePage codePage, std::u16string_view text, const std::vector<std::size_t>& cuts)
 {
     const auto encoder = MakeEncoder(codePage);
     return FeedInPieces<std::string>(*encoder, text, cuts);
@@ -115,37 +117,40 @@ const std::vector<std::u16string>& TrickyTexts()
 
 TEST(CodecStreaming, DecodingCutAtEveryByteEqualsTheWhole)
 {
-    for (const int codePage : kCodePages) {
+    for (const CodePage codePage : kCodePages) {
         for (const std::string& bytes : TrickyBytes()) {
             const std::u16string whole = Reference(codePage, bytes);
-            ASSERT_EQ(DecodeAll(codePage, bytes), whole) << codePage << " " << testing::PrintToString(bytes);
+            ASSERT_EQ(DecodeAll(codePage, bytes), whole)
+                << static_cast<int>(codePage) << " " << testing::PrintToString(bytes);
             for (std::size_t i = 0; i <= bytes.size(); ++i)
                 ASSERT_EQ(DecodeInPieces(codePage, bytes, {i}), whole)
-                    << codePage << " cut at " << i << " " << testing::PrintToString(bytes);
+                    << static_cast<int>(codePage) << " cut at " << i << " " << testing::PrintToString(bytes);
             std::vector<std::size_t> everyByte;
             for (std::size_t i = 1; i < bytes.size(); ++i)
                 everyByte.push_back(i);
-            EXPECT_EQ(DecodeInPieces(codePage, bytes, everyByte), whole) << codePage << testing::PrintToString(bytes);
+            EXPECT_EQ(DecodeInPieces(codePage, bytes, everyByte), whole)
+                << static_cast<int>(codePage) << testing::PrintToString(bytes);
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 for (std::size_t j = i; j < bytes.size() && j < i + 5; ++j)
                     ASSERT_EQ(DecodeInPieces(codePage, bytes, {i, j}), whole)
-                        << codePage << " cut at " << i << ", " << j << " " << testing::PrintToString(bytes);
+                        << static_cast<int>(codePage) << " cut at " << i << ", " << j << " "
+                        << testing::PrintToString(bytes);
         }
     }
 }
 
 TEST(CodecStreaming, EncodingCutAtEveryUnitEqualsTheWhole)
 {
-    for (const int codePage : kCodePages) {
+    for (const CodePage codePage : kCodePages) {
         for (const std::u16string& text : TrickyTexts()) {
             const std::string whole = Reference(codePage, text);
-            ASSERT_EQ(EncodeAll(codePage, text), whole) << codePage;
+            ASSERT_EQ(EncodeAll(codePage, text), whole) << static_cast<int>(codePage);
             for (std::size_t i = 0; i <= text.size(); ++i)
-                ASSERT_EQ(EncodeInPieces(codePage, text, {i}), whole) << codePage << " cut at " << i;
+                ASSERT_EQ(EncodeInPieces(codePage, text, {i}), whole) << static_cast<int>(codePage) << " cut at " << i;
             std::vector<std::size_t> everyUnit;
             for (std::size_t i = 1; i < text.size(); ++i)
                 everyUnit.push_back(i);
-            EXPECT_EQ(EncodeInPieces(codePage, text, everyUnit), whole) << codePage;
+            EXPECT_EQ(EncodeInPieces(codePage, text, everyUnit), whole) << static_cast<int>(codePage);
         }
     }
 }
@@ -174,30 +179,52 @@ TEST(CodecStreaming, RandomInputInRandomPiecesEqualsTheWhole)
                 bytes += static_cast<char>(rng());
             text += static_cast<char16_t>(rng() % 3 == 0 ? rng() % 0x80 : rng());
         }
-        for (const int codePage : kCodePages) {
+        for (const CodePage codePage : kCodePages) {
             EXPECT_EQ(DecodeInPieces(codePage, bytes, RandomCuts(rng, bytes.size())), Reference(codePage, bytes))
-                << codePage << " " << testing::PrintToString(bytes);
+                << static_cast<int>(codePage) << " " << testing::PrintToString(bytes);
             EXPECT_EQ(EncodeInPieces(codePage, text, RandomCuts(rng, text.size())), Reference(codePage, text))
-                << codePage;
+                << static_cast<int>(codePage);
+        }
+    }
+}
+
+// Numbers from outside (a command line) become code pages under their Windows numbers, which the
+// program also prints; any other number is refused as the codecs refuse it.
+TEST(CodePages, NumbersFromOutside)
+{
+    const std::pair<int, CodePage> known[] = {{1200, CodePage::Utf16Le},
+                                              {1201, CodePage::Utf16Be},
+                                              {65001, CodePage::Utf8},
+                                              {932, CodePage::ShiftJis},
+                                              {50220, CodePage::Jis}};
+    for (const auto& [number, codePage] : known)
+        EXPECT_EQ(CodePageFromNumber(number), codePage) << number;
+    for (const int number : {0, -1, 437, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
+        try {
+            CodePageFromNumber(number);
+            ADD_FAILURE() << number << " accepted";
+        } catch (const EEncodingError& e) {
+            EXPECT_STREQ(e.what(), "コード ページが無効です");
         }
     }
 }
 
 TEST(CodePages, OnlyTheFiveAreKnown)
 {
-    for (const int codePage : kCodePages) {
+    for (const CodePage codePage : kCodePages) {
         EXPECT_TRUE(IsSupportedCodePage(codePage));
         EXPECT_NE(MakeDecoder(codePage), nullptr);
         EXPECT_NE(MakeEncoder(codePage), nullptr);
     }
-    for (const int codePage : {0, -1, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
-        EXPECT_FALSE(IsSupportedCodePage(codePage)) << codePage;
+    for (const int number : {0, -1, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
+        const auto codePage = static_cast<CodePage>(number);
+        EXPECT_FALSE(IsSupportedCodePage(codePage)) << number;
         for (const auto& make : std::vector<std::function<void()>> {
                  [&] { MakeDecoder(codePage); }, [&] { MakeEncoder(codePage); }, [&] { DecodeAll(codePage, "a"); },
                  [&] { EncodeAll(codePage, u"a"); }}) {
             try {
                 make();
-                ADD_FAILURE() << codePage << " accepted";
+                ADD_FAILURE() << number << " accepted";
             } catch (const EEncodingError& e) {
                 EXPECT_STREQ(e.what(), "コード ページが無効です");
             }

@@ -92,7 +92,7 @@ TEST(Cp932Table, EveryListedSequenceDecodesAsWindowsDoes)
 {
     ASSERT_EQ(DecodeTable().size(), 9663u + 256u);
     for (const DecodeEntry& entry : DecodeTable()) {
-        EXPECT_EQ(DecodeAll(932, entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
+        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
         EXPECT_EQ(reference::DecodeCp932(entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
     }
 }
@@ -123,7 +123,7 @@ TEST(Cp932Table, UnlistedPairsGiveOneReplacementAndConsumeBothBytes)
             if (listed.count(pair))
                 continue;
             ++unlisted;
-            EXPECT_EQ(DecodeAll(932, pair + "A"), u"\u30FBA") << lead << " " << trail;
+            EXPECT_EQ(DecodeAll(CodePage::ShiftJis, pair + "A"), u"\u30FBA") << lead << " " << trail;
         }
     }
     EXPECT_GT(unlisted, 5000);
@@ -134,11 +134,11 @@ TEST(Cp932Table, EveryListedUnitEncodesAsWindowsDoes)
     int roundTrip = 0, bestFit = 0;
     for (const EncodeEntry& entry : EncodeTable()) {
         const std::u16string text(1, entry.unit);
-        EXPECT_EQ(EncodeAll(932, text), entry.bytes) << std::hex << static_cast<int>(entry.unit);
+        EXPECT_EQ(EncodeAll(CodePage::ShiftJis, text), entry.bytes) << std::hex << static_cast<int>(entry.unit);
         EXPECT_EQ(reference::EncodeCp932(text), entry.bytes) << std::hex << static_cast<int>(entry.unit);
         if (entry.roundTrip) {
             ++roundTrip;
-            EXPECT_EQ(DecodeAll(932, entry.bytes), text) << std::hex << static_cast<int>(entry.unit);
+            EXPECT_EQ(DecodeAll(CodePage::ShiftJis, entry.bytes), text) << std::hex << static_cast<int>(entry.unit);
         } else {
             ++bestFit;
         }
@@ -157,7 +157,7 @@ TEST(Cp932Table, EveryOtherUnitBecomesAQuestionMark)
         if (!listed.count(static_cast<char16_t>(u)))
             others += static_cast<char16_t>(u);
     ASSERT_EQ(others.size(), 0x10000u - listed.size());
-    EXPECT_EQ(EncodeAll(932, others), std::string(others.size(), '?'));
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, others), std::string(others.size(), '?'));
     EXPECT_EQ(reference::EncodeCp932(others), std::string(others.size(), '?'));
 }
 
@@ -184,20 +184,20 @@ TEST(Cp932Rules, DecodingWhatTheTableLeavesOpen)
         {"U+0000 is a character like any other", Bytes({'a', 0, 'b'}), std::u16string(u"a\0b", 3)},
     };
     for (const DecodeCase& c : cases) {
-        EXPECT_EQ(DecodeAll(932, c.bytes), c.text) << c.name;
+        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeCp932(c.bytes), c.text) << c.name;
     }
 }
 
 TEST(Cp932Rules, EncodingJudgesEachSurrogateAlone)
 {
-    EXPECT_EQ(EncodeAll(932, u"😀"), "??");
-    EXPECT_EQ(EncodeAll(932, u"\xD800"), "?");
-    EXPECT_EQ(EncodeAll(932, u"\xDC00"
-                             "a"),
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, u"😀"), "??");
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, u"\xD800"), "?");
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, u"\xDC00"
+                                            "a"),
               "?a");
-    EXPECT_EQ(EncodeAll(932, u""), "");
-    EXPECT_EQ(EncodeAll(932, u"ⅰ¥〜"), "\xFA\x40\x5C?"); // IBM code first, best fit, nothing
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, u""), "");
+    EXPECT_EQ(EncodeAll(CodePage::ShiftJis, u"ⅰ¥〜"), "\xFA\x40\x5C?"); // IBM code first, best fit, nothing
 }
 
 // Random text built from what Japanese files hold, and from what they should not.
@@ -235,9 +235,9 @@ TEST(Cp932FastPath, EqualsTheReferenceOnRandomInput)
     std::mt19937 rng(932);
     for (int round = 0; round < 300; ++round) {
         const std::string bytes = RandomBytes(rng, rng() % 2000);
-        EXPECT_EQ(DecodeAll(932, bytes), reference::DecodeCp932(bytes)) << testing::PrintToString(bytes);
+        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, bytes), reference::DecodeCp932(bytes)) << testing::PrintToString(bytes);
         const std::u16string text = RandomText(rng, rng() % 2000);
-        EXPECT_EQ(EncodeAll(932, text), reference::EncodeCp932(text));
+        EXPECT_EQ(EncodeAll(CodePage::ShiftJis, text), reference::EncodeCp932(text));
     }
 }
 
@@ -247,8 +247,9 @@ TEST(Cp932FastPath, DecodeEncodeDecodeIsStable)
     std::mt19937 rng(9320);
     for (int round = 0; round < 200; ++round) {
         const std::string bytes = RandomBytes(rng, rng() % 2000);
-        const std::u16string once = DecodeAll(932, bytes);
-        EXPECT_EQ(DecodeAll(932, EncodeAll(932, once)), once) << testing::PrintToString(bytes);
+        const std::u16string once = DecodeAll(CodePage::ShiftJis, bytes);
+        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, EncodeAll(CodePage::ShiftJis, once)), once)
+            << testing::PrintToString(bytes);
     }
 }
 

@@ -11,7 +11,7 @@ using namespace karvo;
 namespace {
 
 struct EncodingCase {
-    int codePage;
+    CodePage codePage;
     std::string preamble;
     std::string nihonCrLf; // the bytes of "日本" CR LF
 };
@@ -35,18 +35,18 @@ TEST_P(EncodingByCodePage, HasItsMarkAndConvertsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     AllCodePages, EncodingByCodePage,
-    ::testing::Values(EncodingCase {1200, "\xFF\xFE", std::string("\xE5\x65\x2C\x67\x0D\x00\x0A\x00", 8)},
-                      EncodingCase {1201, "\xFE\xFF", std::string("\x65\xE5\x67\x2C\x00\x0D\x00\x0A", 8)},
-                      EncodingCase {65001, "\xEF\xBB\xBF", "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
-                      EncodingCase {932, "", "\x93\xFA\x96\x7B\r\n"},
-                      EncodingCase {50220, "", "\x1B$BF|K\\\x1B(B\r\n"}),
-    [](const auto& info) { return "CodePage" + std::to_string(info.param.codePage); });
+    ::testing::Values(EncodingCase {CodePage::Utf16Le, "\xFF\xFE", std::string("\xE5\x65\x2C\x67\x0D\x00\x0A\x00", 8)},
+                      EncodingCase {CodePage::Utf16Be, "\xFE\xFF", std::string("\x65\xE5\x67\x2C\x00\x0D\x00\x0A", 8)},
+                      EncodingCase {CodePage::Utf8, "\xEF\xBB\xBF", "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+                      EncodingCase {CodePage::ShiftJis, "", "\x93\xFA\x96\x7B\r\n"},
+                      EncodingCase {CodePage::Jis, "", "\x1B$BF|K\\\x1B(B\r\n"}),
+    [](const auto& info) { return "CodePage" + std::to_string(static_cast<int>(info.param.codePage)); });
 
 TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage)
 {
     for (int codePage : {0, -1, 437, 1250, 1252, 20932, 50221, 50222, 51932, 65000, 12000, 936}) {
         try {
-            TEncoding::GetEncoding(codePage);
+            TEncoding::GetEncoding(static_cast<CodePage>(codePage));
             ADD_FAILURE() << codePage;
         } catch (const EEncodingError& e) {
             EXPECT_STREQ(e.what(), "コード ページが無効です") << codePage;
@@ -56,8 +56,8 @@ TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage)
 
 TEST(EncodingTest, GetEncodingMakesANewObjectEveryTime)
 {
-    const auto a = TEncoding::GetEncoding(932);
-    const auto b = TEncoding::GetEncoding(932);
+    const auto a = TEncoding::GetEncoding(CodePage::ShiftJis);
+    const auto b = TEncoding::GetEncoding(CodePage::ShiftJis);
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(*a, TEncoding::GetANSI());
@@ -69,11 +69,11 @@ TEST(EncodingTest, SharedEncodingsAreMadeOnceAndHaveTheirCodePages)
     EXPECT_EQ(&TEncoding::GetUTF8(), &TEncoding::GetUTF8());
     EXPECT_EQ(&TEncoding::GetUnicode(), &TEncoding::GetUnicode());
     EXPECT_EQ(&TEncoding::GetBigEndianUnicode(), &TEncoding::GetBigEndianUnicode());
-    EXPECT_EQ(TEncoding::GetANSI().CodePage(), 932);
+    EXPECT_EQ(TEncoding::GetANSI().CodePage(), CodePage::ShiftJis);
     EXPECT_EQ(TEncoding::GetANSI().GetPreamble(), "");
-    EXPECT_EQ(TEncoding::GetUTF8().CodePage(), 65001);
-    EXPECT_EQ(TEncoding::GetUnicode().CodePage(), 1200);
-    EXPECT_EQ(TEncoding::GetBigEndianUnicode().CodePage(), 1201);
+    EXPECT_EQ(TEncoding::GetUTF8().CodePage(), CodePage::Utf8);
+    EXPECT_EQ(TEncoding::GetUnicode().CodePage(), CodePage::Utf16Le);
+    EXPECT_EQ(TEncoding::GetBigEndianUnicode().CodePage(), CodePage::Utf16Be);
 }
 
 TEST(EncodingTest, ConversionsReplaceSilently)
@@ -114,7 +114,7 @@ TEST(ByteOrderMarkTest, StreamDecidesAsTheWholeBufferWherePiecesAreCut)
                                           : DetectedBom {};
             for (std::size_t cut = 0; cut <= input.size(); ++cut) {
                 SCOPED_TRACE(testing::PrintToString(input) + " cut at " + std::to_string(cut) + " named " +
-                             std::to_string(encoding != nullptr ? encoding->CodePage() : 0));
+                             std::to_string(encoding != nullptr ? static_cast<int>(encoding->CodePage()) : 0));
                 BomReader reader(encoding);
                 std::string_view first = std::string_view(input).substr(0, cut);
                 std::string_view second = std::string_view(input).substr(cut);

@@ -67,8 +67,8 @@ TEST(Jis50220RoundTrip, EveryCp932CharacterComesBack)
         if (c == 0x0E || c == 0x0F)
             continue;
         const std::u16string text(1, c);
-        const std::string jis = EncodeAll(50220, text);
-        EXPECT_EQ(DecodeAll(50220, jis), std::u16string(1, FullWidth(c))) << testing::PrintToString(bytes);
+        const std::string jis = EncodeAll(CodePage::Jis, text);
+        EXPECT_EQ(DecodeAll(CodePage::Jis, jis), std::u16string(1, FullWidth(c))) << testing::PrintToString(bytes);
         EXPECT_EQ(reference::EncodeJis50220(text), jis);
         ++checked;
     }
@@ -77,8 +77,8 @@ TEST(Jis50220RoundTrip, EveryCp932CharacterComesBack)
 
 TEST(Jis50220RoundTrip, SoAndSiAreShiftsWhenReadBack)
 {
-    EXPECT_EQ(EncodeAll(50220, u"\x0E\x0F"), "\x0E\x0F");
-    EXPECT_EQ(DecodeAll(50220, "\x0E\x0F"), u"");
+    EXPECT_EQ(EncodeAll(CodePage::Jis, u"\x0E\x0F"), "\x0E\x0F");
+    EXPECT_EQ(DecodeAll(CodePage::Jis, "\x0E\x0F"), u"");
 }
 
 TEST(Jis50220RoundTrip, AllCharactersInOneText)
@@ -94,8 +94,8 @@ TEST(Jis50220RoundTrip, AllCharactersInOneText)
             expected += u"\r\n";
         }
     }
-    const std::string jis = EncodeAll(50220, text);
-    EXPECT_EQ(DecodeAll(50220, jis), expected);
+    const std::string jis = EncodeAll(CodePage::Jis, text);
+    EXPECT_EQ(DecodeAll(CodePage::Jis, jis), expected);
     EXPECT_EQ(reference::DecodeJis50220(jis), expected);
 }
 
@@ -128,7 +128,7 @@ TEST(Jis50220Encode, BytesAsWindowsWritesThem)
         {"U+0000 is written", std::u16string(u"\0あ", 2), "\0" TO_JIS "\x24\x22" TO_ASCII ""s},
     };
     for (const EncodeCase& c : cases) {
-        EXPECT_EQ(EncodeAll(50220, c.text), c.bytes) << c.name;
+        EXPECT_EQ(EncodeAll(CodePage::Jis, c.text), c.bytes) << c.name;
         EXPECT_EQ(reference::EncodeJis50220(c.text), c.bytes) << c.name;
     }
 }
@@ -137,8 +137,8 @@ TEST(Jis50220Encode, BytesAsWindowsWritesThem)
 // written as the JIS code of 8754.
 TEST(Jis50220Encode, Cp932IbmCodesTravelAsTheirTwins)
 {
-    EXPECT_EQ(EncodeAll(50220, DecodeAll(932, "\xFA\x4A")), TO_JIS "\x2D\x35" TO_ASCII);
-    EXPECT_EQ(EncodeAll(50220, DecodeAll(932, "\xFA\x58")), TO_JIS "\x2D\x6A" TO_ASCII);
+    EXPECT_EQ(EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, "\xFA\x4A")), TO_JIS "\x2D\x35" TO_ASCII);
+    EXPECT_EQ(EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, "\xFA\x58")), TO_JIS "\x2D\x6A" TO_ASCII);
     EXPECT_EQ(jis50220::ShiftJisToJis(0x8754), 0x2D35);
     EXPECT_EQ(jis50220::ShiftJisToJis(0x879A), 0x2D7A);
     EXPECT_EQ(jis50220::ShiftJisToJis(0xF040), 0x7F21);
@@ -199,7 +199,7 @@ TEST(Jis50220Decode, EveryEscapeAndShift)
         {"U+0000 is a character", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };
     for (const DecodeCase& c : cases) {
-        EXPECT_EQ(DecodeAll(50220, c.bytes), c.text) << c.name;
+        EXPECT_EQ(DecodeAll(CodePage::Jis, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeJis50220(c.bytes), c.text) << c.name;
     }
 }
@@ -207,8 +207,9 @@ TEST(Jis50220Decode, EveryEscapeAndShift)
 TEST(Jis50220Decode, UnknownEscapeInDoubleByteModeIsReadInThatMode)
 {
     const std::string bytes = "\x1B$B\x1B(Z\x30\x21";
-    EXPECT_EQ(DecodeAll(50220, bytes), std::u16string(u"\x1B").append(DecodeAll(50220, "\x1B$B(Z\x30\x21")));
-    EXPECT_EQ(DecodeAll(50220, bytes).size(), 3u);
+    EXPECT_EQ(DecodeAll(CodePage::Jis, bytes),
+              std::u16string(u"\x1B").append(DecodeAll(CodePage::Jis, "\x1B$B(Z\x30\x21")));
+    EXPECT_EQ(DecodeAll(CodePage::Jis, bytes).size(), 3u);
 }
 
 // Random JIS built from escapes, codes, line breaks and stray bytes.
@@ -252,9 +253,9 @@ TEST(Jis50220FastPath, EqualsTheReferenceOnRandomInput)
     std::mt19937 rng(50220);
     for (int round = 0; round < 500; ++round) {
         const std::string bytes = RandomJis(rng, rng() % 1500);
-        EXPECT_EQ(DecodeAll(50220, bytes), reference::DecodeJis50220(bytes)) << testing::PrintToString(bytes);
+        EXPECT_EQ(DecodeAll(CodePage::Jis, bytes), reference::DecodeJis50220(bytes)) << testing::PrintToString(bytes);
         const std::u16string text = RandomText(rng, rng() % 1500);
-        EXPECT_EQ(EncodeAll(50220, text), reference::EncodeJis50220(text));
+        EXPECT_EQ(EncodeAll(CodePage::Jis, text), reference::EncodeJis50220(text));
     }
 }
 
@@ -266,10 +267,10 @@ TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
     for (int round = 0; round < 300; ++round) {
         std::u16string text = RandomText(rng, rng() % 1500);
         std::erase_if(text, [](char16_t c) { return c == 0x0E || c == 0x0F || c == 0x1B; });
-        std::u16string expected = DecodeAll(932, EncodeAll(932, text));
+        std::u16string expected = DecodeAll(CodePage::ShiftJis, EncodeAll(CodePage::ShiftJis, text));
         for (char16_t& c : expected)
             c = FullWidth(c);
-        EXPECT_EQ(DecodeAll(50220, EncodeAll(50220, text)), expected);
+        EXPECT_EQ(DecodeAll(CodePage::Jis, EncodeAll(CodePage::Jis, text)), expected);
     }
 }
 

@@ -40,8 +40,8 @@ constexpr auto kBad = LossKind::Malformed;
 
 struct Case {
     const char* name;
-    int source;
-    int target;
+    CodePage source;
+    CodePage target;
     std::string input;
     std::uint64_t unmappable;
     std::uint64_t bestFit;
@@ -70,73 +70,87 @@ std::string Lines(const std::string& line, int count)
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
-        {"nothing lost", 932, 1200, "\x93\xFA\x96{\x8C\xEA\r\nabc\r\n\x81\x45", 0, 0, 0, {}},
+        {"nothing lost",
+         CodePage::ShiftJis,
+         CodePage::Utf16Le,
+         "\x93\xFA\x96{\x8C\xEA\r\nabc\r\n\x81\x45",
+         0,
+         0,
+         0,
+         {}},
         {"932 question marks",
-         1200,
-         932,
+         CodePage::Utf16Le,
+         CodePage::ShiftJis,
          Utf16Le(u"a\r\nb\u301Cc\r\n\U0001F600\r\n\xD800x"),
          2,
          0,
          1,
          {{kQ, 2, 0x301C, u"?"}, {kQ, 3, 0x1F600, u"??"}, {kBad, 4, 0xD800, u"?"}}},
         {"932 best fit",
-         1200,
-         932,
+         CodePage::Utf16Le,
+         CodePage::ShiftJis,
          Utf16Le(u"caf\u00E9\n\u00A5100\r\u3094"),
          0,
          3,
          0,
          {{kFit, 1, 0xE9, u"e"}, {kFit, 2, 0xA5, u"\\"}, {kFit, 3, 0x3094, u"\u30F4"}}},
         {"50220 question marks and half-width katakana",
-         1200,
-         50220,
+         CodePage::Utf16Le,
+         CodePage::Jis,
          Utf16Le(u"\u301C\n\uFF76\u00E9\r\n\r\n\u2603"),
          2,
          2,
          0,
          {{kQ, 1, 0x301C, u"?"}, {kFit, 2, 0xFF76, u"\u30AB"}, {kFit, 2, 0xE9, u"e"}, {kQ, 4, 0x2603, u"?"}}},
         {"malformed UTF-8",
-         65001,
-         1200,
+         CodePage::Utf8,
+         CodePage::Utf16Le,
          "a\xFF\r\nb\xE3\x81\r\n\xF0\x9F\x98",
          0,
          0,
          3,
          {{kBad, 1, kNoCharacter, u"\uFFFD"}, {kBad, 2, kNoCharacter, u"\uFFFD"}, {kBad, 3, kNoCharacter, u"\uFFFD"}}},
         {"malformed UTF-16",
-         1200,
-         65001,
+         CodePage::Utf16Le,
+         CodePage::Utf8,
          Utf16Le(u"a\xD800\r\nb\xDC00\xD83D\xDE00\r\n") + "x",
          0,
          0,
          3,
          {{kBad, 1, 0xD800, u"\uFFFD"}, {kBad, 2, 0xDC00, u"\uFFFD"}, {kBad, 3, kNoCharacter, u"\uFFFD"}}},
         {"malformed 932",
-         932,
-         1200,
+         CodePage::ShiftJis,
+         CodePage::Utf16Le,
          std::string("\x81\x20ok\n\x81\x45\r\x82\x00z\r\n\x82", 14),
          0,
          0,
          3,
          {{kBad, 1, kNoCharacter, u"\u30FB"}, {kBad, 3, kNoCharacter, u"\u30FB"}, {kBad, 4, kNoCharacter, u"\u30FB"}}},
         {"malformed 50220",
-         50220,
-         932,
+         CodePage::Jis,
+         CodePage::ShiftJis,
          "\x1B$B\x22\x2F!&\x1B(B\r\n\x82\r\n\x1B$B0",
          0,
          0,
          3,
          {{kBad, 1, kNoCharacter, u"\u30FB"}, {kBad, 2, kNoCharacter, u"\u30FB"}, {kBad, 3, kNoCharacter, u"\u30FB"}}},
-        {"lone CR and LF each end a line", 1200, 932, Utf16Le(u"a\rb\n\r\n\r\u301C"), 1, 0, 0, {{kQ, 5, 0x301C, u"?"}}},
+        {"lone CR and LF each end a line",
+         CodePage::Utf16Le,
+         CodePage::ShiftJis,
+         Utf16Le(u"a\rb\n\r\n\r\u301C"),
+         1,
+         0,
+         0,
+         {{kQ, 5, 0x301C, u"?"}}},
         {"malformed input then what it became",
-         65001,
-         932,
+         CodePage::Utf8,
+         CodePage::ShiftJis,
          "\xC3\xA9\xFF\xE3\x80\x9C\r\n",
          2,
          1,
          1,
          {{kFit, 1, 0xE9, u"e"}, {kBad, 1, kNoCharacter, u"\uFFFD"}, {kQ, 1, 0xFFFD, u"?"}, {kQ, 1, 0x301C, u"?"}}},
-        {"the first ten places", 1200, 932, Lines(Utf16Le(u"\u301C\r\n"), 12), 12, 0, 0,
+        {"the first ten places", CodePage::Utf16Le, CodePage::ShiftJis, Lines(Utf16Le(u"\u301C\r\n"), 12), 12, 0, 0,
          Repeated({kQ, 0, 0x301C, u"?"}, 10)},
     };
     return cases;
@@ -211,7 +225,8 @@ TEST(LossReport, LinesOfLongText)
             text += i % 1000 == 999 ? end : u"\r\n";
         }
         text += u"x\u301C";
-        const Case c {"long", 1200, 932, Utf16Le(text), 1, 0, 0, {{kQ, 300001, 0x301C, u"?"}}};
+        const Case c {"long", CodePage::Utf16Le,           CodePage::ShiftJis, Utf16Le(text), 1, 0,
+                      0,      {{kQ, 300001, 0x301C, u"?"}}};
         ExpectReport(Streamed(c, {}), c);
         ExpectReport(Streamed(c, {c.input.size() / 3, c.input.size() / 3 + 1}), c);
     }
@@ -327,7 +342,7 @@ void ExpectReport(const LossReport& report, const TabCase& c)
     EXPECT_EQ(report.bestFit, c.bestFit);
     EXPECT_EQ(report.malformed, c.malformed);
     EXPECT_EQ(report.places, c.places);
-    EXPECT_EQ(report.targetCodePage, 932);
+    EXPECT_EQ(report.targetCodePage, CodePage::ShiftJis);
 }
 
 TEST(TabLossReport, SameForPiecesCutAnywhere)

@@ -318,7 +318,7 @@ TEST(StringListTest, AssignCopiesUnsortedEntriesAsTheyAreAndTheLoadedEncoding)
     EXPECT_FALSE(target.Sorted());
     EXPECT_TRUE(target.CaseSensitive());
     ASSERT_NE(target.Encoding(), nullptr);
-    EXPECT_EQ(target.Encoding()->CodePage(), 1200);
+    EXPECT_EQ(target.Encoding()->CodePage(), CodePage::Utf16Le);
 }
 
 TEST(StringListTest, AssignFromItselfKeepsEverything)

@@ -38,7 +38,7 @@ std::u16string Join(const Lines& lines)
 // A dictionary file as the program reads it without a mark: code page 932, CR LF.
 std::string Ansi(const Lines& lines)
 {
-    return EncodeAll(932, Join(lines));
+    return EncodeAll(CodePage::ShiftJis, Join(lines));
 }
 
 struct Choice {
@@ -126,9 +126,9 @@ TEST_F(TabConversionTest, WorkedExampleIsByteExactForEveryChoice)
 TEST_F(TabConversionTest, WorkedExampleReadFromUnicodeFilesGivesTheSameAnsiOutput)
 {
     const std::string expected = Ansi({u"bird /// とり", u"Cat /// にゃんこ", u"cat /// ねこ", u"dog /// いぬ,わんこ"});
-    EXPECT_EQ(Convert("\xEF\xBB\xBF" + EncodeAll(65001, Join(kExample)), kSortMerge), expected);
-    EXPECT_EQ(Convert("\xFF\xFE" + EncodeAll(1200, Join(kExample)), kSortMerge), expected);
-    EXPECT_EQ(Convert("\xFE\xFF" + EncodeAll(1201, Join(kExample)), kSortMerge), expected);
+    EXPECT_EQ(Convert("\xEF\xBB\xBF" + EncodeAll(CodePage::Utf8, Join(kExample)), kSortMerge), expected);
+    EXPECT_EQ(Convert("\xFF\xFE" + EncodeAll(CodePage::Utf16Le, Join(kExample)), kSortMerge), expected);
+    EXPECT_EQ(Convert("\xFE\xFF" + EncodeAll(CodePage::Utf16Be, Join(kExample)), kSortMerge), expected);
 }
 
 // ---- edge cases, one table per choice ---------------------------------------------------------
@@ -207,7 +207,8 @@ TEST_F(TabConversionTest, CharactersOutsideTheAnsiCodePageBecomeSubstitutesAndMa
     const Lines input = {u"x\u0101\tone", u"x\u0103\ttwo", u"caf\u00E9\t\u00E9t\u00E9", u"cafe\tcoffee",
                          u"smile\t\U0001F600"};
     for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE"}) {
-        const std::string bytes = std::string(mark) + EncodeAll(mark[0] == '\xEF' ? 65001 : 1200, Join(input));
+        const std::string bytes =
+            std::string(mark) + EncodeAll(mark[0] == '\xEF' ? CodePage::Utf8 : CodePage::Utf16Le, Join(input));
         EXPECT_EQ(Convert(bytes, kMergeOnly), Ansi({u"x? /// one,two", u"cafe /// ete,coffee", u"smile /// ??"}));
     }
 }
@@ -423,11 +424,11 @@ protected:
         const std::u16string text = RandomText();
         std::string bytes;
         switch (Pick(6)) {
-        case 0: bytes = "\xEF\xBB\xBF" + EncodeAll(65001, text); break;
-        case 1: bytes = "\xFF\xFE" + EncodeAll(1200, text); break;
-        case 2: bytes = "\xFE\xFF" + EncodeAll(1201, text); break;
-        case 3: bytes = EncodeAll(65001, text); break; // UTF-8 without a mark is read as 932
-        default: bytes = EncodeAll(932, text); break;
+        case 0: bytes = "\xEF\xBB\xBF" + EncodeAll(CodePage::Utf8, text); break;
+        case 1: bytes = "\xFF\xFE" + EncodeAll(CodePage::Utf16Le, text); break;
+        case 2: bytes = "\xFE\xFF" + EncodeAll(CodePage::Utf16Be, text); break;
+        case 3: bytes = EncodeAll(CodePage::Utf8, text); break; // UTF-8 without a mark is read as 932
+        default: bytes = EncodeAll(CodePage::ShiftJis, text); break;
         }
         static const std::string kDamage[] = {"\x80",     "\xFF",     "\x81", "\xE3\x81",
                                               "\x81\x00", "\xEF\xBB", "\xFE", "\x00"};
@@ -539,7 +540,7 @@ TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine)
     converter.ConvertLoadedLines(false, false);
     ASSERT_EQ(converter.outputLines.Count(), static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string expected = DecodeAll(932, EncodeAll(932, lines[i]));
+        std::u16string expected = DecodeAll(CodePage::ShiftJis, EncodeAll(CodePage::ShiftJis, lines[i]));
         for (std::size_t p = 0; (p = expected.find(u'\t', p)) != std::u16string::npos; p += 5)
             expected.replace(p, 1, u" /// ");
         ASSERT_EQ(converter.outputLines.Strings(static_cast<int>(i)), expected) << "line " << i;
@@ -549,7 +550,7 @@ TEST(TabReductionTest, EveryCodeUnitIsReducedAsTheCodePageConvertsTheWholeLine)
 TEST(TabReductionTest, ConvertedListsSaveInTheAnsiCodePageWithoutMark)
 {
     TabConverter converter;
-    converter.inputLines.LoadFromBytes("\xFF\xFE" + EncodeAll(1200, u"k\t日本\r\n"));
+    converter.inputLines.LoadFromBytes("\xFF\xFE" + EncodeAll(CodePage::Utf16Le, u"k\t日本\r\n"));
     converter.ConvertLoadedLines(false, true);
     EXPECT_EQ(converter.outputLines.SaveToBytes(), "k /// \x93\xFA\x96\x7B\r\n");
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,8 @@ TEST(TextTest, ASortedListPlacesLoadedLinesByItsOwnRules)
 struct LoadCase {
     const char* what;
     std::string bytes;
-    int named; // 0: no encoding named
-    int encoding;
+    std::optional<CodePage> named; // none: no encoding named
+    CodePage encoding;
     Lines lines;
 };
 
@@ -146,7 +147,7 @@ TEST_P(Loading, ChoosesTheEncodingAndSkipsOnlyItsMark)
     TStringList list;
     list.Add(u"old line");
     if (c.named) {
-        list.LoadFromBytes(c.bytes, *TEncoding::GetEncoding(c.named));
+        list.LoadFromBytes(c.bytes, *TEncoding::GetEncoding(*c.named));
     } else {
         list.LoadFromBytes(c.bytes);
     }
@@ -162,57 +163,69 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase {"utf8",
                   "\xEF\xBB\xBF"
                   "a\r\nb",
-                  0,
-                  65001,
+                  {},
+                  CodePage::Utf8,
                   {u"a", u"b"}},
-        LoadCase {"utf16le", Bytes({0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 'b', 0}), 0, 1200, {u"a", u"b"}},
-        LoadCase {"utf16be", Bytes({0xFE, 0xFF, 0, 'a', 0, '\n', 0, 'b'}), 0, 1201, {u"a", u"b"}},
-        LoadCase {"ansi", "\x93\xFA\x96\x7B\tnihon\r\n", 0, 932, {u"日本\tnihon"}},
-        LoadCase {"utf8MarkOnly", "\xEF\xBB\xBF", 0, 65001, {}}, LoadCase {"utf16MarkOnly", "\xFE\xFF", 0, 1201, {}},
-        LoadCase {"leadingZeroUnit", Bytes({0xFF, 0xFE, 0, 0, 'x', 0}), 0, 1200, {std::u16string(u"\0x", 2)}},
-        LoadCase {"halfAMark", "\xEF", 0, 932, {u"\u30FB"}},
-        LoadCase {"twoThirdsOfAMark", "\xEF\xBB", 0, 932, {u"\u30FB"}},
-        LoadCase {"markNotAtStart", "a\xEF\xBB\xBF", 0, 932, {u"a\u30FB\uFF7F"}},
-        LoadCase {"emptyFile", "", 0, 932, {}},
+        LoadCase {
+            "utf16le", Bytes({0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 'b', 0}), {}, CodePage::Utf16Le, {u"a", u"b"}},
+        LoadCase {"utf16be", Bytes({0xFE, 0xFF, 0, 'a', 0, '\n', 0, 'b'}), {}, CodePage::Utf16Be, {u"a", u"b"}},
+        LoadCase {"ansi", "\x93\xFA\x96\x7B\tnihon\r\n", {}, CodePage::ShiftJis, {u"日本\tnihon"}},
+        LoadCase {"utf8MarkOnly", "\xEF\xBB\xBF", {}, CodePage::Utf8, {}},
+        LoadCase {"utf16MarkOnly", "\xFE\xFF", {}, CodePage::Utf16Be, {}},
+        LoadCase {
+            "leadingZeroUnit", Bytes({0xFF, 0xFE, 0, 0, 'x', 0}), {}, CodePage::Utf16Le, {std::u16string(u"\0x", 2)}},
+        LoadCase {"halfAMark", "\xEF", {}, CodePage::ShiftJis, {u"\u30FB"}},
+        LoadCase {"twoThirdsOfAMark", "\xEF\xBB", {}, CodePage::ShiftJis, {u"\u30FB"}},
+        LoadCase {"markNotAtStart", "a\xEF\xBB\xBF", {}, CodePage::ShiftJis, {u"a\u30FB\uFF7F"}},
+        LoadCase {"emptyFile", "", {}, CodePage::ShiftJis, {}},
         // A named encoding skips its own mark and reads any other as text.
-        LoadCase {"1200own", Bytes({0xFF, 0xFE, 'a', 0}), 1200, 1200, {u"a"}},
-        LoadCase {"1200noMark", Bytes({'a', 0}), 1200, 1200, {u"a"}},
-        LoadCase {"1200readsUtf8Mark", Bytes({0xEF, 0xBB, 0xBF, 'a'}), 1200, 1200, {u"\uBBEF\u61BF"}},
-        LoadCase {"1200readsBeMark", Bytes({0xFE, 0xFF, 0, 'a'}), 1200, 1200, {u"\uFFFE\u6100"}},
-        LoadCase {"1201own", Bytes({0xFE, 0xFF, 0, 'a'}), 1201, 1201, {u"a"}},
-        LoadCase {"1201readsLeMark", Bytes({0xFF, 0xFE, 'a', 0}), 1201, 1201, {u"\uFFFE\u6100"}},
+        LoadCase {"1200own", Bytes({0xFF, 0xFE, 'a', 0}), CodePage::Utf16Le, CodePage::Utf16Le, {u"a"}},
+        LoadCase {"1200noMark", Bytes({'a', 0}), CodePage::Utf16Le, CodePage::Utf16Le, {u"a"}},
+        LoadCase {"1200readsUtf8Mark",
+                  Bytes({0xEF, 0xBB, 0xBF, 'a'}),
+                  CodePage::Utf16Le,
+                  CodePage::Utf16Le,
+                  {u"\uBBEF\u61BF"}},
+        LoadCase {
+            "1200readsBeMark", Bytes({0xFE, 0xFF, 0, 'a'}), CodePage::Utf16Le, CodePage::Utf16Le, {u"\uFFFE\u6100"}},
+        LoadCase {"1201own", Bytes({0xFE, 0xFF, 0, 'a'}), CodePage::Utf16Be, CodePage::Utf16Be, {u"a"}},
+        LoadCase {
+            "1201readsLeMark", Bytes({0xFF, 0xFE, 'a', 0}), CodePage::Utf16Be, CodePage::Utf16Be, {u"\uFFFE\u6100"}},
         LoadCase {"65001own",
                   "\xEF\xBB\xBF"
                   "a",
-                  65001,
-                  65001,
+                  CodePage::Utf8,
+                  CodePage::Utf8,
                   {u"a"}},
-        LoadCase {
-            "65001readsLeMark", Bytes({0xFF, 0xFE, 'a', 0}), 65001, 65001, {std::u16string(u"\uFFFD\uFFFDa\0", 4)}},
+        LoadCase {"65001readsLeMark",
+                  Bytes({0xFF, 0xFE, 'a', 0}),
+                  CodePage::Utf8,
+                  CodePage::Utf8,
+                  {std::u16string(u"\uFFFD\uFFFDa\0", 4)}},
         LoadCase {"932readsLeMark",
                   Bytes({0xFF, 0xFE, 'a', 0, 'b', 0}),
-                  932,
-                  932,
+                  CodePage::ShiftJis,
+                  CodePage::ShiftJis,
                   {std::u16string(u"\uF8F3\uF8F2a\0b\0", 6)}},
         LoadCase {"932readsUtf8Mark",
                   "\xEF\xBB\xBF"
                   "a",
-                  932,
-                  932,
+                  CodePage::ShiftJis,
+                  CodePage::ShiftJis,
                   {u"\u30FB\uFF7Fa"}},
-        LoadCase {"50220", "\x1B$BF|K\\\x1B(B\r\nx", 50220, 50220, {u"日本", u"x"}},
-        LoadCase {"50220readsUtf8Mark", "\xEF\xBB\xBF", 50220, 50220, {u"\u30FB\uFF7B\uFF7F"}},
+        LoadCase {"50220", "\x1B$BF|K\\\x1B(B\r\nx", CodePage::Jis, CodePage::Jis, {u"日本", u"x"}},
+        LoadCase {"50220readsUtf8Mark", "\xEF\xBB\xBF", CodePage::Jis, CodePage::Jis, {u"\u30FB\uFF7B\uFF7F"}},
         // Damaged input keeps everything around the damage.
         LoadCase {"utf8Malformed",
                   "\xEF\xBB\xBF"
                   "ab\xC3"
                   "cd\r\ne\xF0\x9F\x98",
-                  0,
-                  65001,
+                  {},
+                  CodePage::Utf8,
                   {u"ab\uFFFDcd", u"e\uFFFD"}},
-        LoadCase {"utf8MalformedNamed", "ok\r\n\xFF\r\nok", 65001, 65001, {u"ok", u"\uFFFD", u"ok"}},
-        LoadCase {"utf16OddByte", Bytes({0xFF, 0xFE, 'a', 0, 'b'}), 0, 1200, {u"a\uFFFD"}},
-        LoadCase {"utf16beOddByte", Bytes({0xFE, 0xFF, 0, 'a', 0}), 0, 1201, {u"a\uFFFD"}}),
+        LoadCase {"utf8MalformedNamed", "ok\r\n\xFF\r\nok", CodePage::Utf8, CodePage::Utf8, {u"ok", u"\uFFFD", u"ok"}},
+        LoadCase {"utf16OddByte", Bytes({0xFF, 0xFE, 'a', 0, 'b'}), {}, CodePage::Utf16Le, {u"a\uFFFD"}},
+        LoadCase {"utf16beOddByte", Bytes({0xFE, 0xFF, 0, 'a', 0}), {}, CodePage::Utf16Be, {u"a\uFFFD"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 Lines SplitWhole(const std::u16string& text)
@@ -236,13 +249,14 @@ TEST(LoadTest, LinesCutBetweenDecodedPiecesComeOutWhole)
                           Case {u"x\ny", 1}, Case {u"x\ny", 2}, Case {u"x\r", 2}, Case {u"x\r\n", 2}}) {
         const std::u16string text = std::u16string(kUnitsPerPiece - c.cut, u'a') + c.around;
         TStringList loaded;
-        loaded.LoadFromBytes(EncodeAll(1200, text), TEncoding::GetUnicode());
-        EXPECT_EQ(LinesOf(loaded), SplitWhole(text)) << "cut " << c.cut << " in " << EncodeAll(65001, c.around);
+        loaded.LoadFromBytes(EncodeAll(CodePage::Utf16Le, text), TEncoding::GetUnicode());
+        EXPECT_EQ(LinesOf(loaded), SplitWhole(text))
+            << "cut " << c.cut << " in " << EncodeAll(CodePage::Utf8, c.around);
     }
     // A line longer than several pieces.
     const std::u16string longLine = u"x\r\n" + std::u16string(3 * kUnitsPerPiece, u'b') + u"\r\nc";
     TStringList loaded;
-    loaded.LoadFromBytes(EncodeAll(1201, longLine), TEncoding::GetBigEndianUnicode());
+    loaded.LoadFromBytes(EncodeAll(CodePage::Utf16Be, longLine), TEncoding::GetBigEndianUnicode());
     EXPECT_EQ(LinesOf(loaded), SplitWhole(longLine));
 }
 
@@ -250,7 +264,7 @@ TEST(LoadTest, DecodersCarryTheirStateFromPieceToPiece)
 {
     // A double-byte character, an escape sequence or a multi-byte sequence cut between two pieces.
     std::u16string pattern = u"ab\r\n日本\rｶﾞ\n\U0001F600x\r\r\nかな\t";
-    for (int codePage : {1201, 65001, 932, 50220}) {
+    for (CodePage codePage : {CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
         // Just over one piece of bytes.
         const std::size_t repeats = (std::size_t {9} << 17) / EncodeAll(codePage, pattern).size();
         for (std::size_t shift = 0; shift < 2; ++shift) {
@@ -261,18 +275,20 @@ TEST(LoadTest, DecodersCarryTheirStateFromPieceToPiece)
             ASSERT_GT(bytes.size(), std::size_t {1} << 20);
             TStringList loaded;
             loaded.LoadFromBytes(bytes, *TEncoding::GetEncoding(codePage));
-            EXPECT_EQ(LinesOf(loaded), SplitWhole(DecodeAll(codePage, bytes))) << codePage << " shift " << shift;
+            EXPECT_EQ(LinesOf(loaded), SplitWhole(DecodeAll(codePage, bytes)))
+                << static_cast<int>(codePage) << " shift " << shift;
         }
     }
 }
 
 TEST(LoadTest, EmptyBytesGiveAnEmptyListInEveryEncoding)
 {
-    for (int codePage : {1200, 1201, 65001, 932, 50220}) {
+    for (CodePage codePage :
+         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
         TStringList list;
         list.Add(u"x");
         list.LoadFromBytes("", *TEncoding::GetEncoding(codePage));
-        EXPECT_EQ(list.Count(), 0) << codePage;
+        EXPECT_EQ(list.Count(), 0) << static_cast<int>(codePage);
         EXPECT_EQ(list.Encoding()->CodePage(), codePage);
     }
 }
@@ -281,19 +297,19 @@ TEST(LoadTest, TheListKeepsItsOwnCopyOfANamedEncoding)
 {
     TStringList list;
     EXPECT_EQ(list.Encoding(), nullptr);
-    auto encoding = TEncoding::GetEncoding(50220);
+    auto encoding = TEncoding::GetEncoding(CodePage::Jis);
     list.LoadFromBytes("a", *encoding);
     encoding.reset();
     ASSERT_NE(list.Encoding(), nullptr);
-    EXPECT_EQ(list.Encoding()->CodePage(), 50220);
+    EXPECT_EQ(list.Encoding()->CodePage(), CodePage::Jis);
     list.LoadFromBytes("a"); // every load sets the encoding, also a load without a mark
-    EXPECT_EQ(list.Encoding()->CodePage(), 932);
+    EXPECT_EQ(list.Encoding()->CodePage(), CodePage::ShiftJis);
 }
 
 // ---- saving -----------------------------------------------------------------------------------
 
 struct SaveCase {
-    int codePage;
+    CodePage codePage;
     std::string emptyList;
     std::string twoLines; // "日本", "a"
 };
@@ -312,12 +328,14 @@ TEST_P(Saving, WritesTheMarkThenEveryLineWithCrLf)
 
 INSTANTIATE_TEST_SUITE_P(
     AllCodePages, Saving,
-    ::testing::Values(
-        SaveCase {1200, "\xFF\xFE", Bytes({0xFF, 0xFE, 0xE5, 0x65, 0x2C, 0x67, 13, 0, 10, 0, 'a', 0, 13, 0, 10, 0})},
-        SaveCase {1201, "\xFE\xFF", Bytes({0xFE, 0xFF, 0x65, 0xE5, 0x67, 0x2C, 0, 13, 0, 10, 0, 'a', 0, 13, 0, 10})},
-        SaveCase {65001, "\xEF\xBB\xBF", "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\na\r\n"},
-        SaveCase {932, "", "\x93\xFA\x96\x7B\r\na\r\n"}, SaveCase {50220, "", "\x1B$BF|K\\\x1B(B\r\na\r\n"}),
-    [](const auto& info) { return "CodePage" + std::to_string(info.param.codePage); });
+    ::testing::Values(SaveCase {CodePage::Utf16Le, "\xFF\xFE",
+                                Bytes({0xFF, 0xFE, 0xE5, 0x65, 0x2C, 0x67, 13, 0, 10, 0, 'a', 0, 13, 0, 10, 0})},
+                      SaveCase {CodePage::Utf16Be, "\xFE\xFF",
+                                Bytes({0xFE, 0xFF, 0x65, 0xE5, 0x67, 0x2C, 0, 13, 0, 10, 0, 'a', 0, 13, 0, 10})},
+                      SaveCase {CodePage::Utf8, "\xEF\xBB\xBF", "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\na\r\n"},
+                      SaveCase {CodePage::ShiftJis, "", "\x93\xFA\x96\x7B\r\na\r\n"},
+                      SaveCase {CodePage::Jis, "", "\x1B$BF|K\\\x1B(B\r\na\r\n"}),
+    [](const auto& info) { return "CodePage" + std::to_string(static_cast<int>(info.param.codePage)); });
 
 TEST(SaveTest, AListSavesInTheEncodingItWasLoadedInElseTheAnsiCodePage)
 {
@@ -338,10 +356,11 @@ TEST(SaveTest, SavedBytesAreTheWholeTextConvertedInOnePiece)
     TStringList list;
     Fill(list, {u"abc", u"日本語ｶﾞ", u"", u"mixed かな and ｶﾅ 1", u"\U0001F600 pair", u"lone \xD800", u"\xDC00 lone",
                 u"ﾊﾟｰ", u"end"});
-    for (int codePage : {1200, 1201, 65001, 932, 50220}) {
+    for (CodePage codePage :
+         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
         const auto encoding = TEncoding::GetEncoding(codePage);
         EXPECT_EQ(list.SaveToBytes(*encoding), std::string(encoding->GetPreamble()) + EncodeAll(codePage, list.Text()))
-            << codePage;
+            << static_cast<int>(codePage);
     }
 }
 
@@ -352,13 +371,14 @@ TEST(SaveTest, LinesSurviveASaveAndALoadInEveryEncoding)
         lines.push_back(std::u16string(5, c) + u"\tkana, かな");
     lines.push_back(u"");
     lines.push_back(u"漢字 ABC アイウ ①");
-    for (int codePage : {1200, 1201, 65001, 932, 50220}) {
+    for (CodePage codePage :
+         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
         const auto encoding = TEncoding::GetEncoding(codePage);
         TStringList list;
         Fill(list, lines);
         TStringList back;
         back.LoadFromBytes(list.SaveToBytes(*encoding), *encoding);
-        EXPECT_EQ(LinesOf(back), lines) << codePage;
+        EXPECT_EQ(LinesOf(back), lines) << static_cast<int>(codePage);
     }
 }
 
@@ -400,16 +420,16 @@ TEST_F(TextFileTest, LoadFromFileReadsTheWholeFileAndReplacesAllLines)
     list.Add(u"stale");
     list.LoadFromFile(file.string());
     EXPECT_EQ(LinesOf(list), (Lines {u"one", u"two", u"three"}));
-    EXPECT_EQ(list.Encoding()->CodePage(), 65001);
-    list.LoadFromFile(file.string(), *TEncoding::GetEncoding(1200));
-    EXPECT_EQ(list.Encoding()->CodePage(), 1200);
+    EXPECT_EQ(list.Encoding()->CodePage(), CodePage::Utf8);
+    list.LoadFromFile(file.string(), *TEncoding::GetEncoding(CodePage::Utf16Le));
+    EXPECT_EQ(list.Encoding()->CodePage(), CodePage::Utf16Le);
     EXPECT_EQ(list.Count(), 1); // no CR or LF unit in these bytes read as UTF-16
 }
 
 TEST_F(TextFileTest, AFailedLoadNamesTheFullPathAndChangesNothing)
 {
     TStringList list;
-    list.LoadFromBytes("kept", *TEncoding::GetEncoding(50220));
+    list.LoadFromBytes("kept", *TEncoding::GetEncoding(CodePage::Jis));
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
     try {
@@ -423,7 +443,7 @@ TEST_F(TextFileTest, AFailedLoadNamesTheFullPathAndChangesNothing)
     fs::create_directory(dir_ / "folder");
     EXPECT_THROW(list.LoadFromFile((dir_ / "folder").string(), TEncoding::GetUTF8()), EFOpenError);
     EXPECT_EQ(LinesOf(list), Lines {u"kept"});
-    EXPECT_EQ(list.Encoding()->CodePage(), 50220);
+    EXPECT_EQ(list.Encoding()->CodePage(), CodePage::Jis);
 }
 
 TEST_F(TextFileTest, SavingOverALongerFileLeavesNoTraceOfIt)

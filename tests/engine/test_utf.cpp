@@ -61,7 +61,7 @@ TEST(Utf8Decode, MalformedSequencesBecomeOneReplacementPerMaximalSubpart)
         {"lowest of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", u"\u0080\u0800\U00010000"},
     };
     for (const DecodeCase& c : cases) {
-        EXPECT_EQ(DecodeAll(65001, c.bytes), c.text) << c.name;
+        EXPECT_EQ(DecodeAll(CodePage::Utf8, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeUtf8(c.bytes), c.text) << c.name;
     }
 }
@@ -90,7 +90,7 @@ TEST(Utf8Encode, SurrogatesPairedOrReplaced)
         {"two highs then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
     };
     for (const EncodeCase& c : cases) {
-        EXPECT_EQ(EncodeAll(65001, c.text), c.bytes) << c.name;
+        EXPECT_EQ(EncodeAll(CodePage::Utf8, c.text), c.bytes) << c.name;
         EXPECT_EQ(reference::EncodeUtf8(c.text), c.bytes) << c.name;
     }
 }
@@ -108,31 +108,31 @@ TEST(Utf8RoundTrip, EveryCodePoint)
             text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         }
     }
-    const std::string bytes = EncodeAll(65001, text);
+    const std::string bytes = EncodeAll(CodePage::Utf8, text);
     EXPECT_EQ(bytes, reference::EncodeUtf8(text));
-    EXPECT_EQ(DecodeAll(65001, bytes), text);
+    EXPECT_EQ(DecodeAll(CodePage::Utf8, bytes), text);
 }
 
 TEST(Utf16, UnitsAsTheyAreAndAnOddLastByteReplaced)
 {
     const struct {
         const char* name;
-        int codePage;
+        CodePage codePage;
         std::string bytes;
         std::u16string text;
     } cases[] = {
-        {"LE", 1200, std::string("A\0\x42\x30", 4), u"A\u3042"},
-        {"BE", 1201, std::string("\0A\x30\x42", 4), u"A\u3042"},
-        {"LE lone surrogates unchecked", 1200, std::string("\x00\xDC\x3D\xD8", 4), u"\xDC00\xD83D"},
-        {"BE lone surrogates unchecked", 1201, std::string("\xDC\x00\xD8\x3D", 4), u"\xDC00\xD83D"},
-        {"LE U+0000", 1200, std::string("\0\0a\0", 4), std::u16string(u"\0a", 2)},
-        {"LE odd last byte", 1200, std::string("A\0B", 3), u"A\uFFFD"},
-        {"BE odd last byte", 1201, std::string("\0AB", 3), u"A\uFFFD"},
-        {"one byte", 1200, "\xFF", u"\uFFFD"},
-        {"empty", 1201, "", u""},
+        {"LE", CodePage::Utf16Le, std::string("A\0\x42\x30", 4), u"A\u3042"},
+        {"BE", CodePage::Utf16Be, std::string("\0A\x30\x42", 4), u"A\u3042"},
+        {"LE lone surrogates unchecked", CodePage::Utf16Le, std::string("\x00\xDC\x3D\xD8", 4), u"\xDC00\xD83D"},
+        {"BE lone surrogates unchecked", CodePage::Utf16Be, std::string("\xDC\x00\xD8\x3D", 4), u"\xDC00\xD83D"},
+        {"LE U+0000", CodePage::Utf16Le, std::string("\0\0a\0", 4), std::u16string(u"\0a", 2)},
+        {"LE odd last byte", CodePage::Utf16Le, std::string("A\0B", 3), u"A\uFFFD"},
+        {"BE odd last byte", CodePage::Utf16Be, std::string("\0AB", 3), u"A\uFFFD"},
+        {"one byte", CodePage::Utf16Le, "\xFF", u"\uFFFD"},
+        {"empty", CodePage::Utf16Be, "", u""},
     };
     for (const auto& c : cases) {
-        const bool bigEndian = c.codePage == 1201;
+        const bool bigEndian = c.codePage == CodePage::Utf16Be;
         EXPECT_EQ(DecodeAll(c.codePage, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeUtf16(c.bytes, bigEndian), c.text) << c.name;
         if (c.bytes.size() % 2 == 0) {
@@ -178,11 +178,11 @@ TEST(UtfFastPath, EqualsTheReferenceOnRandomInput)
     std::mt19937 rng(65001);
     for (int round = 0; round < 500; ++round) {
         const std::string bytes = RandomUtf8(rng, rng() % 1500);
-        EXPECT_EQ(DecodeAll(65001, bytes), reference::DecodeUtf8(bytes)) << testing::PrintToString(bytes);
+        EXPECT_EQ(DecodeAll(CodePage::Utf8, bytes), reference::DecodeUtf8(bytes)) << testing::PrintToString(bytes);
         const std::u16string text = RandomUnits(rng, rng() % 1500);
-        EXPECT_EQ(EncodeAll(65001, text), reference::EncodeUtf8(text));
+        EXPECT_EQ(EncodeAll(CodePage::Utf8, text), reference::EncodeUtf8(text));
         for (const bool bigEndian : {false, true}) {
-            const int codePage = bigEndian ? 1201 : 1200;
+            const CodePage codePage = bigEndian ? CodePage::Utf16Be : CodePage::Utf16Le;
             EXPECT_EQ(DecodeAll(codePage, bytes), reference::DecodeUtf16(bytes, bigEndian));
             EXPECT_EQ(EncodeAll(codePage, text), reference::EncodeUtf16(text, bigEndian));
         }
@@ -218,8 +218,8 @@ TEST(UtfFastPath, DecodedTextSurvivesEncoding)
 {
     std::mt19937 rng(8);
     for (int round = 0; round < 300; ++round) {
-        const std::u16string text = DecodeAll(65001, RandomUtf8(rng, rng() % 1500));
-        EXPECT_EQ(DecodeAll(65001, EncodeAll(65001, text)), text);
+        const std::u16string text = DecodeAll(CodePage::Utf8, RandomUtf8(rng, rng() % 1500));
+        EXPECT_EQ(DecodeAll(CodePage::Utf8, EncodeAll(CodePage::Utf8, text)), text);
     }
 }
 

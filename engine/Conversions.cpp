@@ -1,0 +1,165 @@
+#include "engine/Conversions.h"
+
+#include "engine/CodeConversion.h"
+#include "engine/DetectCodePage.h"
+#include "engine/FileIo.h"
+#include "engine/InputFile.h"
+#include "engine/StringList.h"
+#include "engine/TabConversion.h"
+
+#include <sys/stat.h>
+
+namespace karvo {
+
+namespace {
+
+bool IsNamed(const InputSpec& input)
+{
+    return input.fd < 0;
+}
+
+bool IsNamed(const OutputSpec& output)
+{
+    return !output.sink;
+}
+
+// Why FileExists() said no.
+InputStatus Absent(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? InputStatus::Directory : InputStatus::Missing;
+}
+
+// A guess from the first bytes, which are the whole input when there are fewer than asked for.
+CodePage Guess(std::string_view head)
+{
+    return DetectCodePage(head, head.size() < kDetectBytes);
+}
+
+// The open input of a streamed conversion. When the output is a named file that the save would
+// rewrite in place, the input is read whole first.
+InputFile OpenInput(const InputSpec& input, const OutputSpec& output)
+{
+    InputFile in = IsNamed(input) ? InputFile::Open(input.name) : InputFile::Borrow(input.fd, input.name);
+    if (IsNamed(output))
+        ReadInputFirstIfSaveRewritesIt(in.Descriptor(), in.Name(), output.name);
+    return in;
+}
+
+// Where a streamed conversion's bytes go: a safe save of a named output, or the sink; held back
+// until Commit() when a loss must keep them from the sink.
+class StreamOutput {
+public:
+    StreamOutput(const OutputSpec& output, bool holdBack) : sink_(output.sink), holdBack_(holdBack)
+    {
+        if (IsNamed(output))
+            file_.emplace(output.name);
+    }
+    void Write(std::string_view bytes)
+    {
+        if (file_)
+            file_->Write(bytes);
+        else if (holdBack_)
+            held_.append(bytes);
+        else
+            sink_(bytes);
+    }
+    void Commit()
+    {
+        if (file_)
+            file_->Commit();
+        else if (holdBack_ && !held_.empty())
+            sink_(held_);
+    }
+
+private:
+    const std::function<void(std::string_view)>& sink_;
+    bool holdBack_;
+    std::optional<AtomicFile> file_;
+    std::string held_;
+};
+
+bool HoldsBack(const LossReport* loss)
+{
+    return loss != nullptr && loss->strict;
+}
+
+} // namespace
+
+ConversionResult ConvertDictionary(const InputSpec& input, const OutputSpec& output, bool sort, bool merge,
+                                   const ProgressFn& progress, LossReport* loss)
+{
+    TabConverter converter;
+    if (IsNamed(input) && IsNamed(output)) {
+        if (!converter.Convert(input.name, output.name, sort ? 0 : 1, merge ? 0 : 1, progress, loss))
+            return {Absent(input.name)};
+        return {};
+    }
+    if (IsNamed(input) && !FileExists(input.name))
+        return {Absent(input.name)};
+    InputFile in = OpenInput(input, output);
+    // The output is made with its first bytes, as between two files: a sorted conversion loads
+    // and sorts the whole input before then, and a strict one may fail before then.
+    std::optional<StreamOutput> out;
+    const auto sink = [&](std::string_view bytes) {
+        if (!out)
+            out.emplace(output, HoldsBack(loss));
+        out->Write(bytes);
+    };
+    converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss);
+    if (!out)
+        out.emplace(output, HoldsBack(loss));
+    out->Commit();
+    return {};
+}
+
+ConversionResult ConvertCode(const InputSpec& input, const OutputSpec& output, std::optional<CodePage> from,
+                             CodePage to, const ProgressFn& progress, LossReport* loss, const GuessFn& guessed)
+{
+    if (IsNamed(input) && !FileExists(input.name))
+        return {Absent(input.name)};
+    const auto take = [&](CodePage guess) {
+        from = guess;
+        if (guessed)
+            guessed(guess);
+    };
+    if (IsNamed(input) && IsNamed(output)) {
+        if (!from)
+            take(Guess(InputFile::Open(input.name).ReadAll(kDetectBytes)));
+        if (!CodeConvert(input.name, output.name, *from, to, progress, loss))
+            return {Absent(input.name)};
+        return {};
+    }
+    // The same steps in the same order as between two files: check, encodings, open, create.
+    std::optional<InputFile> in;
+    std::string head;
+    if (!from) {
+        in.emplace(OpenInput(input, output));
+        head = in->ReadAll(kDetectBytes);
+        take(Guess(head));
+    }
+    CodeStreamConverter converter(*from, to);
+    if (!in)
+        in.emplace(OpenInput(input, output));
+
+    StreamOutput out(output, HoldsBack(loss));
+    const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
+    if (!head.empty()) {
+        std::string bytes;
+        converter.Convert(head, false, bytes);
+        sink(bytes);
+    }
+    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress);
+    converter.SettleLosses(loss);
+    out.Commit();
+    return {};
+}
+
+DetectionResult DetectFileCodePage(const std::string& fileName)
+{
+    if (!FileExists(fileName))
+        return {Absent(fileName)};
+    return {InputStatus::Found, Guess(InputFile::Open(fileName).ReadAll(kDetectBytes))};
+}
+
+} // namespace karvo

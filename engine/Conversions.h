@@ -1,0 +1,66 @@
+#pragma once
+// Both conversions from wherever the input is to wherever the output goes: the input a named file
+// or an open descriptor (standard input), the output a named file or a sink (standard output).
+// Between two named files these are exactly the window's conversions, safe save included; with a
+// descriptor or a sink they stream, in bounded memory where the conversion allows it.
+
+#include "engine/CodePage.h"
+#include "engine/LossReport.h"
+#include "engine/Progress.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+// Where a conversion reads.
+struct InputSpec {
+    std::string name; // the file; with a descriptor, only the name that read failures give
+    int fd = -1;      // >= 0: this open descriptor is read to its end (and left open) instead
+};
+
+// Where a conversion writes.
+struct OutputSpec {
+    std::string name;                           // the file, replaced safely (AtomicFile)
+    std::function<void(std::string_view)> sink; // when set: receives the bytes in order instead
+};
+
+// A named input that is not there to be read. Nothing is done then; every other failure is thrown.
+enum class InputStatus { Found, Missing, Directory };
+
+struct ConversionResult {
+    InputStatus input = InputStatus::Found;
+};
+
+// Both conversions throw what their steps throw (EFOpenError, EFCreateError, EWriteError, ...),
+// Cancelled when `progress` asks them to stop, and ELossError when `loss` is strict and a character
+// was lost. A conversion that throws leaves an existing output file as it was; a sink is handed
+// nothing when a strict conversion loses, its bytes being held until the losses are settled.
+// Standard input that is also the output file (saved in place) is read whole before the save.
+
+// The dictionary conversion (TabConverter), sorted and merged when asked.
+ConversionResult ConvertDictionary(const InputSpec& input, const OutputSpec& output, bool sort, bool merge,
+                                   const ProgressFn& progress = {}, LossReport* loss = nullptr);
+
+// Called with the code page taken for an input whose code page was not given, before any of it
+// is converted.
+using GuessFn = std::function<void(CodePage)>;
+
+// The character-code conversion. Without `from`, the source is guessed from the input's first
+// kDetectBytes (DetectCodePage) and told to `guessed`; from a descriptor, those bytes are
+// converted first and the rest streamed after them.
+ConversionResult ConvertCode(const InputSpec& input, const OutputSpec& output, std::optional<CodePage> from,
+                             CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
+                             const GuessFn& guessed = {});
+
+struct DetectionResult {
+    InputStatus input = InputStatus::Found;
+    CodePage codePage {}; // when found: what ConvertCode would take the file for without `from`
+};
+
+// The code page of a named file as ConvertCode guesses it. EFOpenError when it cannot be read.
+DetectionResult DetectFileCodePage(const std::string& fileName);
+
+} // namespace karvo
