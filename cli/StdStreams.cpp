@@ -1,19 +1,12 @@
 #include "cli/StdStreams.h"
 
 #include "engine/Exceptions.h"
-#include "engine/FileIo.h"
-#include "engine/InputFile.h"
 
 #include <cerrno>
 
 #include <unistd.h>
 
 namespace karvo::cli {
-
-std::string ReadAll(int fd, const std::string& name)
-{
-    return InputFile::Borrow(fd, name).ReadAll();
-}
 
 void WriteAll(int fd, std::string_view bytes)
 {

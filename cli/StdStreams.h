@@ -1,5 +1,5 @@
 #pragma once
-// Standard input and output as whole byte strings, for the "-" file name.
+// Standard input and output for the "-" file name.
 
 #include <string>
 #include <string_view>
@@ -9,8 +9,6 @@ namespace karvo::cli {
 // The name that read failures of standard input are reported under.
 inline constexpr const char* kStdinName = "/dev/stdin";
 
-// Everything readable from `fd` up to its end. EFOpenError naming `name` when a read fails.
-std::string ReadAll(int fd, const std::string& name);
 // Writes all of `bytes` to `fd`. EWriteError "ストリームへの書き込みエラー" when it cannot.
 void WriteAll(int fd, std::string_view bytes);
 
