@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Times `karvo-cli code` side by side, in one run, with iconv (glibc), uconv (ICU, Debian
-# icu-devtools) and nkf (with CP932 and CP50220) on the same ~200 MB of Japanese prose, for the six
-# items of the window and the UTF-8 pairs, with `cat IN > OUT` as the floor. A second floor, for
-# karvo-cli writing a file, is dd writing the same bytes as that output and syncing them to disk:
-# no safe save can finish before its bytes are on the disk. Reports MB/s of input,
-# peak memory (/usr/bin/time -v) and each command's time as a multiple of karvo-cli's, and checks that
-# karvo-cli wrote the same text as iconv (byte-order mark aside). karvo-cli runs twice: writing the
-# output file as it always does (a temporary file, flushed to disk with fsync, renamed over the
-# target) and writing standard output redirected to the file, which is what the peers do.
+# Times `karvo-cli code` side by side, in one hyperfine run per code-page pair, with iconv (glibc),
+# uconv (ICU, Debian icu-devtools) and nkf (with CP932 and CP50220), with `cat IN > OUT` and with
+# dd writing karvo-cli's output bytes with conv=fsync, on two texts: Japanese prose and a mostly
+# ASCII text (English-like and code-like lines, one line in twenty Japanese), both from
+# bench/gen_prose.py. karvo-cli runs twice: writing its own output file as it always does (a
+# temporary file, flushed to disk with fsync, renamed over the target) and writing standard output
+# redirected to a file, which is what the peers and cat do.
 #
-#   bash bench/compare_code.sh              # karvo-cli from build/bin; KARVO_CLI=path to use another
-#   MB=50 RUNS=3 bash bench/compare_code.sh # a smaller text (MB of Shift-JIS), fewer runs (default 5)
+# Every command starts after `sync`, so that no run pays for the writes of the one before. Times
+# are hyperfine's medians; CPU time (user + sys) stands beside them; peak memory comes from a run of
+# its own under /usr/bin/time -v. For each pair and text it prints, as measured / target:
+#   file × durable        karvo-cli writing its file ÷ dd writing the same bytes, conv=fsync   ≤ 1.2
+#                         (no safe save can finish before its bytes are on the disk)
+#   stdout × fastest peer karvo-cli to standard output ÷ the fastest of iconv, uconv, nkf    ≤ 0.33
+#   stdout × cat          the same karvo-cli run ÷ cat IN > OUT                               ≤ 3
+#   peak                  karvo-cli's peak memory, the larger of its two runs                 < 64 MiB
+# and all of them in one table at the end. It checks that karvo-cli wrote the same text as iconv
+# (byte-order mark aside). The report goes to bench/data/compare_code.md.
 #
-# JIS is code page 50220 for karvo-cli and nkf, ISO-2022-JP for iconv and uconv: the prose holds only
+#   bash bench/compare_code.sh               # karvo-cli from build/bin; KARVO_CLI=path to use another
+#   MB=5 RUNS=2 bash bench/compare_code.sh   # a smaller text (MB of Shift-JIS, default 200), fewer runs (5);
+#                                            # to try the script: at a few MB start-up outweighs the work
+#   TEXTS=prose PAIRS="1200:932 932:1200" bash bench/compare_code.sh   # some texts, some pairs
+#   STDOUT_TO=null bash bench/compare_code.sh  # standard output to /dev/null (karvo-cli, peers and cat)
+#
+# Every pair runs on both texts by default: at 200 MB, with 5 runs, about 80 s a pair and text.
+# JIS is code page 50220 for karvo-cli and nkf, ISO-2022-JP for iconv and uconv: the texts hold only
 # ASCII and JIS X 0208, where they are the same. Data goes to bench/data/ (not committed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,77 +33,113 @@ cd "$(dirname "$0")/.."
 CLI=$(realpath "${KARVO_CLI:-build/bin/karvo-cli}")
 RUNS=${RUNS:-5}
 MB=${MB:-200}
+TEXTS=${TEXTS:-prose mostly-ascii}
+PAIRS=${PAIRS:-1200:932 1200:50220 50220:932 50220:1200 932:50220 932:1200 1200:65001 \
+50220:65001 932:65001 65001:932 65001:1200 65001:50220}
+STDOUT_TO=${STDOUT_TO:-file}
 DATA=bench/data
 REPORT=$DATA/compare_code.md
-PROSE=$DATA/prose-$MB
+ROWS=$DATA/compare_code.rows
 mkdir -p "$DATA"
+: >"$ROWS"
 
-[[ -s $PROSE.sjis ]] || { echo "Generating $PROSE.*" >&2; python3 bench/gen_prose.py --mb "$MB" "$PROSE"; }
+case $STDOUT_TO in
+  file) sink_text="a file in $DATA (left in the page cache; the next command's sync writes it out, untimed)" ;;
+  null) sink_text="/dev/null" ;;
+  *) echo "STDOUT_TO is file or null" >&2 && exit 2 ;;
+esac
 
-declare -A file=([1200]=$PROSE.utf16le [932]=$PROSE.sjis [50220]=$PROSE.jis [65001]=$PROSE.utf8)
+declare -A extension=([1200]=utf16le [932]=sjis [50220]=jis [65001]=utf8)
+declare -A label=([1200]=UTF-16LE [932]=Shift-JIS [50220]=JIS [65001]=UTF-8)
 declare -A iconv_name=([1200]=UTF-16LE [932]=CP932 [50220]=ISO-2022-JP [65001]=UTF-8)
 declare -A uconv_name=([1200]=UTF-16LE [932]=windows-31j [50220]=ISO-2022-JP [65001]=UTF-8)
 declare -A nkf_name=([1200]=UTF-16LE [932]=CP932 [50220]=CP50220 [65001]=UTF-8)
 declare -A mark_bytes=([1200]=2 [932]=0 [50220]=0 [65001]=3)
+# The window's six conversions run as the window asks for them; the others by code page.
+declare -A item=([1200:932]=0 [1200:50220]=1 [50220:932]=2 [50220:1200]=3 [932:50220]=4 [932:1200]=5)
+
+for text in $TEXTS; do
+  case $text in
+    prose) options=() ;;
+    mostly-ascii) options=(--mostly-ascii) ;;
+    *) echo "TEXTS holds prose and mostly-ascii" >&2 && exit 2 ;;
+  esac
+  prefix=$DATA/$text-$MB
+  [[ -s $prefix.sjis ]] || {
+    echo "Generating $prefix.*" >&2
+    python3 bench/gen_prose.py "${options[@]}" --mb "$MB" "$prefix"
+  }
+done
 
 {
   echo "# karvo-cli code against its peers"
   echo
   echo "$(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
-  echo "karvo-cli: $CLI; $RUNS runs per command after one warm-up; input and output in $DATA (page cache warm)."
+  echo
+  echo "karvo-cli: $CLI. $RUNS runs per command after one warm-up, each started after sync; times are"
+  echo "medians and ratios are ratios of medians. Input and output in $DATA (input in the page cache)."
+  echo "Standard output of karvo-cli, iconv, uconv, nkf and cat goes to $sink_text."
 } >"$REPORT"
 
-# pair TITLE SOURCE TARGET KARVO_ARGS
+# sink FILE: where a command's standard output goes.
+sink() { if [[ $STDOUT_TO == null ]]; then echo /dev/null; else echo "$1"; fi; }
+
+# pair TEXT SOURCE TARGET: one hyperfine run of karvo-cli, its peers and the two floors.
 pair() {
-  local title=$1 from=$2 to=$3 how=$4
-  local in=${file[$from]} out=$DATA/out
-  local -a names=(
-    "karvo-cli code $how"
-    "karvo-cli code $how IN - > OUT"
-    "iconv"
-    "uconv"
-    "nkf"
-    "cat IN > OUT"
-    "dd OUT's bytes, conv=fsync"
-  )
+  local text=$1 from=$2 to=$3
+  local in=$DATA/$text-$MB.${extension[$from]} out=$DATA/out
+  local how="--from $from --to $to" title="${label[$from]} -> ${label[$to]}"
+  if [[ -v item[$from:$to] ]]; then
+    how="--item ${item[$from:$to]}"
+    title="item ${item[$from:$to]}: $title"
+  fi
+  local group="$text, $from → $to"
+  local file="karvo-cli code, its own file" stdout="karvo-cli code, stdout" cat="cat IN > OUT"
+  local dd="dd OUT's bytes, conv=fsync"
+  local -a names=("$file" "$stdout" iconv uconv nkf "$cat" "$dd")
   local -a commands=(
     "$CLI code $how $in $out.karvo"
-    "$CLI code $how $in - > $out.stdout"
-    "iconv -f ${iconv_name[$from]} -t ${iconv_name[$to]} $in > $out.iconv"
-    "uconv -f ${uconv_name[$from]} -t ${uconv_name[$to]} $in > $out.uconv"
-    "nkf -x --ic=${nkf_name[$from]} --oc=${nkf_name[$to]} $in > $out.nkf"
-    "cat $in > $out.cat"
+    "$CLI code $how $in - > $(sink "$out.stdout")"
+    "iconv -f ${iconv_name[$from]} -t ${iconv_name[$to]} $in > $(sink "$out.iconv")"
+    "uconv -f ${uconv_name[$from]} -t ${uconv_name[$to]} $in > $(sink "$out.uconv")"
+    "nkf -x --ic=${nkf_name[$from]} --oc=${nkf_name[$to]} $in > $(sink "$out.nkf")"
+    "cat $in > $(sink "$out.cat")"
     "dd if=$out.bytes of=$out.dd bs=4M conv=fsync status=none"
   )
   local args=() memory=$DATA/memory.tsv json=$DATA/hyperfine.json
+  # What dd copies, and what karvo-cli's text is checked against.
+  # shellcheck disable=SC2086 # $how is options
   "$CLI" code $how "$in" "$out.bytes"
+  iconv -f "${iconv_name[$from]}" -t "${iconv_name[$to]}" "$in" >"$out.check"
   : >"$memory"
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "${commands[$i]}")
     local kib
+    sync
     kib=$(/usr/bin/time -v sh -c "${commands[$i]}" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
     printf '%s\t%s\n' "${names[$i]}" "$kib" >>"$memory"
   done
-  hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json "$json" "${args[@]}" >&2
-  python3 bench/summarize.py "$title" "$(stat -c %s "$in")" "$json" "$memory" | tee -a "$REPORT"
-  if tail -c +$((${mark_bytes[$to]} + 1)) "$out.karvo" | cmp -s - "$out.iconv"; then
-    echo "karvo-cli wrote the same text as iconv." | tee -a "$REPORT"
-  else
-    echo "karvo-cli and iconv wrote different text." | tee -a "$REPORT"
-  fi
+  hyperfine --style basic --prepare sync --warmup 1 --runs "$RUNS" --export-json "$json" "${args[@]}" >&2
+  {
+    python3 bench/summarize.py table "$text, $title" "$(stat -c %s "$in")" "$json" "$memory"
+    python3 bench/summarize.py ratio "$ROWS" "$group" "file × durable" "$json" "<=" 1.2 "$file" "$dd"
+    python3 bench/summarize.py ratio "$ROWS" "$group" "stdout × fastest peer" "$json" "<=" 0.33 "$stdout" \
+      iconv uconv nkf
+    python3 bench/summarize.py ratio "$ROWS" "$group" "stdout × cat" "$json" "<=" 3 "$stdout" "$cat"
+    python3 bench/summarize.py peak "$ROWS" "$group" "peak MiB" "$memory" "<" 64 "$file" "$stdout"
+    if tail -c +$((${mark_bytes[$to]} + 1)) "$out.karvo" | cmp -s - "$out.check"; then
+      echo "- karvo-cli wrote the same text as iconv."
+    else
+      echo "- karvo-cli and iconv wrote different text."
+    fi
+  } | tee -a "$REPORT"
   rm -f "$out".*
 }
 
-pair "item 0: UTF-16LE -> Shift-JIS" 1200 932 "--item 0"
-pair "item 1: UTF-16LE -> JIS" 1200 50220 "--item 1"
-pair "item 2: JIS -> Shift-JIS" 50220 932 "--item 2"
-pair "item 3: JIS -> UTF-16LE" 50220 1200 "--item 3"
-pair "item 4: Shift-JIS -> JIS" 932 50220 "--item 4"
-pair "item 5: Shift-JIS -> UTF-16LE" 932 1200 "--item 5"
-pair "JIS -> UTF-8" 50220 65001 "--from 50220 --to 65001"
-pair "Shift-JIS -> UTF-8" 932 65001 "--from 932 --to 65001"
-pair "UTF-8 -> Shift-JIS" 65001 932 "--from 65001 --to 932"
-pair "UTF-16LE -> UTF-8" 1200 65001 "--from 1200 --to 65001"
-pair "UTF-8 -> UTF-16LE" 65001 1200 "--from 65001 --to 1200"
-pair "UTF-8 -> JIS" 65001 50220 "--from 65001 --to 50220"
+for text in $TEXTS; do
+  for p in $PAIRS; do
+    pair "$text" "${p%:*}" "${p#*:}"
+  done
+done
+python3 bench/summarize.py summary "$ROWS" "Targets: karvo-cli code, per pair and text" | tee -a "$REPORT"
 echo "Report: $REPORT" >&2

@@ -10,6 +10,10 @@ A few characters that 932 cannot hold are put in as a Windows editor would save 
   python3 bench/gen_dictionary.py bench/data/dict-1m.txt                 # 1,000,000 lines, ~57 MB
   python3 bench/gen_dictionary.py --lines 100000 bench/data/dict-100k.txt
   python3 bench/gen_dictionary.py --no-tab bench/data/dict-1m-notab.txt  # the same lines, TAB -> " : "
+  python3 bench/gen_dictionary.py --one-line 300 bench/data/giant.txt    # one line of about 300 MB
+
+--one-line MB writes a single line instead: one headword, the TAB (" : " with --no-tab) and
+translations joined by "," until the line holds about MB million bytes, ended by CR LF.
 """
 
 import argparse
@@ -96,17 +100,33 @@ def make_translation(rng, kanji):
     return rng.choice([",", ",", "、"]).join(terms)
 
 
+def write_one_line(output, rng, kanji, separator, size):
+    """One headword and translations drawn from a pool: making every term afresh would take minutes."""
+    pool = [make_term(rng, kanji).encode("cp932", errors="replace") for _ in range(50_000)]
+    with open(output, "wb") as f:
+        written = f.write((make_headword(rng) + separator).encode("cp932"))
+        written += f.write(rng.choice(pool))
+        while written < size:  # whole terms only, so that no character is cut in two
+            terms = rng.choices(pool, k=min(100_000, (size - written) // 16 + 1))
+            written += f.write(b"," + b",".join(terms))
+        f.write(b"\r\n")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output")
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20240101)
     parser.add_argument("--no-tab", action="store_true", help="write ' : ' instead of the TAB")
+    parser.add_argument("--one-line", type=float, metavar="MB", help="write one line of about MB million bytes")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
     kanji = level1_kanji()
     separator = " : " if args.no_tab else "\t"
+    if args.one_line:
+        return write_one_line(args.output, rng, kanji, separator, int(args.one_line * 1_000_000))
 
     # Runs of one headword: most have one to four lines; a few headwords come back later in the
     # file, and some words exist in several cases (Polish, polish, POLISH).
