@@ -89,18 +89,23 @@ struct TabStreamConverter::State {
         decodeLog.SetBase(decoded + static_cast<std::int64_t>(text.size()));
         decoder->Decode(bytes, last, text);
         const auto line = [this](std::u16string_view l) { Line(l); };
-        // Collected lines are converted a part at a time, straight into the store: a line of a
-        // gigabyte is then never held unconverted as well.
+        // Where a line's output needs nothing but its own units (collected lines, lines written
+        // as they are), it is made a part at a time as the text arrives: a line of a gigabyte is
+        // then never held whole. Merging needs the whole line to find its headword.
         const auto part = [this](std::u16string_view units, std::uint64_t start, bool ends) {
-            CollectPart(units, start, ends);
+            if (collected)
+                CollectPart(units, start, ends);
+            else
+                WritePart(units, start, ends);
         };
-        if (collected)
+        const bool byParts = collected != nullptr || !merge;
+        if (byParts)
             cutter.FeedParts(text, part);
         else
             cutter.Feed(text, line);
         decoded += static_cast<std::int64_t>(text.size());
         if (last) {
-            if (collected)
+            if (byParts)
                 cutter.FinishParts(part);
             else
                 cutter.Finish(line);
@@ -131,20 +136,25 @@ struct TabStreamConverter::State {
         }
     }
 
+    // A line to merge, whole.
     void Line(std::u16string_view line)
     {
         const auto start = static_cast<std::int64_t>(cutter.LineStart());
         EndLine(start + static_cast<std::int64_t>(line.size()));
         reduceLog.SetLine(lines);
         reduceLog.SetBase(start);
-        if (merge) {
-            MergeLine(line);
-            return;
-        }
-        // Reduced, TABs written as the separator, encoded, CR LF: all in one pass.
-        char* d = out.Room(kEntrySeparator.size() * line.size() + 2);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char16_t c = line[i];
+        MergeLine(line);
+    }
+
+    // A part of a line written as it is: reduced, TABs written as the separator, encoded, and
+    // CR LF after the line's last part, all in one pass.
+    void WritePart(std::u16string_view units, std::uint64_t start, bool ends)
+    {
+        reduceLog.SetLine(lines + 1);
+        reduceLog.SetBase(static_cast<std::int64_t>(start));
+        char* d = out.Room(kEntrySeparator.size() * units.size() + 2);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t c = units[i];
             if (c == u'\t') {
                 std::memcpy(d, " /// ", kEntrySeparator.size());
                 d += kEntrySeparator.size();
@@ -163,8 +173,11 @@ struct TabStreamConverter::State {
                 d = PutCode(d, tables.code[r]);
             }
         }
-        *d++ = '\r';
-        *d++ = '\n';
+        if (ends) {
+            EndLine(static_cast<std::int64_t>(start + units.size()));
+            *d++ = '\r';
+            *d++ = '\n';
+        }
         out.Keep(d);
     }
 
