@@ -1,59 +1,58 @@
 #include "engine/LineStore.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include <sys/mman.h>
 
 namespace karvo {
 
-LineStore::~LineStore()
+GrowingMapping::~GrowingMapping()
 {
-    if (units_ != nullptr)
-        ::munmap(units_, capacity_ * sizeof(char16_t));
+    if (data_ != nullptr)
+        ::munmap(data_, bytes_);
+}
+
+void GrowingMapping::Grow(std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096;
+    bytes = (bytes + kPage - 1) / kPage * kPage;
+    if (bytes <= bytes_)
+        return;
+    void* grown = data_ == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED)
+        throw std::bad_alloc();
+    // Advised whole: the system can move a mapping to grow it only while no advice has split it.
+    // Only a hint.
+    ::madvise(grown, bytes, MADV_HUGEPAGE);
+    data_ = grown;
+    bytes_ = bytes;
 }
 
 void LineStore::Reserve(std::size_t units)
 {
-    if (units > capacity_)
-        Grow(units);
+    units_.Grow(units * sizeof(char16_t));
 }
 
-char16_t* LineStore::Room(std::size_t n)
+void LineStore::GrowUnits(std::size_t n)
 {
-    if (capacity_ - size_ < n)
-        Grow(std::max({capacity_ + capacity_ / 2, size_ + n, std::size_t {1} << 16}));
-    return units_ + size_;
+    const std::size_t capacity = Capacity();
+    units_.Grow(std::max({capacity + capacity / 2, size_ + n, std::size_t {1} << 16}) * sizeof(char16_t));
 }
 
-void LineStore::Grow(std::size_t capacity)
+std::span<std::u16string_view> LineStore::Views()
 {
-    // A mapping of its own, advised whole: the system then moves it to grow it (mremap) instead of
-    // copying it, which it could not do for a mapping split by advice on part of it.
-    const std::size_t page = 4096;
-    capacity = (capacity * sizeof(char16_t) + page - 1) / page * page / sizeof(char16_t);
-    void* grown =
-        units_ == nullptr
-            ? ::mmap(nullptr, capacity * sizeof(char16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-            : ::mremap(units_, capacity_ * sizeof(char16_t), capacity * sizeof(char16_t), MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED)
-        throw std::bad_alloc();
-    // Only a hint: on some machines the first touch of every small page costs more than filling it.
-    ::madvise(grown, capacity * sizeof(char16_t), MADV_HUGEPAGE);
-    units_ = static_cast<char16_t*>(grown);
-    capacity_ = capacity;
-}
-
-std::vector<std::u16string_view> LineStore::Views() const
-{
-    std::vector<std::u16string_view> views;
-    views.reserve(ends_.size());
+    views_.Grow(std::max<std::size_t>(count_, 1) * sizeof(std::u16string_view));
+    auto* const views = static_cast<std::u16string_view*>(views_.Data());
+    const auto* const ends = static_cast<const std::size_t*>(ends_.Data());
     std::size_t start = 0;
-    for (const std::size_t end : ends_) {
-        views.emplace_back(units_ + start, end - start);
-        start = end;
+    for (std::size_t i = 0; i < count_; ++i) {
+        std::construct_at(views + i, Units() + start, ends[i] - start);
+        start = ends[i];
     }
-    return views;
+    return {views, count_};
 }
 
 } // namespace karvo

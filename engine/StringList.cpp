@@ -2,13 +2,17 @@
 
 #include "engine/Collation.h"
 #include "engine/Exceptions.h"
+#include "engine/HeapTuning.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -279,7 +283,13 @@ void SortItems(Items& items, bool ignoreCase, const ProgressFn& progress, int wo
     if (count < kParallelFrom)
         workers = 1;
 
-    std::vector<JaKeyPrefix> keys(static_cast<std::size_t>(count));
+    // Not zero-filled, and in huge pages where granted: every key is written before it is read, and
+    // on some machines the first touch of a small page costs more than filling it.
+    const std::unique_ptr<JaKeyPrefix[], decltype(&std::free)> keys(
+        static_cast<JaKeyPrefix*>(std::malloc(static_cast<std::size_t>(count) * sizeof(JaKeyPrefix))), &std::free);
+    if (!keys)
+        throw std::bad_alloc();
+    heap::AdviseHugePages(keys.get(), static_cast<std::size_t>(count) * sizeof(JaKeyPrefix));
     {
         const auto makeKeys = [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k)

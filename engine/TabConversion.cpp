@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -81,7 +82,7 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
     // Everything that can be lost is lost in reading.
     stream.SettleLosses(loss);
     ReportProgress(progress, "converting", 0);
-    std::vector<std::u16string_view> lines = store.Views();
+    const std::span<std::u16string_view> lines = store.Views();
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "sorting", 0);
