@@ -1,6 +1,7 @@
 // Throughput of every codec direction, and of the conversions the program offers (decode and
-// encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose.
-// Figures are bytes of input per second.
+// encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose and, for
+// the codecs and the conversions between 932 and UTF-16, on mostly-ASCII text (English-like and
+// code-like lines, one line in twenty Japanese). Figures are bytes of input per second.
 
 #include "engine/CodeConversion.h"
 #include "engine/Codec.h"
@@ -8,9 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -55,31 +58,56 @@ std::u16string MakeProse(std::size_t units, unsigned seed)
     return text;
 }
 
-const std::u16string& Prose()
+// English-like and code-like lines with one Japanese line in twenty, CR LF ended: what a source
+// tree or a README converted to or from 932 looks like.
+std::u16string MakeMostlyAscii(std::size_t units, unsigned seed)
 {
-    static const std::u16string text = MakeProse(8 * 1024 * 1024, 2024);
+    static const std::u16string_view lines[] = {
+        u"The dictionary lists each headword with its readings and translations.",
+        u"    for (std::size_t i = 0; i < n; ++i) total += weights[i]; // sum",
+        u"Sorting is case-insensitive, in the order Windows uses for Japanese.",
+        u"    if (line.empty()) { continue; }",
+        u"See the notes below for the options each command accepts, and their defaults.",
+        u"#include <string>",
+    };
+    static const std::u16string_view japanese[] = {
+        u"辞書の見出し語と訳語を一行ずつ並べる。",
+        u"// 全角カナと半角ｶﾅを区別する",
+    };
+    std::mt19937 rng(seed);
+    std::u16string text;
+    text.reserve(units + 256);
+    for (std::size_t line = 0; text.size() < units; ++line) {
+        if (line % 20 == 19)
+            text += japanese[rng() % std::size(japanese)];
+        else
+            text += lines[rng() % std::size(lines)];
+        text += u"\r\n";
+    }
     return text;
 }
 
-const std::string& ProseBytes(int codePage)
+enum class Corpus { Prose, MostlyAscii };
+
+const std::u16string& Text(Corpus corpus)
 {
-    static const std::string utf16le = EncodeAll(1200, Prose());
-    static const std::string utf16be = EncodeAll(1201, Prose());
-    static const std::string utf8 = EncodeAll(65001, Prose());
-    static const std::string cp932 = EncodeAll(932, Prose());
-    static const std::string jis = EncodeAll(50220, Prose());
-    switch (codePage) {
-    case 1200: return utf16le;
-    case 1201: return utf16be;
-    case 65001: return utf8;
-    case 932: return cp932;
-    default: return jis;
-    }
+    static const std::u16string prose = MakeProse(8 * 1024 * 1024, 2024);
+    static const std::u16string ascii = MakeMostlyAscii(8 * 1024 * 1024, 2025);
+    return corpus == Corpus::Prose ? prose : ascii;
 }
 
-void Decode(benchmark::State& state, int codePage)
+const std::string& TextBytes(int codePage, Corpus corpus)
 {
-    const std::string& bytes = ProseBytes(codePage);
+    static std::map<std::pair<int, Corpus>, std::string> encoded;
+    auto [at, added] = encoded.try_emplace({codePage, corpus});
+    if (added)
+        at->second = EncodeAll(codePage, Text(corpus));
+    return at->second;
+}
+
+void Decode(benchmark::State& state, int codePage, Corpus corpus = Corpus::Prose)
+{
+    const std::string& bytes = TextBytes(codePage, corpus);
     std::u16string text;
     for (auto _ : state) {
         const auto decoder = MakeDecoder(codePage);
@@ -92,9 +120,9 @@ void Decode(benchmark::State& state, int codePage)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void Encode(benchmark::State& state, int codePage)
+void Encode(benchmark::State& state, int codePage, Corpus corpus = Corpus::Prose)
 {
-    const std::u16string& text = Prose();
+    const std::u16string& text = Text(corpus);
     const std::size_t piece = kPiece / 2;
     std::string bytes;
     for (auto _ : state) {
@@ -109,9 +137,9 @@ void Encode(benchmark::State& state, int codePage)
 }
 
 // One conversion as the program streams it: a piece decoded, then encoded.
-void Convert(benchmark::State& state, int from, int to)
+void Convert(benchmark::State& state, int from, int to, Corpus corpus = Corpus::Prose)
 {
-    const std::string& input = ProseBytes(from);
+    const std::string& input = TextBytes(from, corpus);
     std::u16string text;
     std::string output;
     for (auto _ : state) {
@@ -132,7 +160,7 @@ void Convert(benchmark::State& state, int from, int to)
 // The whole conversion as CodeStreamConverter runs it: marks, line breaks, decode and encode.
 void Stream(benchmark::State& state, int from, int to)
 {
-    const std::string& input = ProseBytes(from);
+    const std::string& input = TextBytes(from, Corpus::Prose);
     std::string output;
     for (auto _ : state) {
         CodeStreamConverter converter(from, to);
@@ -158,6 +186,18 @@ BENCHMARK_CAPTURE(Encode, utf8, 65001)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932, 932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220, 50220)->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(Decode, utf16le_ascii, 1200, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf16be_ascii, 1201, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf8_ascii, 65001, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp932_ascii, 932, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, jis50220_ascii, 50220, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(Encode, utf16le_ascii, 1200, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf16be_ascii, 1201, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf8_ascii, 65001, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp932_ascii, 932, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, jis50220_ascii, 50220, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+
 // The six items of the window, and the UTF-8 pairs of the command line.
 BENCHMARK_CAPTURE(Convert, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_jis, 1200, 50220)->Unit(benchmark::kMillisecond);
@@ -169,6 +209,8 @@ BENCHMARK_CAPTURE(Convert, cp932_to_jis, 932, 50220)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Convert, utf8_to_cp932, 65001, 932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, cp932_to_utf8, 932, 65001)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, 1200, 65001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_cp932_ascii, 1200, 932, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf16le_ascii, 932, 1200, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 
 // As the command line runs them, line breaks included.
 BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, 1200, 932)->Unit(benchmark::kMillisecond);
