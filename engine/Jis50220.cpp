@@ -119,11 +119,12 @@ inline std::uint16_t FastValueOf(char16_t unit)
     return kJisEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
 }
 
-// Outside double-byte mode.
+// Outside double-byte mode. In katakana mode 21-5F are the half-width katakana and 60-7E, past
+// the last of them, make no character, as Windows reads them.
 constexpr char16_t ReadSingle(std::uint8_t byte, bool katakana)
 {
-    if (katakana && byte >= 0x21 && byte <= 0x5F)
-        return static_cast<char16_t>(0xFF40 + byte);
+    if (katakana && byte >= 0x21 && byte <= 0x7E)
+        return byte <= 0x5F ? static_cast<char16_t>(0xFF40 + byte) : kUnmapped;
     return t::kSingleByte[byte];
 }
 
@@ -232,9 +233,15 @@ char16_t* Jis50220Decoder::Unwind(char16_t* d)
     return d;
 }
 
-// Ends what is pending as if no byte followed it.
+// Ends what is pending as if no byte followed it. An ESC alone at the end of double-byte text
+// makes no character, as Windows reads it; elsewhere an unfinished escape stands for itself.
 char16_t* Jis50220Decoder::Flush(char16_t* d)
 {
+    if (pendingLength_ == 1 && pending_[0] == kEsc && Current() == Mode::DoubleByte) {
+        NoteMalformed(d);
+        *d++ = kUnmapped;
+        pendingLength_ = 0;
+    }
     if (pendingLength_ != 0 && pending_[0] == kEsc)
         d = Unwind(d);
     if (pendingLength_ != 0) {
@@ -401,7 +408,8 @@ std::u16string DecodeJis50220(std::string_view text)
                     break;
             }
             if (kind == Escape::Unknown || kind == Escape::Partial) {
-                out += u'\x1B';
+                const bool lone = i + 1 == n && !shiftedOut && mode == Mode::DoubleByte;
+                out += lone ? kUnmapped : u'\x1B';
                 ++i;
                 continue;
             }
