@@ -619,7 +619,7 @@ Path ChosenVectorPath()
 
 Path gVectorPath {};
 bool gForcedScalar = false;
-// The path taken; until the first call, one that chooses and then calls the path chosen.
+// The path taken; null until the first call chooses it.
 std::atomic<const Path*> gPath {nullptr};
 
 bool EnvironmentAllowsVector()
@@ -631,10 +631,14 @@ bool EnvironmentAllowsVector()
     return allowed;
 }
 
-const Path* Choose()
+// Chooses the path, unless `again` is false and another thread has chosen it meanwhile: the path
+// is never written while a kernel may be reading it, except by the test switches.
+const Path* Choose(bool again)
 {
     static std::mutex choosing;
     const std::lock_guard lock(choosing);
+    if (const Path* chosen = gPath.load(std::memory_order_acquire); chosen != nullptr && !again)
+        return chosen;
     if (!EnvironmentAllowsVector() || gForcedScalar) {
         gPath.store(&kScalarPath, std::memory_order_release);
     } else {
@@ -647,7 +651,7 @@ const Path* Choose()
 inline const Path& Taken()
 {
     const Path* path = gPath.load(std::memory_order_acquire);
-    return path != nullptr ? *path : *Choose();
+    return path != nullptr ? *path : *Choose(false);
 }
 
 } // namespace
@@ -670,7 +674,7 @@ bool UseTarget(const std::string& name)
         }
     }
     if (found && gPath.load(std::memory_order_acquire) != nullptr)
-        Choose(); // the unqualified functions follow the choice too
+        Choose(true); // the unqualified functions follow the choice too
     return found;
 }
 
@@ -679,7 +683,7 @@ bool UseTarget(const std::string& name)
 void ForceScalarPath(bool force)
 {
     gForcedScalar = force;
-    Choose();
+    Choose(true);
 }
 
 bool VectorPathEnabled()
