@@ -1,6 +1,7 @@
 // Throughput of every codec direction, and of the conversions the program offers (decode and
-// encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose.
-// Figures are bytes of input per second.
+// encode in 64 KiB pieces, as a streaming conversion runs them), on seeded Japanese prose and, for
+// the codecs and the conversions between 932 and UTF-16, on mostly-ASCII text (English-like and
+// code-like lines, one line in twenty Japanese). Figures are bytes of input per second.
 
 #include "engine/CodeConversion.h"
 #include "engine/Codec.h"
@@ -8,9 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -55,31 +58,56 @@ std::u16string MakeProse(std::size_t units, unsigned seed)
     return text;
 }
 
-const std::u16string& Prose()
+// English-like and code-like lines with one Japanese line in twenty, CR LF ended: what a source
+// tree or a README converted to or from 932 looks like.
+std::u16string MakeMostlyAscii(std::size_t units, unsigned seed)
 {
-    static const std::u16string text = MakeProse(8 * 1024 * 1024, 2024);
+    static const std::u16string_view lines[] = {
+        u"The dictionary lists each headword with its readings and translations.",
+        u"    for (std::size_t i = 0; i < n; ++i) total += weights[i]; // sum",
+        u"Sorting is case-insensitive, in the order Windows uses for Japanese.",
+        u"    if (line.empty()) { continue; }",
+        u"See the notes below for the options each command accepts, and their defaults.",
+        u"#include <string>",
+    };
+    static const std::u16string_view japanese[] = {
+        u"辞書の見出し語と訳語を一行ずつ並べる。",
+        u"// 全角カナと半角ｶﾅを区別する",
+    };
+    std::mt19937 rng(seed);
+    std::u16string text;
+    text.reserve(units + 256);
+    for (std::size_t line = 0; text.size() < units; ++line) {
+        if (line % 20 == 19)
+            text += japanese[rng() % std::size(japanese)];
+        else
+            text += lines[rng() % std::size(lines)];
+        text += u"\r\n";
+    }
     return text;
 }
 
-const std::string& ProseBytes(CodePage codePage)
+enum class Corpus { Prose, MostlyAscii };
+
+const std::u16string& Text(Corpus corpus)
 {
-    static const std::string utf16le = EncodeAll(CodePage::Utf16Le, Prose());
-    static const std::string utf16be = EncodeAll(CodePage::Utf16Be, Prose());
-    static const std::string utf8 = EncodeAll(CodePage::Utf8, Prose());
-    static const std::string cp932 = EncodeAll(CodePage::ShiftJis, Prose());
-    static const std::string jis = EncodeAll(CodePage::Jis, Prose());
-    switch (codePage) {
-    case CodePage::Utf16Le: return utf16le;
-    case CodePage::Utf16Be: return utf16be;
-    case CodePage::Utf8: return utf8;
-    case CodePage::ShiftJis: return cp932;
-    default: return jis;
-    }
+    static const std::u16string prose = MakeProse(8 * 1024 * 1024, 2024);
+    static const std::u16string ascii = MakeMostlyAscii(8 * 1024 * 1024, 2025);
+    return corpus == Corpus::Prose ? prose : ascii;
 }
 
-void Decode(benchmark::State& state, CodePage codePage)
+const std::string& TextBytes(CodePage codePage, Corpus corpus)
 {
-    const std::string& bytes = ProseBytes(codePage);
+    static std::map<std::pair<CodePage, Corpus>, std::string> encoded;
+    auto [at, added] = encoded.try_emplace({codePage, corpus});
+    if (added)
+        at->second = EncodeAll(codePage, Text(corpus));
+    return at->second;
+}
+
+void Decode(benchmark::State& state, CodePage codePage, Corpus corpus = Corpus::Prose)
+{
+    const std::string& bytes = TextBytes(codePage, corpus);
     std::u16string text;
     for (auto _ : state) {
         const auto decoder = MakeDecoder(codePage);
@@ -92,9 +120,9 @@ void Decode(benchmark::State& state, CodePage codePage)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void Encode(benchmark::State& state, CodePage codePage)
+void Encode(benchmark::State& state, CodePage codePage, Corpus corpus = Corpus::Prose)
 {
-    const std::u16string& text = Prose();
+    const std::u16string& text = Text(corpus);
     const std::size_t piece = kPiece / 2;
     std::string bytes;
     for (auto _ : state) {
@@ -109,9 +137,9 @@ void Encode(benchmark::State& state, CodePage codePage)
 }
 
 // One conversion as the program streams it: a piece decoded, then encoded.
-void Convert(benchmark::State& state, CodePage from, CodePage to)
+void Convert(benchmark::State& state, CodePage from, CodePage to, Corpus corpus = Corpus::Prose)
 {
-    const std::string& input = ProseBytes(from);
+    const std::string& input = TextBytes(from, corpus);
     std::u16string text;
     std::string output;
     for (auto _ : state) {
@@ -132,7 +160,7 @@ void Convert(benchmark::State& state, CodePage from, CodePage to)
 // The whole conversion as CodeStreamConverter runs it: marks, line breaks, decode and encode.
 void Stream(benchmark::State& state, CodePage from, CodePage to)
 {
-    const std::string& input = ProseBytes(from);
+    const std::string& input = TextBytes(from, Corpus::Prose);
     std::string output;
     for (auto _ : state) {
         CodeStreamConverter converter(from, to);
@@ -158,6 +186,18 @@ BENCHMARK_CAPTURE(Encode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(Decode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(Encode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+
 // The six items of the window, and the UTF-8 pairs of the command line.
 BENCHMARK_CAPTURE(Convert, utf16le_to_cp932, CodePage::Utf16Le, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_jis, CodePage::Utf16Le, CodePage::Jis)->Unit(benchmark::kMillisecond);
@@ -169,6 +209,10 @@ BENCHMARK_CAPTURE(Convert, cp932_to_jis, CodePage::ShiftJis, CodePage::Jis)->Uni
 BENCHMARK_CAPTURE(Convert, utf8_to_cp932, CodePage::Utf8, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, cp932_to_utf8, CodePage::ShiftJis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, CodePage::Utf16Le, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf16le_to_cp932_ascii, CodePage::Utf16Le, CodePage::ShiftJis, Corpus::MostlyAscii)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp932_to_utf16le_ascii, CodePage::ShiftJis, CodePage::Utf16Le, Corpus::MostlyAscii)
+    ->Unit(benchmark::kMillisecond);
 
 // As the command line runs them, line breaks included.
 BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, CodePage::Utf16Le, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);

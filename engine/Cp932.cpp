@@ -32,9 +32,9 @@ constexpr char16_t DecodeCode(std::uint16_t code)
     return row == 0 ? cp932::kUnmapped : t::kDoubleByte[(row - 1) * 256 + (code & 0xFF)];
 }
 
-// The pair table with 0 where a pair makes no character, so that the decoder's fast path passes
-// over it as over a pair with 00 and malformed input is found off that path. 81 45, the one pair
-// that truly is U+30FB, keeps its character.
+// The pair table with 0 where a pair makes no character (a trail byte of 00 already has 0), so that
+// the decoder's fast path takes one test for all malformed pairs. 81 45, the one pair that truly is
+// U+30FB, keeps its character.
 constexpr auto kPairs = [] {
     std::array<char16_t, t::kDoubleByte.size()> pairs {};
     for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -97,7 +97,8 @@ bool IsLeadByte(std::uint8_t byte)
 char16_t DecodePair(std::uint8_t lead, std::uint8_t trail)
 {
     const unsigned row = t::kLeadRow[lead];
-    return row == 0 ? kUnmapped : PairAt(row, trail);
+    const char16_t c = row == 0 ? kUnmapped : PairAt(row, trail);
+    return c == 0 ? kUnmapped : c; // the table's 0 for a trail byte of 00
 }
 
 std::uint16_t EncodeUnit(char16_t unit)
@@ -112,7 +113,7 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
     const std::size_t old = out.size();
-    // Every byte gives at most one unit; a pending lead byte before 00 adds one.
+    // Every byte gives at most one unit; a lead byte held from the last chunk adds one.
     out.resize(old + src.size() + 1);
     char16_t* d = out.data() + old;
     const char16_t* const base = d;
@@ -122,16 +123,11 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
     };
 
     if (pendingLead_ != 0 && s < end) {
-        const char16_t c = PairAt(t::kLeadRow[pendingLead_], *s);
-        if (c == 0) {
+        const char16_t c = PairOrZero(t::kLeadRow[pendingLead_], *s);
+        if (c == 0)
             malformed(d);
-            *d++ = cp932::kUnmapped;
-        } else {
-            if (PairOrZero(t::kLeadRow[pendingLead_], *s) == 0)
-                malformed(d);
-            *d++ = c;
-            ++s;
-        }
+        *d++ = c != 0 ? c : cp932::kUnmapped;
+        ++s;
         pendingLead_ = 0;
     }
     while (s < end) {
@@ -160,7 +156,7 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         } else {
             malformed(d);
             *d++ = cp932::kUnmapped;
-            s += s[1] == 0 ? 1 : 2; // a 00 is read next, on its own
+            s += 2; // the trail byte goes with it, 00 included
         }
     }
     if (last && pendingLead_ != 0) {
@@ -228,7 +224,7 @@ std::u16string DecodeCp932(std::string_view bytes)
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         if (!cp932::IsLeadByte(b)) {
             text += cp932::DecodeByte(b);
-        } else if (i + 1 == bytes.size() || bytes[i + 1] == '\0') {
+        } else if (i + 1 == bytes.size()) {
             text += cp932::kUnmapped;
         } else {
             text += cp932::DecodePair(b, static_cast<std::uint8_t>(bytes[i + 1]));

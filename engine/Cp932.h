@@ -1,8 +1,8 @@
 #pragma once
 // Code page 932, Shift-JIS as Windows defines it: the tables measured from Windows, and its rules
 // for what they do not list. Reading never fails: a lead byte with a trail byte that makes no
-// character gives U+30FB and takes both bytes, a lead byte before 00 gives U+30FB and leaves the
-// 00 to be read on its own, and a lead byte at the very end gives U+30FB. Writing never fails
+// character gives U+30FB and takes both bytes (a trail byte of 00 too, as Windows takes it), and a
+// lead byte at the very end gives U+30FB. Writing never fails
 // either: what the code page cannot hold becomes its best fit, else "?", and each surrogate code
 // unit is judged alone (so a surrogate pair becomes "??").
 
@@ -23,8 +23,7 @@ inline constexpr char16_t kUnmapped = u'\u30FB';
 // The character of a byte read alone (a lead byte alone gives U+30FB).
 char16_t DecodeByte(std::uint8_t byte);
 bool IsLeadByte(std::uint8_t byte);
-// The character of a lead byte and the byte after it; 0 when that byte is 00, which is then not
-// part of the pair.
+// The character of a lead byte and the byte after it (U+30FB for a pair that makes none).
 char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
 // The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
 std::uint16_t EncodeUnit(char16_t unit);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/generated/cp932_tables.inc"
 
@@ -119,12 +120,37 @@ inline std::uint16_t FastValueOf(char16_t unit)
     return kJisEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
 }
 
-// Outside double-byte mode.
+// Outside double-byte mode. In katakana mode 21-5F are the half-width katakana and 60-7E, past
+// the last of them, make no character, as Windows reads them.
 constexpr char16_t ReadSingle(std::uint8_t byte, bool katakana)
 {
-    if (katakana && byte >= 0x21 && byte <= 0x5F)
-        return static_cast<char16_t>(0xFF40 + byte);
+    if (katakana && byte >= 0x21 && byte <= 0x7E)
+        return byte <= 0x5F ? static_cast<char16_t>(0xFF40 + byte) : kUnmapped;
     return t::kSingleByte[byte];
+}
+
+constexpr bool IsAsciiText(std::uint8_t byte)
+{
+    return byte < 0x80 && byte != kEsc && byte != kSo && byte != kSi;
+}
+
+// How many bytes at s, of n, come before the first ESC, SO, SI or byte from 80 on; eight at a time:
+// a word holds SO or SI when, ORed with 01 in each byte, it holds 0F.
+std::size_t AsciiText(const std::uint8_t* s, std::size_t n)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if ((word & kHighs) != 0 || hasZeroByte((word | kOnes) ^ (kOnes * kSi)) || hasZeroByte(word ^ (kOnes * kEsc)))
+            break;
+    }
+    while (i < n && IsAsciiText(s[i]))
+        ++i;
+    return i;
 }
 
 // Bytes that are never the second half of a double-byte code.
@@ -232,9 +258,15 @@ char16_t* Jis50220Decoder::Unwind(char16_t* d)
     return d;
 }
 
-// Ends what is pending as if no byte followed it.
+// Ends what is pending as if no byte followed it. An ESC alone at the end of double-byte text
+// makes no character, as Windows reads it; elsewhere an unfinished escape stands for itself.
 char16_t* Jis50220Decoder::Flush(char16_t* d)
 {
+    if (pendingLength_ == 1 && pending_[0] == kEsc && Current() == Mode::DoubleByte) {
+        NoteMalformed(d);
+        *d++ = kUnmapped;
+        pendingLength_ = 0;
+    }
     if (pendingLength_ != 0 && pending_[0] == kEsc)
         d = Unwind(d);
     if (pendingLength_ != 0) {
@@ -270,8 +302,20 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
                     s += 2;
                 }
             } else if (mode == Mode::Ascii) {
-                while (s < end && *s < 0x80 && *s != kEsc && *s != kSo && *s != kSi)
-                    *d++ = *s++;
+                // All of JIS is 7-bit: the run ends at the first shift or escape. A short one (a
+                // line end between kanji) is done byte by byte; a long one found a word at a time
+                // and widened in bulk.
+                const std::size_t left = static_cast<std::size_t>(end - s);
+                std::size_t n = 0;
+                for (; n < left && n < ascii::kShortRun && IsAsciiText(s[n]); ++n)
+                    d[n] = s[n];
+                if (n == ascii::kShortRun) {
+                    const std::size_t more = AsciiText(s + n, left - n);
+                    ascii::WidenRun(s + n, more, d + n);
+                    n += more;
+                }
+                s += n;
+                d += n;
             }
             if (s == end)
                 break;
@@ -401,7 +445,8 @@ std::u16string DecodeJis50220(std::string_view text)
                     break;
             }
             if (kind == Escape::Unknown || kind == Escape::Partial) {
-                out += u'\x1B';
+                const bool lone = i + 1 == n && !shiftedOut && mode == Mode::DoubleByte;
+                out += lone ? kUnmapped : u'\x1B';
                 ++i;
                 continue;
             }

@@ -12,8 +12,9 @@
 // Reading accepts every escape Windows accepts (ESC ( B, ESC ( H, ESC ( J, ESC ( I, ESC $ @,
 // ESC $ B, ESC $ ( D, the ignored ESC & @) and SO/SI; double-byte codes go back through the
 // arithmetic to the 932 table, so rows 0x79-0x7C give the NEC-selected characters and rows
-// 0x7F-0x92 the user-defined ones. What makes no character gives U+30FB, an unknown escape passes
-// through as U+001B followed by its bytes read in the current mode, and a CR or LF inside
+// 0x7F-0x92 the user-defined ones. What makes no character gives U+30FB (so do 60-7E in katakana
+// mode, and an ESC that is the last byte of double-byte text), an unknown or unfinished escape
+// passes through as U+001B followed by its bytes read in the current mode, and a CR or LF inside
 // double-byte mode is a line break that leaves the mode as it was (Windows would pair it with its
 // neighbour and lose both).
 

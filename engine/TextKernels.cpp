@@ -6,9 +6,11 @@
 #include "engine/TextKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #undef HWY_TARGET_INCLUDE
@@ -577,74 +579,156 @@ std::vector<std::string> Targets()
     return names;
 }
 
+} // namespace vector
+
+namespace {
+
+// The loops the unqualified functions take, one pointer each.
+struct Path {
+    std::size_t (*findBreak)(const char16_t*, std::size_t, std::size_t);
+    std::size_t (*findLoneBreak)(const char16_t*, std::size_t, std::size_t);
+    std::size_t (*asciiPrefix)(const std::uint8_t*, std::size_t);
+    std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
+    std::size_t (*narrowAscii)(const char16_t*, std::size_t, std::uint8_t*);
+    Progress (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
+    Progress (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
+    void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
+};
+
+constexpr Path kScalarPath = {&scalar::FindBreak,   &scalar::FindLoneBreak, &scalar::AsciiPrefix,
+                              &scalar::WidenAscii,  &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,
+                              &scalar::Utf8ToUtf16, &scalar::SwapBytePairs};
+
+// The vector loops of the instruction set Highway chooses now, taken from its tables directly so
+// that a call costs one indirect jump; the vector:: functions above still ask Highway each time.
+Path ChosenVectorPath()
+{
+    hwy::ChosenTarget& chosen = hwy::GetChosenTarget();
+    if (!chosen.IsInitialized())
+        chosen.Update(hwy::SupportedTargets());
+#if HWY_IDE || ((HWY_TARGETS & (HWY_TARGETS - 1)) == 0)
+    const std::size_t at = 0; // one target built: its table has one entry
+#else
+    const std::size_t at = chosen.GetIndex();
+#endif
+    return {vector::HWY_DISPATCH_TABLE(FindBreakImpl)[at],   vector::HWY_DISPATCH_TABLE(FindLoneBreakImpl)[at],
+            vector::HWY_DISPATCH_TABLE(AsciiPrefixImpl)[at], vector::HWY_DISPATCH_TABLE(WidenAsciiImpl)[at],
+            vector::HWY_DISPATCH_TABLE(NarrowAsciiImpl)[at], vector::HWY_DISPATCH_TABLE(Utf16ToUtf8Impl)[at],
+            vector::HWY_DISPATCH_TABLE(Utf8ToUtf16Impl)[at], vector::HWY_DISPATCH_TABLE(SwapBytePairsImpl)[at]};
+}
+
+Path gVectorPath {};
+bool gForcedScalar = false;
+// The path taken; null until the first call chooses it.
+std::atomic<const Path*> gPath {nullptr};
+
+bool EnvironmentAllowsVector()
+{
+    static const bool allowed = [] {
+        const char* value = std::getenv("KARVO_SIMD");
+        return value == nullptr || std::string_view(value) != "off";
+    }();
+    return allowed;
+}
+
+// Chooses the path, unless `again` is false and another thread has chosen it meanwhile: the path
+// is never written while a kernel may be reading it, except by the test switches.
+const Path* Choose(bool again)
+{
+    static std::mutex choosing;
+    const std::lock_guard lock(choosing);
+    if (const Path* chosen = gPath.load(std::memory_order_acquire); chosen != nullptr && !again)
+        return chosen;
+    if (!EnvironmentAllowsVector() || gForcedScalar) {
+        gPath.store(&kScalarPath, std::memory_order_release);
+    } else {
+        gVectorPath = ChosenVectorPath();
+        gPath.store(&gVectorPath, std::memory_order_release);
+    }
+    return gPath.load(std::memory_order_relaxed);
+}
+
+inline const Path& Taken()
+{
+    const Path* path = gPath.load(std::memory_order_acquire);
+    return path != nullptr ? *path : *Choose(false);
+}
+
+} // namespace
+
+namespace vector {
+
 bool UseTarget(const std::string& name)
 {
     const std::vector<std::int64_t>& targets = Available();
+    bool found = name.empty();
     if (name.empty()) {
         hwy::SetSupportedTargetsForTest(0);
-        return true;
-    }
-    for (const std::int64_t target : targets) {
-        if (name == hwy::TargetName(target)) {
-            hwy::SetSupportedTargetsForTest(target);
-            return true;
+    } else {
+        for (const std::int64_t target : targets) {
+            if (name == hwy::TargetName(target)) {
+                hwy::SetSupportedTargetsForTest(target);
+                found = true;
+                break;
+            }
         }
     }
-    return false;
+    if (found && gPath.load(std::memory_order_acquire) != nullptr)
+        Choose(true); // the unqualified functions follow the choice too
+    return found;
 }
 
 } // namespace vector
 
+void ForceScalarPath(bool force)
+{
+    gForcedScalar = force;
+    Choose(true);
+}
+
 bool VectorPathEnabled()
 {
-    static const bool enabled = [] {
-        const char* value = std::getenv("KARVO_SIMD");
-        return value == nullptr || std::string_view(value) != "off";
-    }();
-    return enabled;
+    return &Taken() != &kScalarPath;
 }
 
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
-    return VectorPathEnabled() ? vector::FindBreak(s, n, from) : scalar::FindBreak(s, n, from);
+    return Taken().findBreak(s, n, from);
 }
 
 std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
-    return VectorPathEnabled() ? vector::FindLoneBreak(s, n, from) : scalar::FindLoneBreak(s, n, from);
+    return Taken().findLoneBreak(s, n, from);
 }
 
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
 {
-    return VectorPathEnabled() ? vector::AsciiPrefix(s, n) : scalar::AsciiPrefix(s, n);
+    return Taken().asciiPrefix(s, n);
 }
 
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
-    return VectorPathEnabled() ? vector::WidenAscii(s, n, d) : scalar::WidenAscii(s, n, d);
+    return Taken().widenAscii(s, n, d);
 }
 
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
-    return VectorPathEnabled() ? vector::NarrowAscii(s, n, d) : scalar::NarrowAscii(s, n, d);
+    return Taken().narrowAscii(s, n, d);
 }
 
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
-    return VectorPathEnabled() ? vector::Utf16ToUtf8(s, n, d) : scalar::Utf16ToUtf8(s, n, d);
+    return Taken().utf16ToUtf8(s, n, d);
 }
 
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
-    return VectorPathEnabled() ? vector::Utf8ToUtf16(s, n, d) : scalar::Utf8ToUtf16(s, n, d);
+    return Taken().utf8ToUtf16(s, n, d);
 }
 
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    if (VectorPathEnabled())
-        vector::SwapBytePairs(s, pairs, d);
-    else
-        scalar::SwapBytePairs(s, pairs, d);
+    Taken().swapBytePairs(s, pairs, d);
 }
 
 } // namespace karvo::kernels

@@ -5,7 +5,9 @@
 // bytes for every input; the tests and the fuzz target hold them to it.
 //
 // The unqualified functions take the vector loops unless the environment says KARVO_SIMD=off
-// when the first of them is called; `scalar::` and `vector::` name one path explicitly.
+// when the first of them is called; `scalar::` and `vector::` name one path explicitly. The
+// loops they take are looked up once, not on each call: lines are short, and a codec calls them
+// once a run.
 //
 // No function reads or writes outside the ranges it is given, and none writes past what it
 // reports written.
@@ -77,7 +79,13 @@ std::vector<std::string> Targets();
 bool UseTarget(const std::string& name);
 } // namespace vector
 
-// False when the environment held KARVO_SIMD=off at the first call of any dispatching function.
+// Makes the unqualified functions take the scalar loops (true), or the path chosen at the first
+// call again (false); for tests and fuzz targets that run a codec both ways. Not to be called
+// while another thread runs a kernel.
+void ForceScalarPath(bool force);
+
+// False when the unqualified functions take the scalar loops: the environment held KARVO_SIMD=off
+// at the first call of any of them, or ForceScalarPath(true) is in force.
 bool VectorPathEnabled();
 
 } // namespace karvo::kernels

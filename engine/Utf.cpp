@@ -137,33 +137,15 @@ void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
             ++s;
     }
     while (s < end) {
+        // One-, two- and three-byte characters, all of a Japanese text, in one call.
+        const kernels::Progress run = kernels::Utf8ToUtf16(s, static_cast<std::size_t>(end - s), d);
+        s += run.read;
+        d += run.written;
+        if (s == end)
+            break;
         const std::uint8_t b = *s;
-        if (b < 0x80) {
-            const std::size_t n = ascii::WidenRun(s, static_cast<std::size_t>(end - s), d);
-            s += n;
-            d += n;
-            continue;
-        }
         const std::ptrdiff_t left = end - s;
-        if (b >= 0xE0 && b <= 0xEF) { // kana and kanji first
-            if (left >= 3) {
-                const std::uint8_t b1 = s[1];
-                const std::uint8_t b2 = s[2];
-                const std::uint8_t lower = b == 0xE0 ? 0xA0 : 0x80;
-                const std::uint8_t upper = b == 0xED ? 0x9F : 0xBF;
-                if (b1 >= lower && b1 <= upper && (b2 & 0xC0) == 0x80) {
-                    *d++ = static_cast<char16_t>(((b & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu));
-                    s += 3;
-                    continue;
-                }
-            }
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (left >= 2 && (s[1] & 0xC0) == 0x80) {
-                *d++ = static_cast<char16_t>(((b & 0x1Fu) << 6) | (s[1] & 0x3Fu));
-                s += 2;
-                continue;
-            }
-        } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b >= 0xF0 && b <= 0xF4) {
             if (left >= 4) {
                 const std::uint8_t lower = b == 0xF0 ? 0x90 : 0x80;
                 const std::uint8_t upper = b == 0xF4 ? 0x8F : 0xBF;
@@ -215,17 +197,14 @@ void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
         pendingHigh_ = 0;
     }
     while (s < end) {
+        // Everything up to a surrogate in one call.
+        const kernels::Progress run = kernels::Utf16ToUtf8(s, static_cast<std::size_t>(end - s), d);
+        s += run.read;
+        d += run.written;
+        if (s == end)
+            break;
         const char16_t u = *s;
-        if (u < 0x80) {
-            const std::size_t n = ascii::NarrowRun(s, static_cast<std::size_t>(end - s), d);
-            s += n;
-            d += n;
-            continue;
-        }
-        if (u < 0xD800 || u > 0xDFFF) {
-            d = PutUtf8(u, d);
-            ++s;
-        } else if (IsHighSurrogate(u) && end - s >= 2 && IsLowSurrogate(s[1])) {
+        if (IsHighSurrogate(u) && end - s >= 2 && IsLowSurrogate(s[1])) {
             d = PutUtf8(Combine(u, s[1]), d);
             s += 2;
         } else if (IsHighSurrogate(u) && end - s == 1) {
@@ -268,9 +247,7 @@ void Utf16Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         if (units != 0) // an empty chunk may have no buffer at all
             std::memcpy(d, s, units * 2);
     } else {
-        const std::size_t hi = bigEndian_ ? 0 : 1;
-        for (std::size_t i = 0; i < units; ++i)
-            d[i] = static_cast<char16_t>(s[2 * i + hi] << 8 | s[2 * i + 1 - hi]);
+        kernels::SwapBytePairs(s, units, reinterpret_cast<std::uint8_t*>(d));
     }
     d += units;
     if (n % 2 != 0) {
@@ -297,11 +274,7 @@ void Utf16Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& o
             std::memcpy(d, src.data(), 2 * src.size());
         return;
     }
-    for (std::size_t i = 0; i < src.size(); ++i) {
-        const char16_t u = src[i];
-        d[2 * i] = static_cast<std::uint8_t>(bigEndian_ ? u >> 8 : u & 0xFF);
-        d[2 * i + 1] = static_cast<std::uint8_t>(bigEndian_ ? u & 0xFF : u >> 8);
-    }
+    kernels::SwapBytePairs(reinterpret_cast<const std::uint8_t*>(src.data()), src.size(), d);
 }
 
 bool IsValidUtf8(std::string_view bytes)

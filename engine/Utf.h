@@ -9,6 +9,7 @@
 // ordinary character in all of them.
 
 #include "engine/Codec.h"
+#include "engine/TextKernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,42 +21,32 @@ namespace karvo {
 
 namespace ascii {
 
+// The vector kernels are called for runs of 16 or more: a shorter run (a line end, a word among
+// kanji) is done here in less time than the call takes.
+inline constexpr std::size_t kShortRun = 16;
+
 // Widens the ASCII bytes at the start of [s, s + n) into d; returns how many there were.
 inline std::size_t WidenRun(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
     std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if (word & 0x8080808080808080u)
-            break;
-        for (std::size_t k = 0; k < 8; ++k)
-            d[i + k] = s[i + k];
-    }
-    while (i < n && s[i] < 0x80) {
+    for (; i < n && i < kShortRun; ++i) {
+        if (s[i] >= 0x80)
+            return i;
         d[i] = s[i];
-        ++i;
     }
-    return i;
+    return i < n ? i + kernels::WidenAscii(s + i, n - i, d + i) : i;
 }
 
 // Narrows the code units below U+0080 at the start of [s, s + n) into d; returns how many there were.
 inline std::size_t NarrowRun(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     std::size_t i = 0;
-    for (; n - i >= 4; i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if (word & 0xFF80FF80FF80FF80u)
-            break;
-        for (std::size_t k = 0; k < 4; ++k)
-            d[i + k] = static_cast<std::uint8_t>(s[i + k]);
-    }
-    while (i < n && s[i] < 0x80) {
+    for (; i < n && i < kShortRun; ++i) {
+        if (s[i] >= 0x80)
+            return i;
         d[i] = static_cast<std::uint8_t>(s[i]);
-        ++i;
     }
-    return i;
+    return i < n ? i + kernels::NarrowAscii(s + i, n - i, d + i) : i;
 }
 
 } // namespace ascii

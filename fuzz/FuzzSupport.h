@@ -1,9 +1,10 @@
 #pragma once
 // What every codec fuzz target checks: decoding in two pieces, cut where the fuzzer says, gives
-// what decoding the whole gives, and so does the plain reference loop. Failures abort, which is
-// what libFuzzer reports.
+// what decoding the whole gives, and so do the plain reference loop and the codec on the scalar
+// path. Failures abort, which is what libFuzzer reports.
 
 #include "engine/Codec.h"
+#include "engine/TextKernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,13 +57,27 @@ inline std::u16string Units(std::string_view bytes)
     return text;
 }
 
-// Decodes whole, in two pieces and by the reference loop, requires all three equal and returns it.
+// What `run` gives with the scalar loops taken.
+template <typename Run>
+auto OnScalarPath(Run run)
+{
+    kernels::ForceScalarPath(true);
+    auto result = run();
+    kernels::ForceScalarPath(false);
+    return result;
+}
+
+// Decodes whole, in two pieces and by the reference loop, on the path the kernels take and on the
+// scalar path, requires all equal and returns it.
 template <typename Reference>
 std::u16string CheckDecode(CodePage codePage, std::string_view bytes, Reference reference)
 {
     std::u16string whole = DecodeAll(codePage, bytes);
-    Require(DecodeInTwo(codePage, bytes, CutPoint(bytes)) == whole);
+    const std::size_t cut = CutPoint(bytes);
+    Require(DecodeInTwo(codePage, bytes, cut) == whole);
     Require(reference(bytes) == whole);
+    Require(OnScalarPath([&] { return DecodeAll(codePage, bytes); }) == whole);
+    Require(OnScalarPath([&] { return DecodeInTwo(codePage, bytes, cut); }) == whole);
     return whole;
 }
 
@@ -70,8 +85,11 @@ template <typename Reference>
 std::string CheckEncode(CodePage codePage, std::u16string_view text, std::size_t cut, Reference reference)
 {
     std::string whole = EncodeAll(codePage, text);
-    Require(EncodeInTwo(codePage, text, cut % (text.size() + 1)) == whole);
+    cut %= text.size() + 1;
+    Require(EncodeInTwo(codePage, text, cut) == whole);
     Require(reference(text) == whole);
+    Require(OnScalarPath([&] { return EncodeAll(codePage, text); }) == whole);
+    Require(OnScalarPath([&] { return EncodeInTwo(codePage, text, cut); }) == whole);
     return whole;
 }
 

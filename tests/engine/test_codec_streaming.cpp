@@ -5,6 +5,7 @@
 #include "engine/Cp932.h"
 #include "engine/Exceptions.h"
 #include "engine/Jis50220.h"
+#include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,8 @@ const std::vector<std::string>& TrickyBytes()
         "\xE3\x81\x82\xF0\x9F\x98\x80\xF0\x9F\x98\xE0\x80\xED\xA0\x80\xC2",
         "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64\xF4",
         std::string("\x41\x00\x3D\xD8\x00\xDE\x42", 7),
+        std::string("\x88\x00\x00\x1B$B\x30\x21\x1B", 9),
+        "\x1B(I\x31\x60\x7E\x7F\x0E\x70\x0F\x1B$B\x1B",
     };
     return inputs;
 }
@@ -205,6 +209,171 @@ TEST(CodePages, NumbersFromOutside)
             ADD_FAILURE() << number << " accepted";
         } catch (const EEncodingError& e) {
             EXPECT_STREQ(e.what(), "コード ページが無効です");
+        }
+    }
+}
+
+// The scalar loops taken for as long as it lives.
+class ScalarPath {
+public:
+    ScalarPath() { kernels::ForceScalarPath(true); }
+    ~ScalarPath() { kernels::ForceScalarPath(false); }
+    ScalarPath(const ScalarPath&) = delete;
+    ScalarPath& operator=(const ScalarPath&) = delete;
+};
+
+// What a decoder gives and notes for `bytes` placed `offset` bytes into a buffer, cut at `cut`,
+// appended to `before` units already in the output (so that the output starts at any alignment).
+struct Decoded {
+    std::u16string text;
+    std::vector<std::pair<LossKind, std::int64_t>> notes;
+    friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
+Decoded DecodeAt(CodePage codePage, std::string_view bytes, std::size_t offset, std::size_t cut, std::size_t before)
+{
+    const std::string buffer = std::string(offset, 'x') + std::string(bytes);
+    const std::string_view placed = std::string_view(buffer).substr(offset);
+    LossLog log;
+    const auto decoder = MakeDecoder(codePage);
+    decoder->SetLossLog(&log);
+    Decoded d;
+    d.text.assign(before, u'.');
+    decoder->Decode(placed.substr(0, cut), false, d.text);
+    log.SetBase(static_cast<std::int64_t>(d.text.size() - before));
+    decoder->Decode(placed.substr(cut), true, d.text);
+    for (const LossEvent& e : log.events)
+        d.notes.emplace_back(e.kind, e.position);
+    return d;
+}
+
+std::string EncodeAt(CodePage codePage, std::u16string_view text, std::size_t offset, std::size_t cut,
+                     std::size_t before)
+{
+    const std::u16string buffer = std::u16string(offset, u'x') + std::u16string(text);
+    const std::u16string_view placed = std::u16string_view(buffer).substr(offset);
+    const auto encoder = MakeEncoder(codePage);
+    std::string out(before, '.');
+    encoder->Encode(placed.substr(0, cut), false, out);
+    encoder->Encode(placed.substr(cut), true, out);
+    return out;
+}
+
+// Runs of what the kernels take in bulk (ASCII, kana and kanji in each encoding, CR LF) long
+// enough to fill vectors, mixed with what stops them: malformed bytes, escapes, surrogates.
+std::string KernelBytes(std::mt19937& rng, std::size_t length)
+{
+    const std::string pieces[] = {
+        "The quick brown fox ",
+        "\r\n",
+        "\xE3\x81\x82\xE6\xBC\xA2\xE5\xAD\x97",
+        "\xC3\xA9\xC2\xA5",
+        "\xF0\x9F\x98\x80",
+        "\x88\x9F\x8A\xBF\x82\xA0\x83\x41",
+        "\xB1\xDF",
+        "\x1B$B\x30\x21\x34\x41",
+        "\x1B(B",
+        "\x1B(I\x31\x60",
+        "\x0E\x0F",
+        "\x1B",
+        "\x81",
+        "\xED\xA0\x80",
+        "\xE3\x81",
+        std::string("\x81\x00", 2),
+        "\xFF",
+        "\x00\xD8",
+    };
+    std::string bytes;
+    while (bytes.size() < length) {
+        const std::string& piece = pieces[rng() % std::size(pieces)];
+        for (unsigned repeat = rng() % 6; repeat-- > 0;)
+            bytes += piece;
+    }
+    return bytes;
+}
+
+std::u16string KernelText(std::mt19937& rng, std::size_t length)
+{
+    const std::u16string pieces[] = {
+        u"The quick brown fox ",     u"\r\n",   u"漢字かなカナ", u"é¥ñ", u"ｶﾞﾊﾟ", u"😀", u"\xD83D", u"\xDE00",
+        u"\u0080\u07FF\u0800\uFFFF", u"\uE000", u"\x1B\x0E",
+    };
+    std::u16string text;
+    while (text.size() < length) {
+        const std::u16string& piece = pieces[rng() % std::size(pieces)];
+        for (unsigned repeat = rng() % 6; repeat-- > 0;)
+            text += piece;
+    }
+    return text;
+}
+
+// Each codec gives the same on the vector path and on the scalar path, cut at every point, with
+// input and output at every alignment a vector can have.
+TEST(CodecPaths, VectorAndScalarGiveTheSame)
+{
+    std::mt19937 rng(1201);
+    std::vector<std::string> inputs = TrickyBytes();
+    std::vector<std::u16string> texts = TrickyTexts();
+    for (int round = 0; round < 12; ++round) {
+        inputs.push_back(KernelBytes(rng, 40 + rng() % 300));
+        texts.push_back(KernelText(rng, 40 + rng() % 300));
+    }
+    inputs.push_back(std::string(200, 'a') + "\x1B$B" + std::string(200, '\x30'));
+    texts.push_back(std::u16string(200, u'a') + std::u16string(200, u'あ'));
+    for (const CodePage codePage : kCodePages) {
+        SCOPED_TRACE(static_cast<int>(codePage));
+        for (const std::string& bytes : inputs) {
+            for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+                const std::size_t offset = cut % 64, before = cut % 33;
+                const Decoded vector = DecodeAt(codePage, bytes, offset, cut, before);
+                const Decoded scalar = [&] {
+                    const ScalarPath path;
+                    return DecodeAt(codePage, bytes, offset, cut, before);
+                }();
+                ASSERT_EQ(vector, scalar) << "cut at " << cut << " " << testing::PrintToString(bytes);
+                ASSERT_EQ(vector.text.substr(before), Reference(codePage, bytes)) << "cut at " << cut;
+            }
+        }
+        for (const std::u16string& text : texts) {
+            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                const std::size_t offset = cut % 32, before = cut % 65;
+                const std::string vector = EncodeAt(codePage, text, offset, cut, before);
+                const std::string scalar = [&] {
+                    const ScalarPath path;
+                    return EncodeAt(codePage, text, offset, cut, before);
+                }();
+                ASSERT_EQ(vector, scalar) << "cut at " << cut;
+                ASSERT_EQ(vector.substr(before), Reference(codePage, text)) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+// A run of every length a vector loop or its tail may take, starting at every alignment.
+TEST(CodecPaths, RunsOfEveryLengthAtEveryAlignment)
+{
+    const std::u16string units[] = {u"a", u"é", u"あ", u"ｱ", u"\r\n"};
+    for (const CodePage codePage : kCodePages) {
+        SCOPED_TRACE(static_cast<int>(codePage));
+        for (const std::u16string& unit : units) {
+            std::u16string text;
+            for (std::size_t length = 0; length <= 140; ++length, text += unit) {
+                const std::u16string mixed = text + u"漢a" + text;
+                const std::string bytes = EncodeAll(codePage, mixed);
+                for (std::size_t offset = 0; offset < 64; offset += length % 2 == 0 ? 1 : 7) {
+                    const std::size_t cut = bytes.size() / 2;
+                    const Decoded vector = DecodeAt(codePage, bytes, offset, cut, offset % 17);
+                    const ScalarPath path;
+                    ASSERT_EQ(DecodeAt(codePage, bytes, offset, cut, offset % 17), vector)
+                        << testing::PrintToString(bytes) << " at " << offset;
+                }
+                for (std::size_t offset = 0; offset < 32; offset += length % 2 == 0 ? 1 : 5) {
+                    const std::string vector = EncodeAt(codePage, mixed, offset, mixed.size() / 2, offset % 9);
+                    const ScalarPath path;
+                    ASSERT_EQ(EncodeAt(codePage, mixed, offset, mixed.size() / 2, offset % 9), vector)
+                        << length << " at " << offset;
+                }
+            }
         }
     }
 }

@@ -88,12 +88,21 @@ std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
+// The table's line for a lead byte before 00 says U+30FB U+0000; Windows itself takes the 00 as the
+// trail byte and gives U+30FB alone, and so do we.
+std::u16string AsWindowsReads(const DecodeEntry& entry)
+{
+    const bool leadBefore00 = entry.bytes.size() == 2 && entry.bytes[1] == '\0';
+    return leadBefore00 ? std::u16string(1, cp932::kUnmapped) : entry.text;
+}
+
 TEST(Cp932Table, EveryListedSequenceDecodesAsWindowsDoes)
 {
     ASSERT_EQ(DecodeTable().size(), 9663u + 256u);
     for (const DecodeEntry& entry : DecodeTable()) {
-        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
-        EXPECT_EQ(reference::DecodeCp932(entry.bytes), entry.text) << testing::PrintToString(entry.bytes);
+        EXPECT_EQ(DecodeAll(CodePage::ShiftJis, entry.bytes), AsWindowsReads(entry))
+            << testing::PrintToString(entry.bytes);
+        EXPECT_EQ(reference::DecodeCp932(entry.bytes), AsWindowsReads(entry)) << testing::PrintToString(entry.bytes);
     }
 }
 
@@ -172,7 +181,7 @@ TEST(Cp932Rules, DecodingWhatTheTableLeavesOpen)
     const DecodeCase cases[] = {
         {"empty", "", u""},
         {"lone lead byte at the end", "a\x81", u"a\u30FB"},
-        {"lead byte before 00", Bytes({0x81, 0x00, 'b'}), std::u16string(u"\u30FB\0b", 3)},
+        {"lead byte before 00 takes it as its trail byte", Bytes({0x81, 0x00, 'b'}), u"\u30FBb"},
         {"lead byte before a line feed", "\x88\nb", u"\u30FBb"},
         {"lead byte before an ASCII byte that is no trail", "\x81\x20", u"\u30FB"},
         {"lead byte before DEL, which is no trail byte", "\x81\x7F\x40", u"\u30FB@"},
@@ -182,10 +191,47 @@ TEST(Cp932Rules, DecodingWhatTheTableLeavesOpen)
         {"user-defined area", "\xF0\x40\xF9\xFC", u"\uE000\uE757"},
         {"NEC-selected and IBM twins", "\xED\x40\xFA\x5C\x87\x54\xFA\x4A", u"纊纊ⅠⅠ"},
         {"U+0000 is a character like any other", Bytes({'a', 0, 'b'}), std::u16string(u"a\0b", 3)},
+        {"lead byte before 00 00: the second 00 is read on its own", Bytes({0x88, 0, 0}),
+         std::u16string(u"\u30FB\0", 2)},
+        {"lead byte before 00 at the end", Bytes({'a', 0xFC, 0}), u"a\u30FB"},
     };
     for (const DecodeCase& c : cases) {
         EXPECT_EQ(DecodeAll(CodePage::ShiftJis, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeCp932(c.bytes), c.text) << c.name;
+    }
+}
+
+// Each U+30FB that stands for bytes making no character is noted as malformed input where it
+// stands in the output, the pair of a lead byte and 00 as one; 81 45, which is U+30FB, is not.
+TEST(Cp932Rules, MalformedInputIsNotedWhereItsReplacementStands)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int64_t> positions;
+    } cases[] = {
+        {"lead byte before 00", Bytes({'a', 0x81, 0, 'b', 0x9F, 0}), {1, 3}},
+        {"unlisted pair, lone lead byte at the end", "\x85\x40\x81\x45\x81", {0, 2}},
+        {"nothing malformed", "\x81\x45\x88\x9F", {}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            LossLog log;
+            Cp932Decoder decoder;
+            decoder.SetLossLog(&log);
+            std::u16string text;
+            decoder.Decode(std::string_view(c.bytes).substr(0, cut), false, text);
+            log.SetBase(static_cast<std::int64_t>(text.size()));
+            decoder.Decode(std::string_view(c.bytes).substr(cut), true, text);
+            std::vector<std::int64_t> positions;
+            for (const LossEvent& event : log.events) {
+                EXPECT_EQ(event.kind, LossKind::Malformed) << c.name;
+                EXPECT_EQ(text.at(static_cast<std::size_t>(event.position)), cp932::kUnmapped) << c.name;
+                positions.push_back(event.position);
+            }
+            EXPECT_EQ(positions, c.positions) << c.name << ", cut at " << cut;
+            EXPECT_EQ(log.counts[static_cast<int>(LossKind::Malformed)], c.positions.size()) << c.name;
+        }
     }
 }
 

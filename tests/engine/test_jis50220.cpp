@@ -197,10 +197,55 @@ TEST(Jis50220Decode, EveryEscapeAndShift)
         {"ESC alone at the end", "a\x1B", u"a\x1B"},
         {"escape cut off in double-byte mode: its bytes pair", "\x1B$B\x1B$", u"\x1B\u30FB"},
         {"U+0000 is a character", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"ESC alone at the end of double-byte text makes no character", "\x1B$B\x30\x21\x1B", u"亜\u30FB"},
+        {"ESC alone at the end after SO in double-byte text stands for itself", "\x1B$B\x0E\x1B", u"\x1B"},
+        {"ESC alone at the end after a lone byte", "\x1B$B\x30\x1B", u"\u30FB\u30FB"},
+        {"60-7E in katakana mode make no character; 20 and 7F stay ASCII", "\x1B(I\x5F\x60\x7E\x20\x7F",
+         u"ﾟ\u30FB\u30FB \x7F"},
+        {"60-7E after SO make no character either",
+         "\x0E\x60\x0F"
+         "a",
+         u"\u30FBa"},
     };
     for (const DecodeCase& c : cases) {
         EXPECT_EQ(DecodeAll(CodePage::Jis, c.bytes), c.text) << c.name;
         EXPECT_EQ(reference::DecodeJis50220(c.bytes), c.text) << c.name;
+    }
+}
+
+// Each U+30FB that stands for bytes making no character is noted as malformed input where it
+// stands in the output; an ESC that more input may follow is judged only at the true end.
+TEST(Jis50220Decode, MalformedInputIsNotedWhereItsReplacementStands)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int64_t> positions;
+    } cases[] = {
+        {"ESC alone at the end of double-byte text", "\x1B$B\x30\x21\x1B", {1}},
+        {"ESC that begins an escape at the end of the piece", "\x1B$B\x30\x21\x1B(Ba", {}},
+        {"60-7E in katakana mode", "\x1B(I\x31\x60\x7E\x1B(B\x60", {1, 2}},
+        {"a 932 lead byte alone and a lone JIS byte", "\x81\x1B$B\x30", {0, 1}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            LossLog log;
+            Jis50220Decoder decoder;
+            decoder.SetLossLog(&log);
+            std::u16string text;
+            decoder.Decode(std::string_view(c.bytes).substr(0, cut), false, text);
+            log.SetBase(static_cast<std::int64_t>(text.size()));
+            decoder.Decode(std::string_view(c.bytes).substr(cut), true, text);
+            EXPECT_EQ(text, DecodeAll(CodePage::Jis, c.bytes)) << c.name << ", cut at " << cut;
+            std::vector<std::int64_t> positions;
+            for (const LossEvent& event : log.events) {
+                EXPECT_EQ(event.kind, LossKind::Malformed) << c.name;
+                EXPECT_EQ(text.at(static_cast<std::size_t>(event.position)), u'\u30FB') << c.name;
+                positions.push_back(event.position);
+            }
+            EXPECT_EQ(positions, c.positions) << c.name << ", cut at " << cut;
+            EXPECT_EQ(log.counts[static_cast<int>(LossKind::Malformed)], c.positions.size()) << c.name;
+        }
     }
 }
 

@@ -411,5 +411,19 @@ TEST(TextKernels, TheEnvironmentChoosesThePath)
     EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0), 6u);
 }
 
+// Tests and fuzz targets run the codecs on the scalar loops this way, whatever the environment.
+TEST(TextKernels, ForcingTheScalarPathAndBack)
+{
+    const bool chosen = VectorPathEnabled();
+    const std::u16string text = u"ab\r\ncd\n";
+    ForceScalarPath(true);
+    EXPECT_FALSE(VectorPathEnabled());
+    EXPECT_EQ(FindBreak(text.data(), text.size(), 0), 2u);
+    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0), 6u);
+    ForceScalarPath(false);
+    EXPECT_EQ(VectorPathEnabled(), chosen);
+    EXPECT_EQ(FindBreak(text.data(), text.size(), 3), 3u);
+}
+
 } // namespace
 } // namespace karvo::kernels
