@@ -41,12 +41,21 @@ inline std::size_t WidenRun(const std::uint8_t* s, std::size_t n, char16_t* d)
 inline std::size_t NarrowRun(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     std::size_t i = 0;
-    for (; i < n && i < kShortRun; ++i) {
-        if (s[i] >= 0x80)
-            return i;
-        d[i] = static_cast<std::uint8_t>(s[i]);
+    for (; n - i >= 4; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0xFF80FF80FF80FF80u)
+            break;
+        for (std::size_t k = 0; k < 4; ++k)
+            d[i + k] = static_cast<std::uint8_t>(s[i + k]);
+        if (i + 4 >= kShortRun)
+            return i + 4 + kernels::NarrowAscii(s + i + 4, n - i - 4, d + i + 4);
     }
-    return i < n ? i + kernels::NarrowAscii(s + i, n - i, d + i) : i;
+    while (i < n && s[i] < 0x80) {
+        d[i] = static_cast<std::uint8_t>(s[i]);
+        ++i;
+    }
+    return i;
 }
 
 } // namespace ascii
