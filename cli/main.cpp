@@ -80,7 +80,7 @@ void Announce(const std::string& input, CodePage codePage)
 }
 
 // "-" is standard input; failures to read it name /dev/stdin.
-InputSpec InputOf(const std::string& input)
+ConversionInput InputOf(const std::string& input)
 {
     if (input == kStdio)
         return {cli::kStdinName, STDIN_FILENO};
@@ -88,7 +88,7 @@ InputSpec InputOf(const std::string& input)
 }
 
 // "-" is standard output.
-OutputSpec OutputOf(const std::string& output)
+ConversionOutput OutputOf(const std::string& output)
 {
     if (output == kStdio)
         return {{}, [](std::string_view bytes) { cli::WriteAll(STDOUT_FILENO, bytes); }};
@@ -103,8 +103,8 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
     loss.strict = job.strict;
     const std::string prefix = "karvo-cli: " + (label.empty() ? std::string() : label + ": ");
     try {
-        const InputSpec in = InputOf(input);
-        const OutputSpec out = OutputOf(output);
+        const ConversionInput in = InputOf(input);
+        const ConversionOutput out = OutputOf(output);
         const ConversionResult result =
             job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss)
                     : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,

@@ -13,12 +13,12 @@ namespace karvo {
 
 namespace {
 
-bool IsNamed(const InputSpec& input)
+bool IsNamed(const ConversionInput& input)
 {
     return input.fd < 0;
 }
 
-bool IsNamed(const OutputSpec& output)
+bool IsNamed(const ConversionOutput& output)
 {
     return !output.sink;
 }
@@ -38,7 +38,7 @@ CodePage Guess(std::string_view head)
 
 // The open input of a streamed conversion. When the output is a named file that the save would
 // rewrite in place, the input is read whole first.
-InputFile OpenInput(const InputSpec& input, const OutputSpec& output)
+InputFile OpenInput(const ConversionInput& input, const ConversionOutput& output)
 {
     InputFile in = IsNamed(input) ? InputFile::Open(input.name) : InputFile::Borrow(input.fd, input.name);
     if (IsNamed(output))
@@ -50,7 +50,7 @@ InputFile OpenInput(const InputSpec& input, const OutputSpec& output)
 // until Commit() when a loss must keep them from the sink.
 class StreamOutput {
 public:
-    StreamOutput(const OutputSpec& output, bool holdBack) : sink_(output.sink), holdBack_(holdBack)
+    StreamOutput(const ConversionOutput& output, bool holdBack) : sink_(output.sink), holdBack_(holdBack)
     {
         if (IsNamed(output))
             file_.emplace(output.name);
@@ -86,7 +86,7 @@ bool HoldsBack(const LossReport* loss)
 
 } // namespace
 
-ConversionResult ConvertDictionary(const InputSpec& input, const OutputSpec& output, bool sort, bool merge,
+ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
                                    const ProgressFn& progress, LossReport* loss)
 {
     TabConverter converter;
@@ -113,7 +113,7 @@ ConversionResult ConvertDictionary(const InputSpec& input, const OutputSpec& out
     return {};
 }
 
-ConversionResult ConvertCode(const InputSpec& input, const OutputSpec& output, std::optional<CodePage> from,
+ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress, LossReport* loss, const GuessFn& guessed)
 {
     if (IsNamed(input) && !FileExists(input.name))

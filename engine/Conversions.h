@@ -16,13 +16,13 @@
 namespace karvo {
 
 // Where a conversion reads.
-struct InputSpec {
+struct ConversionInput {
     std::string name; // the file; with a descriptor, only the name that read failures give
     int fd = -1;      // >= 0: this open descriptor is read to its end (and left open) instead
 };
 
 // Where a conversion writes.
-struct OutputSpec {
+struct ConversionOutput {
     std::string name;                           // the file, replaced safely (AtomicFile)
     std::function<void(std::string_view)> sink; // when set: receives the bytes in order instead
 };
@@ -41,7 +41,7 @@ struct ConversionResult {
 // Standard input that is also the output file (saved in place) is read whole before the save.
 
 // The dictionary conversion (TabConverter), sorted and merged when asked.
-ConversionResult ConvertDictionary(const InputSpec& input, const OutputSpec& output, bool sort, bool merge,
+ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
                                    const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
 // Called with the code page taken for an input whose code page was not given, before any of it
@@ -51,7 +51,7 @@ using GuessFn = std::function<void(CodePage)>;
 // The character-code conversion. Without `from`, the source is guessed from the input's first
 // kDetectBytes (DetectCodePage) and told to `guessed`; from a descriptor, those bytes are
 // converted first and the rest streamed after them.
-ConversionResult ConvertCode(const InputSpec& input, const OutputSpec& output, std::optional<CodePage> from,
+ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
                              const GuessFn& guessed = {});
 

@@ -29,7 +29,8 @@ namespace {
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-using Run = std::function<ConversionResult(const InputSpec&, const OutputSpec&, LossReport*, const GuessFn&)>;
+using Run =
+    std::function<ConversionResult(const ConversionInput&, const ConversionOutput&, LossReport*, const GuessFn&)>;
 
 struct Conversion {
     const char* name;
@@ -45,22 +46,22 @@ const std::vector<Conversion>& Conversions()
     const std::string lossyDictionary = "\xEF\xBB\xBFw\t\xE3\x80\x9C\r\n"; // a wave dash, none in Shift-JIS
     static const std::vector<Conversion> conversions = {
         {"DictionarySortedAndMerged",
-         [](const InputSpec& in, const OutputSpec& out, LossReport* loss, const GuessFn&) {
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn&) {
              return ConvertDictionary(in, out, true, true, {}, loss);
          },
          "b\tB\r\na\tA2\r\na\tA1\r\n", "a /// A1,A2\r\nb /// B\r\n", lossyDictionary, std::nullopt},
         {"DictionaryAsItComes",
-         [](const InputSpec& in, const OutputSpec& out, LossReport* loss, const GuessFn&) {
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn&) {
              return ConvertDictionary(in, out, false, false, {}, loss);
          },
          "b\tB\r\na\tA\n", "b /// B\r\na /// A\r\n", lossyDictionary, std::nullopt},
         {"CodeGiven",
-         [](const InputSpec& in, const OutputSpec& out, LossReport* loss, const GuessFn& guessed) {
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
              return ConvertCode(in, out, CodePage::Utf16Le, CodePage::ShiftJis, {}, loss, guessed);
          },
          std::string("\xFF\xFE\x42\x30\r\0\n\0", 8), "\x82\xA0\r\n", std::string("\xFF\xFE\x1C\x30", 4), std::nullopt},
         {"CodeGuessed",
-         [](const InputSpec& in, const OutputSpec& out, LossReport* loss, const GuessFn& guessed) {
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
              return ConvertCode(in, out, std::nullopt, CodePage::ShiftJis, {}, loss, guessed);
          },
          "\xE3\x81\x82\n", "\x82\xA0\r\n", "\xE3\x80\x9C\n", CodePage::Utf8},
@@ -100,7 +101,7 @@ protected:
     // The input "in.txt" holding `bytes`, named, or open as standard input would be: a pipe as a
     // shell pipeline gives it, the file itself (as "< in.txt" gives it) when too big for a pipe
     // to hold without a writer beside the reader.
-    InputSpec Input(const std::string& bytes, bool descriptor)
+    ConversionInput Input(const std::string& bytes, bool descriptor)
     {
         WriteFile(dir / "in.txt", bytes);
         if (!descriptor)
@@ -121,7 +122,7 @@ protected:
     }
 
     // "out.txt", or a sink that collects into `sunk`.
-    OutputSpec Output(bool sink)
+    ConversionOutput Output(bool sink)
     {
         if (!sink)
             return {Path("out.txt"), {}};
