@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -30,6 +33,8 @@ namespace {
 
 // How many bytes a write hands over at a time, and how often the disk writes are started.
 constexpr std::size_t kWritebackStep = std::size_t {4} << 20;
+// From this size on, a save also has the disk's cache flushed while it writes (see DiskFlusher).
+constexpr std::uint64_t kFlushFrom = std::uint64_t {8} << 20;
 
 constexpr const char* kWriteErrorMessage = "ストリームへの書き込みエラー";
 
@@ -493,6 +498,66 @@ void ReadInputFirstIfSaveRewritesIt(int fd, const std::string& inputName, const 
         ThrowOpenError(inputName, errno);
 }
 
+// Flushes a file being saved to the disk on a thread of its own, while the save goes on writing.
+// A disk with a write cache takes as long to flush it as the data it holds, however early the
+// writes were started: without this, the fsync that ends a save would wait for all of it.
+class DiskFlusher {
+public:
+    explicit DiskFlusher(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~DiskFlusher() { Stop(); }
+    DiskFlusher(const DiskFlusher&) = delete;
+    DiskFlusher& operator=(const DiskFlusher&) = delete;
+
+    // More has been written: flush again once the flush under way is done.
+    void Request()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    // Waits for the flush under way. Returns the errno of the first flush that failed, 0 if none:
+    // the system reports a failed write-out to one flush only, so it must not be lost here.
+    int Stop() noexcept
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stop_; });
+            if (stop_)
+                return;
+            pending_ = false;
+            lock.unlock();
+            const int error = ::fdatasync(fd_) == 0 ? 0 : errno;
+            lock.lock();
+            if (error_ == 0)
+                error_ = error;
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stop_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
 void UseNamedTemporaryFilesOnly(bool namedOnly)
 {
     g_namedOnly = namedOnly;
@@ -576,6 +641,7 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::Abandon() noexcept
 {
+    StopFlushing();
     if (way_ == Way::InPlace && fd_ >= 0 && backupFd_ >= 0) {
         // Put the old content back; the emptying first gives the copy all the room the new bytes took.
         const bool restored = ::ftruncate(fd_, 0) == 0 && CopyContent(backupFd_, fd_) && ::fsync(fd_) == 0;
@@ -626,12 +692,30 @@ void AtomicFile::StartWriteback()
         fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
 #endif
+    if (written_ < kFlushFrom)
+        return;
+    if (!flusher_)
+        flusher_ = std::make_unique<DiskFlusher>(fd_);
+    flusher_->Request();
+}
+
+void AtomicFile::StopFlushing() noexcept
+{
+    if (!flusher_)
+        return;
+    const int error = flusher_->Stop();
+    flusher_.reset();
+    if (error_ == 0)
+        error_ = error;
 }
 
 void AtomicFile::Commit()
 {
     if (committed_ || fd_ < 0)
         Fail(EBADF);
+    StopFlushing();
+    if (error_ != 0)
+        Fail(error_);
     switch (way_) {
     case Way::Direct:
         // Devices and pipes may not support fsync; what they accepted is written.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,7 @@ private:
     [[noreturn]] void Fail(int error);
     void Abandon() noexcept;
     void StartWriteback();
+    void StopFlushing() noexcept;
 
     std::string name_;   // as the caller gave it, for messages
     std::string target_; // the file written: a symbolic link's final target
@@ -96,6 +98,7 @@ private:
     int error_ = 0;             // the first failure's errno, repeated by every later call
     std::uint64_t written_ = 0; // bytes written so far
     std::uint64_t flushed_ = 0; // bytes already sent on their way to the disk
+    std::unique_ptr<class DiskFlusher> flusher_;
 };
 
 // For tests: behave as on a file system without unnamed files (O_TMPFILE), so that the named

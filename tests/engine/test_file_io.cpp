@@ -665,6 +665,14 @@ const std::vector<SaveCase>& SaveCases()
              fs::create_hard_link(t.File(small / "a.txt", 0640), small / "b.txt");
              return t.Plain(small / "a.txt", {small});
          }},
+        // Big enough for the disk to be flushed while the rest is written, and while it is abandoned.
+        {"BigFile", Way::Replace, false, false, false, 100, 20 << 20,
+         [](SaveTableTest& t) { return t.Plain(t.File(t.Dir() / "a.txt", 0640), {t.Dir()}); }},
+        {"BigFileInPlace", Way::InPlace, false, false, false, 100, 20 << 20,
+         [](SaveTableTest& t) {
+             fs::create_hard_link(t.File(t.Dir() / "a.txt", 0640), t.Dir() / "b.txt");
+             return t.Plain(t.Dir() / "a.txt", {t.Dir()});
+         }},
         {"PlainFileWithoutUnnamedFiles", Way::Replace, false, false, true, 100, 300,
          [](SaveTableTest& t) { return t.Plain(t.File(t.Dir() / "a.txt", 0640), {t.Dir()}); }},
         {"HardLinkWithoutUnnamedFiles", Way::InPlace, false, false, true, 100, 300,
