@@ -1,6 +1,6 @@
 // The vector loops are written once against Highway and compiled by foreach_target.h for every
-// instruction set the compiler can target; HWY_DYNAMIC_DISPATCH then calls the best one the
-// processor runs. Tails shorter than a vector go through the scalar loops, so no load or store
+// instruction set the compiler can target; the table at the end calls the best one the processor
+// runs. Tails shorter than a vector go through the scalar loops, so no load or store
 // strays past the ranges the caller gave.
 
 #include "engine/TextKernels.h"
@@ -502,85 +502,6 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 
 } // namespace scalar
 
-namespace vector {
-
-HWY_EXPORT(FindBreakImpl);
-HWY_EXPORT(FindLoneBreakImpl);
-HWY_EXPORT(AsciiPrefixImpl);
-HWY_EXPORT(WidenAsciiImpl);
-HWY_EXPORT(NarrowAsciiImpl);
-HWY_EXPORT(Utf16ToUtf8Impl);
-HWY_EXPORT(Utf8ToUtf16Impl);
-HWY_EXPORT(SwapBytePairsImpl);
-
-std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return HWY_DYNAMIC_DISPATCH(FindBreakImpl)(s, n, from);
-}
-
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return HWY_DYNAMIC_DISPATCH(FindLoneBreakImpl)(s, n, from);
-}
-
-// In Japanese text most runs are empty: those are answered before the dispatch.
-std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return HWY_DYNAMIC_DISPATCH(AsciiPrefixImpl)(s, n);
-}
-
-std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return HWY_DYNAMIC_DISPATCH(WidenAsciiImpl)(s, n, d);
-}
-
-std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return HWY_DYNAMIC_DISPATCH(NarrowAsciiImpl)(s, n, d);
-}
-
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    return HWY_DYNAMIC_DISPATCH(Utf16ToUtf8Impl)(s, n, d);
-}
-
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return HWY_DYNAMIC_DISPATCH(Utf8ToUtf16Impl)(s, n, d);
-}
-
-void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    HWY_DYNAMIC_DISPATCH(SwapBytePairsImpl)(s, pairs, d);
-}
-
-namespace {
-
-// Taken before any UseTarget narrows what Highway reports.
-const std::vector<std::int64_t>& Available()
-{
-    static const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    return targets;
-}
-
-} // namespace
-
-std::vector<std::string> Targets()
-{
-    std::vector<std::string> names;
-    for (const std::int64_t target : Available())
-        names.emplace_back(hwy::TargetName(target));
-    return names;
-}
-
-} // namespace vector
-
 namespace {
 
 // The loops the unqualified functions take, one pointer each.
@@ -599,22 +520,101 @@ constexpr Path kScalarPath = {&scalar::FindBreak,   &scalar::FindLoneBreak, &sca
                               &scalar::WidenAscii,  &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,
                               &scalar::Utf8ToUtf16, &scalar::SwapBytePairs};
 
-// The vector loops of the instruction set Highway chooses now, taken from its tables directly so
-// that a call costs one indirect jump; the vector:: functions above still ask Highway each time.
-Path ChosenVectorPath()
+#define KARVO_VECTOR_PATH(ns)                                                                                          \
+    Path                                                                                                               \
+    {                                                                                                                  \
+        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::NarrowAsciiImpl,   \
+            &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl                                         \
+    }
+
+struct Target {
+    std::int64_t target; // Highway's bit for it
+    bool (*runs)();      // whether this processor and system run it
+    Path path;
+};
+
+#if HWY_ARCH_X86
+// The features each instruction set asks of the processor, as Highway's own check has them; the
+// checks also ask whether the system saves the wide registers. (Highway also asks for F16C and
+// LZCNT with AVX2: every processor with BMI2 and FMA has them, and the compilers cannot ask.)
+bool RunsSsse3()
 {
-    hwy::ChosenTarget& chosen = hwy::GetChosenTarget();
-    if (!chosen.IsInitialized())
-        chosen.Update(hwy::SupportedTargets());
-#if HWY_IDE || ((HWY_TARGETS & (HWY_TARGETS - 1)) == 0)
-    const std::size_t at = 0; // one target built: its table has one entry
-#else
-    const std::size_t at = chosen.GetIndex();
+    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+}
+
+bool RunsSse4()
+{
+    return RunsSsse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
+}
+
+bool RunsAvx2()
+{
+    return RunsSse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+}
+
+bool RunsAvx3()
+{
+    return RunsAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
 #endif
-    return {vector::HWY_DISPATCH_TABLE(FindBreakImpl)[at],   vector::HWY_DISPATCH_TABLE(FindLoneBreakImpl)[at],
-            vector::HWY_DISPATCH_TABLE(AsciiPrefixImpl)[at], vector::HWY_DISPATCH_TABLE(WidenAsciiImpl)[at],
-            vector::HWY_DISPATCH_TABLE(NarrowAsciiImpl)[at], vector::HWY_DISPATCH_TABLE(Utf16ToUtf8Impl)[at],
-            vector::HWY_DISPATCH_TABLE(Utf8ToUtf16Impl)[at], vector::HWY_DISPATCH_TABLE(SwapBytePairsImpl)[at]};
+
+bool RunsAnywhere()
+{
+    return true;
+}
+
+// The instruction sets built, best first; the last, the build's baseline, runs everywhere.
+// Choosing here rather than through Highway's library spares every start of the program the
+// library's own start-up, which measures timers for its benchmarks and took most of a short run.
+const Target kTargets[] = {
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3) && HWY_STATIC_TARGET != HWY_AVX3
+    {HWY_AVX3, &RunsAvx3, KARVO_VECTOR_PATH(N_AVX3)},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2) && HWY_STATIC_TARGET != HWY_AVX2
+    {HWY_AVX2, &RunsAvx2, KARVO_VECTOR_PATH(N_AVX2)},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4) && HWY_STATIC_TARGET != HWY_SSE4
+    {HWY_SSE4, &RunsSse4, KARVO_VECTOR_PATH(N_SSE4)},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3) && HWY_STATIC_TARGET != HWY_SSSE3
+    {HWY_SSSE3, &RunsSsse3, KARVO_VECTOR_PATH(N_SSSE3)},
+#endif
+    {HWY_STATIC_TARGET, &RunsAnywhere, KARVO_VECTOR_PATH(HWY_NAMESPACE)},
+};
+
+#undef KARVO_VECTOR_PATH
+
+// The targets this processor runs, best first: indexes into kTargets.
+const std::vector<std::size_t>& Runnable()
+{
+    static const std::vector<std::size_t> runnable = [] {
+#if HWY_ARCH_X86
+        __builtin_cpu_init();
+#endif
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < std::size(kTargets); ++i) {
+            if (kTargets[i].runs())
+                found.push_back(i);
+        }
+        return found;
+    }();
+    return runnable;
+}
+
+// The vector loops in use: the best the processor runs, unless a test chose another.
+std::atomic<std::size_t> gVectorTarget {std::size(kTargets)};
+
+const Path& VectorPath()
+{
+    std::size_t at = gVectorTarget.load(std::memory_order_relaxed);
+    if (at >= std::size(kTargets)) {
+        at = Runnable().front();
+        gVectorTarget.store(at, std::memory_order_relaxed);
+    }
+    return kTargets[at].path;
 }
 
 Path gVectorPath {};
@@ -642,7 +642,7 @@ const Path* Choose(bool again)
     if (!EnvironmentAllowsVector() || gForcedScalar) {
         gPath.store(&kScalarPath, std::memory_order_release);
     } else {
-        gVectorPath = ChosenVectorPath();
+        gVectorPath = VectorPath();
         gPath.store(&gVectorPath, std::memory_order_release);
     }
     return gPath.load(std::memory_order_relaxed);
@@ -658,24 +658,77 @@ inline const Path& Taken()
 
 namespace vector {
 
+std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return VectorPath().findBreak(s, n, from);
+}
+
+std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+{
+    return VectorPath().findLoneBreak(s, n, from);
+}
+
+// In Japanese text most runs are empty: those are answered before the call through the table.
+std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return VectorPath().asciiPrefix(s, n);
+}
+
+std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return VectorPath().widenAscii(s, n, d);
+}
+
+std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    if (n == 0 || s[0] >= 0x80)
+        return 0;
+    return VectorPath().narrowAscii(s, n, d);
+}
+
+Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+{
+    return VectorPath().utf16ToUtf8(s, n, d);
+}
+
+Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return VectorPath().utf8ToUtf16(s, n, d);
+}
+
+void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    VectorPath().swapBytePairs(s, pairs, d);
+}
+
+std::vector<std::string> Targets()
+{
+    std::vector<std::string> names;
+    for (const std::size_t at : Runnable())
+        names.emplace_back(hwy::TargetName(kTargets[at].target));
+    return names;
+}
+
 bool UseTarget(const std::string& name)
 {
-    const std::vector<std::int64_t>& targets = Available();
+    std::size_t chosen = Runnable().front();
     bool found = name.empty();
-    if (name.empty()) {
-        hwy::SetSupportedTargetsForTest(0);
-    } else {
-        for (const std::int64_t target : targets) {
-            if (name == hwy::TargetName(target)) {
-                hwy::SetSupportedTargetsForTest(target);
-                found = true;
-                break;
-            }
+    for (const std::size_t at : Runnable()) {
+        if (!found && name == hwy::TargetName(kTargets[at].target)) {
+            chosen = at;
+            found = true;
         }
     }
-    if (found && gPath.load(std::memory_order_acquire) != nullptr)
+    if (!found)
+        return false;
+    gVectorTarget.store(chosen, std::memory_order_relaxed);
+    if (gPath.load(std::memory_order_acquire) != nullptr)
         Choose(true); // the unqualified functions follow the choice too
-    return found;
+    return true;
 }
 
 } // namespace vector

@@ -8,6 +8,7 @@
 #include "engine/Utf.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -399,6 +400,15 @@ TEST(TextKernels, EveryVectorTargetCanBeChosenAndTheBestIsTheDefault)
     EXPECT_TRUE(vector::UseTarget(targets.back()));
     EXPECT_EQ(vector::Targets(), targets); // the list does not shrink with the choice
     EXPECT_TRUE(vector::UseTarget(""));
+}
+
+// The program chooses without Highway's library; this test asks the library, which knows best.
+TEST(TextKernels, TheTargetsAreThoseHighwayFindsOnThisProcessor)
+{
+    std::vector<std::string> highway;
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        highway.emplace_back(hwy::TargetName(target));
+    EXPECT_EQ(vector::Targets(), highway);
 }
 
 // CI runs the suite a second time with KARVO_SIMD=off; then the codecs take the scalar loops.
