@@ -5,7 +5,7 @@
 # ASCII text (English-like and code-like lines, one line in twenty Japanese), both from
 # bench/gen_prose.py. karvo-cli runs twice: writing its own output file as it always does (a
 # temporary file, flushed to disk with fsync, renamed over the target) and writing standard output
-# redirected to a file, which is what the peers and cat do.
+# into /dev/null, as the peers and cat do, which measures the conversion's own speed.
 #
 # Every command starts after `sync`, so that no run pays for the writes of the one before. Times
 # are hyperfine's medians; CPU time (user + sys) stands beside them; peak memory comes from a run of
@@ -22,7 +22,8 @@
 #   MB=5 RUNS=2 bash bench/compare_code.sh   # a smaller text (MB of Shift-JIS, default 200), fewer runs (5);
 #                                            # to try the script: at a few MB start-up outweighs the work
 #   TEXTS=prose PAIRS="1200:932 932:1200" bash bench/compare_code.sh   # some texts, some pairs
-#   STDOUT_TO=null bash bench/compare_code.sh  # standard output to /dev/null (karvo-cli, peers and cat)
+#   STDOUT_TO=file bash bench/compare_code.sh  # standard output into a file in bench/data instead
+#                                              # (karvo-cli, peers and cat), left in the page cache
 #
 # Every pair runs on both texts by default: at 200 MB, with 5 runs, about 80 s a pair and text.
 # JIS is code page 50220 for karvo-cli and nkf, ISO-2022-JP for iconv and uconv: the texts hold only
@@ -36,7 +37,7 @@ MB=${MB:-200}
 TEXTS=${TEXTS:-prose mostly-ascii}
 PAIRS=${PAIRS:-1200:932 1200:50220 50220:932 50220:1200 932:50220 932:1200 1200:65001 \
 50220:65001 932:65001 65001:932 65001:1200 65001:50220}
-STDOUT_TO=${STDOUT_TO:-file}
+STDOUT_TO=${STDOUT_TO:-null}
 DATA=bench/data
 REPORT=$DATA/compare_code.md
 ROWS=$DATA/compare_code.rows
