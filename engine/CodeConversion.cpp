@@ -2,6 +2,7 @@
 
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
+#include "engine/Cp932.h"
 #include "engine/Encoding.h"
 #include "engine/Exceptions.h"
 #include "engine/FileIo.h"
@@ -11,9 +12,12 @@
 #include "engine/StringList.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace karvo {
@@ -45,6 +49,24 @@ struct TextPiece {
 } // namespace
 
 struct CodeStreamConverter::State {
+    State(CodePage sourceCodePage, CodePage targetCodePage)
+    {
+        source = TEncoding::GetEncoding(sourceCodePage);
+        mark = BomReader(source.get());
+        target = TEncoding::GetEncoding(targetCodePage);
+        decoder = source->NewDecoder();
+        encoder = target->NewEncoder();
+        decoder->SetLossLog(&decodeLog);
+        encoder->SetLossLog(&encodeLog);
+    }
+
+    // For a part of the text after its start: no mark is looked for or written.
+    void Continue()
+    {
+        continuing = true;
+        started = true;
+    }
+
     std::unique_ptr<TEncoding> source;
     std::unique_ptr<TEncoding> target;
     std::unique_ptr<Decoder> decoder;
@@ -53,6 +75,8 @@ struct CodeStreamConverter::State {
 
     // The decoding half.
     BomReader mark; // the source's own mark, skipped when the input opens with it
+    bool continuing = false;
+    bool begun = false; // some input has been taken
     LineEndMender mender;
     LossLog decodeLog; // positions: in the text with its line breaks mended
     // The encoding half.
@@ -64,9 +88,10 @@ struct CodeStreamConverter::State {
     // Takes the next input bytes into `piece`, their source mark skipped.
     void Take(std::string_view in, bool last, TextPiece& out)
     {
+        begun = true;
         out.last = last;
         out.text = {};
-        if (!mark.Decided()) {
+        if (!continuing && !mark.Decided()) {
             if (!mark.Take(in, last))
                 return;
             if (!mark.Held().empty()) {
@@ -110,16 +135,8 @@ struct CodeStreamConverter::State {
 };
 
 CodeStreamConverter::CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage)
-    : state_(std::make_unique<State>())
-{
-    state_->source = TEncoding::GetEncoding(sourceCodePage);
-    state_->mark = BomReader(state_->source.get());
-    state_->target = TEncoding::GetEncoding(targetCodePage);
-    state_->decoder = state_->source->NewDecoder();
-    state_->encoder = state_->target->NewEncoder();
-    state_->decoder->SetLossLog(&state_->decodeLog);
-    state_->encoder->SetLossLog(&state_->encodeLog);
-}
+    : state_(std::make_unique<State>(sourceCodePage, targetCodePage))
+{}
 
 LossReport CodeStreamConverter::Losses() const
 {
@@ -147,10 +164,102 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
     state_->Put(state_->piece, out);
 }
 
-void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
-                              const std::function<void(std::string_view)>& sink, const ProgressFn& progress)
+namespace {
+
+// Whether to convert in blocks side by side (see RunInBlocks): measured faster where the encoding
+// half is a mere copy (into UTF-16), which leaves one core idle while the other decodes; where
+// both halves work, the two halves on two cores keep up as well, with less memory touched.
+bool ConvertsInBlocks(CodePage source, CodePage target)
 {
-    std::vector<char> buffer(state_->chunkSize);
+    const bool cutsCleanly = source == CodePage::Utf16Le || source == CodePage::Utf16Be || source == CodePage::Utf8 ||
+                             source == CodePage::ShiftJis;
+    return cutsCleanly && (target == CodePage::Utf16Le || target == CodePage::Utf16Be) &&
+           std::thread::hardware_concurrency() >= 2;
+}
+
+// The end of the last line feed in `bytes` after which the text converts on its own exactly as
+// within the whole: no decoder can take that line feed as part of another character, and there
+// every codec and the mending of line ends are back as they started (nothing held, JIS written in
+// its ASCII mode again). 0 if there is none. `bytes` starts at such a place or at the text's start.
+std::size_t LastCleanCut(std::string_view bytes, CodePage source)
+{
+    switch (source) {
+    case CodePage::Utf16Le:
+    case CodePage::Utf16Be: {
+        const char first = source == CodePage::Utf16Le ? '\n' : '\0';
+        const char second = source == CodePage::Utf16Le ? '\0' : '\n';
+        for (std::size_t end = bytes.size() & ~std::size_t {1}; end >= 2; end -= 2) {
+            if (bytes[end - 2] == first && bytes[end - 1] == second)
+                return end;
+        }
+        return 0;
+    }
+    case CodePage::Utf8: {
+        const std::size_t at = bytes.rfind('\n');
+        return at == std::string_view::npos ? 0 : at + 1;
+    }
+    case CodePage::ShiftJis:
+        // After a lead byte, a line feed may be its (malformed) trail byte.
+        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;
+             at = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1)) {
+            if (at == 0 || !cp932::IsLeadByte(static_cast<std::uint8_t>(bytes[at - 1])))
+                return at + 1;
+        }
+        return 0;
+    default: return 0; // JIS: its shift state lasts across lines
+    }
+}
+
+// Lets converted blocks through in the order of the input, whichever thread converted them.
+class InOrder {
+public:
+    // Waits for the turn of block `index`; false once the run has failed: nothing more may pass.
+    bool Wait(std::size_t index)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || next_ == index; });
+        return !failed_;
+    }
+    void Next()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++next_;
+        }
+        changed_.notify_all();
+    }
+    void Fail()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+};
+
+// A block of the input, cut at a clean place, and its output.
+struct Block {
+    std::unique_ptr<char[]> bytes; // `capacity` bytes, of which `size` are the block's
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    std::size_t index = 0;
+    bool last = false;
+    std::string out;
+};
+
+} // namespace
+
+void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
+                              const std::function<void(std::string_view)>& sink, const ProgressFn& progress,
+                              std::string_view head)
+{
     std::int64_t done = 0;
     int shown = -1;
     const auto report = [&](int percent) {
@@ -159,29 +268,149 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
             ReportProgress(progress, "converting", percent);
         }
     };
-    report(0);
-    // Reading and decoding here; encoding and writing on a second thread.
-    std::string out;
-    Handoff<TextPiece> encoding([this, &out, &sink](TextPiece& piece) {
-        out.clear();
-        state_->Put(piece, out);
-        if (!out.empty())
-            sink(out);
-    });
-    InputFile input = InputFile::Borrow(inputFd, inputName);
-    for (;;) {
-        const std::size_t n = input.Read(buffer.data(), buffer.size());
-        std::unique_ptr<TextPiece> piece = encoding.Take();
-        state_->Take(std::string_view(buffer.data(), n), n == 0, *piece);
-        encoding.Push(std::move(piece));
-        if (n == 0)
-            break;
+    const std::function<void(std::size_t)> counted = [&](std::size_t n) {
         done += static_cast<std::int64_t>(n);
         if (inputSize > 0)
             report(static_cast<int>(std::min<std::int64_t>(done * 100 / inputSize, 99)));
+    };
+    report(0);
+    InputFile input = InputFile::Borrow(inputFd, inputName);
+    // Blocks start afresh: not after text already converted.
+    if (!state_->begun && ConvertsInBlocks(state_->source->CodePage(), state_->target->CodePage()))
+        RunInBlocks(input, head, sink, counted);
+    else
+        RunInPieces(*state_, input, head, sink, counted);
+    report(100);
+}
+
+void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::string_view head,
+                                      const std::function<void(std::string_view)>& sink,
+                                      const std::function<void(std::size_t)>& counted)
+{
+    const std::size_t chunk = state_->chunkSize;
+    // Reading and decoding here; encoding and writing on a second thread.
+    std::string out;
+    Handoff<TextPiece> encoding([&state, &out, &sink](TextPiece& piece) {
+        out.clear();
+        state.Put(piece, out);
+        if (!out.empty())
+            sink(out);
+    });
+    while (!head.empty()) {
+        const std::string_view next = head.substr(0, chunk);
+        head.remove_prefix(next.size());
+        std::unique_ptr<TextPiece> piece = encoding.Take();
+        state.Take(next, false, *piece);
+        encoding.Push(std::move(piece));
+    }
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        const std::size_t n = input.Read(buffer.data(), buffer.size());
+        std::unique_ptr<TextPiece> piece = encoding.Take();
+        state.Take(std::string_view(buffer.data(), n), n == 0, *piece);
+        encoding.Push(std::move(piece));
+        if (n == 0)
+            break;
+        counted(n);
     }
     encoding.Finish();
-    report(100);
+}
+
+// The input is cut into blocks at clean places, and the blocks are converted on two threads by
+// converters of their own, each block from its own start, and written in their order: both cores
+// decode, where a conversion in halves leaves the encoding one with little to do.
+void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
+                                      const std::function<void(std::string_view)>& sink,
+                                      const std::function<void(std::size_t)>& counted)
+{
+    const CodePage source = state_->source->CodePage();
+    const CodePage target = state_->target->CodePage();
+    const std::size_t chunk = state_->chunkSize;
+    const std::size_t blockSize = chunk; // more measured slower: more memory touched for the first time
+
+    InOrder order;
+    std::int64_t units = 0;      // of the text in the blocks written so far
+    std::uint64_t lineFeeds = 0; // the same
+    // What a part's converter found joins the whole's, once the parts before it are through.
+    const auto takeIn = [&](const State& part) {
+        state_->decodeLog.Append(part.decodeLog, units, lineFeeds);
+        state_->encodeLog.Append(part.encodeLog, units, lineFeeds);
+        units += part.mender.Units();
+        lineFeeds += part.mender.LineFeeds();
+    };
+    const auto convert = [&](Block& block, TextPiece& piece) {
+        try {
+            State part(source, target);
+            if (block.index > 0)
+                part.Continue();
+            block.out.clear();
+            std::string_view bytes(block.bytes.get(), block.size);
+            do {
+                const std::string_view next = bytes.substr(0, chunk);
+                bytes.remove_prefix(next.size());
+                part.Take(next, block.last && bytes.empty(), piece);
+                part.Put(piece, block.out);
+            } while (!bytes.empty());
+            if (!order.Wait(block.index))
+                return;
+            takeIn(part);
+            if (!block.out.empty())
+                sink(block.out);
+            order.Next();
+        } catch (...) {
+            order.Fail();
+            throw;
+        }
+    };
+    TextPiece pieces[2];
+    Handoff<Block> even([&](Block& block) { convert(block, pieces[0]); }, 2);
+    Handoff<Block> odd([&](Block& block) { convert(block, pieces[1]); }, 2);
+    // Should this end by an exception, a thread waiting for its turn must not keep the others
+    // from stopping.
+    struct Release {
+        InOrder& order;
+        ~Release() { order.Fail(); }
+    } release {order};
+
+    std::string carry(head); // read after the last cut
+    bool end = false;
+    for (std::size_t index = 0; !end; ++index) {
+        Handoff<Block>& worker = index % 2 == 0 ? even : odd;
+        std::unique_ptr<Block> block = worker.Take();
+        const std::size_t want = std::max(blockSize, carry.size());
+        if (block->capacity < want) {
+            block->bytes = std::make_unique_for_overwrite<char[]>(want);
+            block->capacity = want;
+        }
+        std::size_t size = carry.copy(block->bytes.get(), carry.size());
+        while (size < want && !end) {
+            const std::size_t n = input.Read(block->bytes.get() + size, want - size);
+            end = n == 0;
+            size += n;
+            counted(n);
+        }
+        const std::string_view bytes(block->bytes.get(), size);
+        const std::size_t cut = end ? size : LastCleanCut(bytes, source);
+        if (cut == 0 && !end) {
+            // A block's worth of text without a clean place (a very long line): the rest goes in
+            // pieces, after the blocks before it.
+            even.Finish();
+            odd.Finish();
+            State rest(source, target);
+            if (index > 0)
+                rest.Continue();
+            RunInPieces(rest, input, bytes, sink, counted);
+            takeIn(rest);
+            return;
+        }
+        carry.assign(bytes.substr(cut));
+        block->size = cut;
+        block->index = index;
+        block->last = end;
+        worker.Push(std::move(block));
+    }
+    even.Finish();
+    odd.Finish();
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress,

@@ -16,6 +16,8 @@
 
 namespace karvo {
 
+class InputFile;
+
 // The code pages that the window's item (0..5, or -1 for none selected) reads and writes.
 struct CodePagePair {
     CodePage source;
@@ -48,12 +50,15 @@ public:
     void Convert(std::string_view in, bool last, std::string& out);
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
-    // pieces and in order. The reading and decoding run on the calling thread, the encoding and
-    // `sink` on a second one; a failure of `sink` is rethrown here. A failed read throws
-    // EFOpenError naming `inputName`; `inputSize` (-1 when unknown) only scales the progress
-    // ("converting", by bytes read), which is reported on the calling thread.
+    // pieces and in order. The reading runs on the calling thread; the conversion on two more
+    // (blocks of whole lines side by side where the source allows, else decoding here and encoding
+    // there), and `sink` on either of them, one call at a time; a failure of `sink` is rethrown here. A failed read
+    // throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown) only scales the progress
+    // ("converting", by bytes read), which is reported on the calling thread. `head`: bytes
+    // already read from the descriptor, converted before the rest.
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
-             const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {});
+             const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {},
+             std::string_view head = {});
 
     // What the text has lost so far; complete once the last piece is through.
     LossReport Losses() const;
@@ -66,6 +71,12 @@ public:
 
 private:
     struct State;
+    void RunInPieces(State& state, InputFile& input, std::string_view head,
+                     const std::function<void(std::string_view)>& sink,
+                     const std::function<void(std::size_t)>& counted);
+    void RunInBlocks(InputFile& input, std::string_view head, const std::function<void(std::string_view)>& sink,
+                     const std::function<void(std::size_t)>& counted);
+
     std::unique_ptr<State> state_;
 };
 

@@ -144,12 +144,7 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 
     StreamOutput out(output, HoldsBack(loss));
     const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
-    if (!head.empty()) {
-        std::string bytes;
-        converter.Convert(head, false, bytes);
-        sink(bytes);
-    }
-    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress);
+    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress, head);
     converter.SettleLosses(loss);
     out.Commit();
     return {};

@@ -145,6 +145,10 @@ public:
     // are given their lines.
     Mended Mend(std::u16string& decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
 
+    // The mended text so far: its units, and its line feeds.
+    std::int64_t Units() const { return units_; }
+    std::uint64_t LineFeeds() const { return lineFeeds_; }
+
 private:
     void PlaceEvents(std::span<LossEvent> events, std::u16string_view decoded, bool owedAtStart, bool inserted);
     std::u16string_view Copy(std::u16string_view text, std::size_t i, bool last, Buffer& buffer);

@@ -67,6 +67,25 @@ void LossLog::Finish()
     Record(std::move(pending_));
 }
 
+void LossLog::Append(const LossLog& later, std::int64_t units, std::uint64_t lineFeeds)
+{
+    bool seen[3] = {};
+    for (const LossEvent& event : later.events) {
+        const auto k = static_cast<std::size_t>(event.kind);
+        // `later` kept its first few and the first of each kind: kept here by the same rule.
+        if (events.size() < LossReport::kMaxPlaces || (counts[k] == 0 && !seen[k])) {
+            LossEvent moved = event;
+            moved.position += units;
+            if (moved.line != 0)
+                moved.line += lineFeeds;
+            events.push_back(std::move(moved));
+        }
+        seen[k] = true;
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        counts[k] += later.counts[k];
+}
+
 void LossLog::Record(LossEvent event)
 {
     const auto k = static_cast<std::size_t>(event.kind);

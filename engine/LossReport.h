@@ -79,6 +79,9 @@ public:
     void EndPiece(std::int64_t size);
     // Ends the text.
     void Finish();
+    // Takes in what `later` recorded for the text that follows the text recorded here, which
+    // held `units` units and `lineFeeds` line feeds; `later` has no surrogate waiting.
+    void Append(const LossLog& later, std::int64_t units, std::uint64_t lineFeeds);
 
     std::uint64_t counts[3] = {};
     std::vector<LossEvent> events; // the first kMaxPlaces, and the first of each kind

@@ -611,6 +611,46 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
     }
 }
 
+// A run into UTF-16 converts blocks of whole lines side by side, each from its own start: a block
+// may end only after a line feed that is a character of its own, where nothing is held. The texts
+// here have bytes 0A that are not: a Shift-JIS trail byte (its line is still open at the end), half
+// of a UTF-16 unit, a byte in JIS's double-byte mode; each is read in blocks of every size.
+TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
+{
+    const std::tuple<CodePage, CodePage, std::string> cases[] = {
+        {CodePage::ShiftJis, CodePage::Utf16Le, "ab\x88\n\x88\x9F\r\nc\r\n\x88\n"},
+        {CodePage::ShiftJis, CodePage::Utf16Be, "ab\r\n\x88\n"},
+        {CodePage::Utf16Le, CodePage::Utf16Be,
+         std::string("0\n\0"
+                     "0\n\0"
+                     "a\0\r\0\n\0"
+                     "0\n",
+                     14)},
+        {CodePage::Utf16Be, CodePage::Utf16Le,
+         std::string("0\0\n0"
+                     "\0a\0\n"
+                     "0\0\n0",
+                     12)},
+        {CodePage::Utf8, CodePage::Utf16Le, "a\xE3\x81\n\xE3\x81\x82\n\xF0\x9F\r\n"},
+        {CodePage::Jis, CodePage::Utf16Le, "\x1B$B0!\n0!\x1B(Ba\r\nb"},
+    };
+    for (const auto& [source, target, input] : cases) {
+        WriteFile(dir / "in.txt", input);
+        const std::string expected = LoadAndSave(input, source, target);
+        for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
+            const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            CodeStreamConverter converter(source, target);
+            converter.SetChunkSize(chunk);
+            std::string out;
+            converter.Run(fd, Path("in.txt"), -1, [&out](std::string_view bytes) { out += bytes; });
+            ::close(fd);
+            ASSERT_EQ(out, expected) << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk "
+                                     << chunk;
+        }
+    }
+}
+
 TEST_F(CodeConversionTest, TextLongerThanOneRead)
 {
     // Lines of varied length, so that reads end inside characters, escapes and CR LF.
