@@ -38,12 +38,43 @@ namespace {
 
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
 struct TextPiece {
-    std::u16string decoded;
+    LineEndMender::Buffer decoded;
     LineEndMender::Buffer mended; // the decoded text with its line breaks mended, when they needed it
     std::u16string_view text;     // what to encode: in `decoded` or in `mended`
     bool last = false;
     std::int64_t base = 0;         // units of text before this piece
     std::uint64_t linesBefore = 0; // line feeds of text before this piece
+};
+
+// Bytes that an encoder writes straight into place: the buffer grows without being filled first,
+// which would cost as much again as the writing.
+class ByteBuffer {
+public:
+    // Room for `n` bytes after those written so far.
+    std::uint8_t* Room(std::size_t n)
+    {
+        if (n > capacity_ - size_) {
+            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+            std::copy_n(bytes_.get(), size_, grown.get());
+            bytes_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + size_;
+    }
+    void Wrote(std::size_t n) { size_ += n; }
+    void Append(std::string_view bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
+        size_ += bytes.size();
+    }
+    void Clear() { size_ = 0; }
+    std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.get()), size_}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 } // namespace
@@ -108,12 +139,31 @@ struct CodeStreamConverter::State {
     // Encodes a piece, after the target's mark.
     void Put(const TextPiece& in, std::string& out)
     {
-        if (!started) {
-            out.append(target->GetPreamble());
-            started = true;
-        }
+        out.append(Mark());
         encodeLog.SetBase(in.base);
         encoder->Encode(in.text, in.last, out);
+        Encoded(in);
+    }
+    void Put(const TextPiece& in, ByteBuffer& out)
+    {
+        out.Append(Mark());
+        encodeLog.SetBase(in.base);
+        out.Wrote(encoder->EncodeTo(in.text, in.last, out.Room(encoder->MaxBytes(in.text.size()))));
+        Encoded(in);
+    }
+
+    // The target's mark, the first time.
+    std::string_view Mark()
+    {
+        if (started)
+            return {};
+        started = true;
+        return target->GetPreamble();
+    }
+
+    // The losses noted while `in` was encoded get their lines.
+    void Encoded(const TextPiece& in)
+    {
         encodeLog.EndPiece(static_cast<std::int64_t>(in.text.size()));
         if (in.last)
             encodeLog.Finish();
@@ -123,11 +173,13 @@ struct CodeStreamConverter::State {
     // Decodes a piece and ends every line with CR LF as a load and a save would.
     void Prepare(std::string_view bytes, bool last, TextPiece& out)
     {
-        out.decoded.clear();
         const std::size_t noted = decodeLog.events.size();
-        decoder->Decode(bytes, last, out.decoded);
+        char16_t* const units =
+            out.decoded.Room(LineEndMender::kRoomBefore + decoder->MaxUnits(bytes.size()) + LineEndMender::kRoomAfter) +
+            LineEndMender::kRoomBefore;
+        const std::size_t size = decoder->DecodeTo(bytes, last, units);
         const LineEndMender::Mended mended =
-            mender.Mend(out.decoded, last, out.mended, std::span<LossEvent>(decodeLog.events).subspan(noted));
+            mender.Mend({units, size}, last, out.mended, std::span<LossEvent>(decodeLog.events).subspan(noted));
         out.text = mended.text;
         out.base = mended.base;
         out.linesBefore = mended.linesBefore;
@@ -251,7 +303,7 @@ struct Block {
     std::size_t size = 0;
     std::size_t index = 0;
     bool last = false;
-    std::string out;
+    ByteBuffer out;
 };
 
 } // namespace
@@ -289,12 +341,12 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
 {
     const std::size_t chunk = state_->chunkSize;
     // Reading and decoding here; encoding and writing on a second thread.
-    std::string out;
+    ByteBuffer out;
     Handoff<TextPiece> encoding([&state, &out, &sink](TextPiece& piece) {
-        out.clear();
+        out.Clear();
         state.Put(piece, out);
-        if (!out.empty())
-            sink(out);
+        if (!out.View().empty())
+            sink(out.View());
     });
     while (!head.empty()) {
         const std::string_view next = head.substr(0, chunk);
@@ -343,7 +395,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             State part(source, target);
             if (block.index > 0)
                 part.Continue();
-            block.out.clear();
+            block.out.Clear();
             std::string_view bytes(block.bytes.get(), block.size);
             do {
                 const std::string_view next = bytes.substr(0, chunk);
@@ -354,8 +406,8 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             if (!order.Wait(block.index))
                 return;
             takeIn(part);
-            if (!block.out.empty())
-                sink(block.out);
+            if (!block.out.View().empty())
+                sink(block.out.View());
             order.Next();
         } catch (...) {
             order.Fail();

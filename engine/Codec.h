@@ -26,7 +26,17 @@ class Decoder {
 public:
     virtual ~Decoder() = default;
     // Appends the UTF-16 decoded from `src` to `out`.
-    virtual void Decode(std::string_view src, bool last, std::u16string& out) = 0;
+    void Decode(std::string_view src, bool last, std::u16string& out)
+    {
+        const std::size_t old = out.size();
+        out.resize(old + MaxUnits(src.size()));
+        out.resize(old + DecodeTo(src, last, out.data() + old));
+    }
+    // The most units DecodeTo writes for `bytes` bytes.
+    virtual std::size_t MaxUnits(std::size_t bytes) const = 0;
+    // Writes the UTF-16 decoded from `src` at `out`, which has room for MaxUnits(src.size()), and
+    // returns how many units it wrote. For callers whose buffers need no zero-filling first.
+    virtual std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) = 0;
 
     void SetLossLog(LossLog* log) { loss_ = log; }
 
@@ -38,7 +48,17 @@ class Encoder {
 public:
     virtual ~Encoder() = default;
     // Appends the bytes encoded from `src` to `out`.
-    virtual void Encode(std::u16string_view src, bool last, std::string& out) = 0;
+    void Encode(std::u16string_view src, bool last, std::string& out)
+    {
+        const std::size_t old = out.size();
+        out.resize(old + MaxBytes(src.size()));
+        out.resize(old + EncodeTo(src, last, reinterpret_cast<std::uint8_t*>(out.data()) + old));
+    }
+    // The most bytes EncodeTo writes for `units` units.
+    virtual std::size_t MaxBytes(std::size_t units) const = 0;
+    // Writes the bytes encoded from `src` at `out`, which has room for MaxBytes(src.size()), and
+    // returns how many it wrote.
+    virtual std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) = 0;
 
     void SetLossLog(LossLog* log) { loss_ = log; }
 

@@ -108,14 +108,17 @@ std::uint16_t EncodeUnit(char16_t unit)
 
 } // namespace cp932
 
-void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+// Every byte gives at most one unit; a lead byte held from the last chunk adds one.
+std::size_t Cp932Decoder::MaxUnits(std::size_t bytes) const
+{
+    return bytes + 1;
+}
+
+std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* const out)
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
-    const std::size_t old = out.size();
-    // Every byte gives at most one unit; a lead byte held from the last chunk adds one.
-    out.resize(old + src.size() + 1);
-    char16_t* d = out.data() + old;
+    char16_t* d = out;
     const char16_t* const base = d;
     const auto malformed = [&](char16_t* at) {
         if (loss_)
@@ -164,7 +167,7 @@ void Cp932Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         *d++ = cp932::kUnmapped;
         pendingLead_ = 0;
     }
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    return static_cast<std::size_t>(d - out);
 }
 
 std::uint8_t* Cp932Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
@@ -184,12 +187,14 @@ std::uint8_t* Cp932Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std
     return d;
 }
 
-void Cp932Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& out)
+std::size_t Cp932Encoder::MaxBytes(std::size_t units) const
 {
-    const std::size_t old = out.size();
-    out.resize(old + 2 * src.size());
-    auto* const begin = reinterpret_cast<std::uint8_t*>(out.data());
-    std::uint8_t* d = begin + old;
+    return 2 * units;
+}
+
+std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::uint8_t* const begin)
+{
+    std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
     while (s < end) {
@@ -212,7 +217,7 @@ void Cp932Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& o
             d = PutLossy(u, s - 1 - src.data(), d);
         }
     }
-    out.resize(static_cast<std::size_t>(d - begin));
+    return static_cast<std::size_t>(d - begin);
 }
 
 namespace reference {

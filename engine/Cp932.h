@@ -32,7 +32,8 @@ std::uint16_t EncodeUnit(char16_t unit);
 
 class Cp932Decoder final : public Decoder {
 public:
-    void Decode(std::string_view src, bool last, std::u16string& out) override;
+    std::size_t MaxUnits(std::size_t bytes) const override;
+    std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
 private:
     std::uint8_t pendingLead_ = 0; // 0: none (00 is never a lead byte)
@@ -41,7 +42,8 @@ private:
 // Each code unit is written on its own, so the encoder keeps no state between chunks.
 class Cp932Encoder final : public Encoder {
 public:
-    void Encode(std::u16string_view src, bool last, std::string& out) override;
+    std::size_t MaxBytes(std::size_t units) const override;
+    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
 
 private:
     // A unit that is not written as itself: written, and noted when it is a loss.

@@ -277,14 +277,17 @@ char16_t* Jis50220Decoder::Flush(char16_t* d)
     return d;
 }
 
-void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+// A byte gives at most one unit; the up to three bytes held from the last chunk add three.
+std::size_t Jis50220Decoder::MaxUnits(std::size_t bytes) const
+{
+    return bytes + 3;
+}
+
+std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t* const out)
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
-    const std::size_t old = out.size();
-    // A byte gives at most one unit; the up to three bytes held from the last chunk add three.
-    out.resize(old + src.size() + 3);
-    char16_t* d = out.data() + old;
+    char16_t* d = out;
     noteBase_ = d;
 
     while (s < end) {
@@ -331,7 +334,7 @@ void Jis50220Decoder::Decode(std::string_view src, bool last, std::u16string& ou
     }
     if (last)
         d = Flush(d);
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    return static_cast<std::size_t>(d - out);
 }
 
 // A unit that is not written as itself: written in the mode its value needs, and noted when it is
@@ -360,14 +363,16 @@ std::uint8_t* Jis50220Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, 
     return d;
 }
 
-void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& out)
+// At worst every unit changes the mode: three bytes of escape and two of code; then the closing
+// escape.
+std::size_t Jis50220Encoder::MaxBytes(std::size_t units) const
 {
-    const std::size_t old = out.size();
-    // At worst every unit changes the mode: three bytes of escape and two of code; then the
-    // closing escape.
-    out.resize(old + 5 * src.size() + 3);
-    auto* const begin = reinterpret_cast<std::uint8_t*>(out.data());
-    std::uint8_t* d = begin + old;
+    return 5 * units + 3;
+}
+
+std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::uint8_t* const begin)
+{
+    std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
 
@@ -420,7 +425,7 @@ void Jis50220Encoder::Encode(std::u16string_view src, bool last, std::string& ou
         d = std::copy_n("\x1B(B", 3, d);
         doubleByteMode_ = false;
     }
-    out.resize(static_cast<std::size_t>(d - begin));
+    return static_cast<std::size_t>(d - begin);
 }
 
 namespace reference {

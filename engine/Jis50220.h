@@ -67,7 +67,8 @@ inline constexpr std::uint8_t kLastCell = 0x7E;
 
 class Jis50220Decoder final : public Decoder {
 public:
-    void Decode(std::string_view src, bool last, std::u16string& out) override;
+    std::size_t MaxUnits(std::size_t bytes) const override;
+    std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
     enum class Mode : std::uint8_t { Ascii, Katakana, DoubleByte };
 
@@ -94,7 +95,8 @@ private:
 
 class Jis50220Encoder final : public Encoder {
 public:
-    void Encode(std::u16string_view src, bool last, std::string& out) override;
+    std::size_t MaxBytes(std::size_t units) const override;
+    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
 
 private:
     std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);

@@ -97,23 +97,24 @@ std::size_t FindBreak(std::u16string_view text, std::size_t i)
 
 } // namespace
 
-LineEndMender::Mended LineEndMender::Mend(std::u16string& decoded, bool last, Buffer& buffer,
-                                          std::span<LossEvent> events)
+LineEndMender::Mended LineEndMender::Mend(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events)
 {
     std::size_t i = 0;
     const bool owedAtStart = owedLF_;
     bool inserted = false;
-    if (owedLF_ && (!decoded.empty() || last)) {
+    if (owedLF_ && (decoded.size != 0 || last)) {
         // The LF of a CR LF cut between two pieces, or the LF that the CR before them lacks.
         owedLF_ = false;
-        if (decoded.empty() || decoded[0] != kLF) {
-            decoded.insert(decoded.begin(), kLF); // at most once a piece
+        if (decoded.size == 0 || decoded.units[0] != kLF) {
+            *--decoded.units = kLF; // at most once a piece
+            ++decoded.size;
             inserted = true;
         }
         i = 1;
     }
     if (!events.empty())
-        PlaceEvents(events, std::u16string_view(decoded).substr(inserted ? 1 : 0), owedAtStart, inserted);
+        PlaceEvents(events, std::u16string_view(decoded.units, decoded.size).substr(inserted ? 1 : 0), owedAtStart,
+                    inserted);
     // From here on, every line break that the piece will hold is counted where the scan for lone
     // breaks passes it: the LF that ends it is in this piece.
     Mended out;
@@ -121,15 +122,17 @@ LineEndMender::Mended LineEndMender::Mend(std::u16string& decoded, bool last, Bu
     out.linesBefore = lineFeeds_;
     if (i == 1)
         ++lineFeeds_; // the owed LF
-    const std::size_t n = decoded.size();
+    const std::size_t n = decoded.size;
     if (n > 0)
-        lineOpen_ = decoded[n - 1] != kCR && decoded[n - 1] != kLF;
-    if (last && lineOpen_)
-        decoded += u"\r\n";
+        lineOpen_ = decoded.units[n - 1] != kCR && decoded.units[n - 1] != kLF;
+    if (last && lineOpen_) {
+        decoded.units[decoded.size++] = kCR;
+        decoded.units[decoded.size++] = kLF;
+    }
     if (last)
         lineOpen_ = false;
 
-    const std::u16string_view text(decoded);
+    const std::u16string_view text(decoded.units, decoded.size);
     // Step over CR LF pairs until a lone break, if any.
     for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds_)); i < text.size(); i = FindBreak(text, i + 2)) {
         if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
@@ -179,11 +182,7 @@ std::u16string_view LineEndMender::Copy(std::u16string_view text, std::size_t i,
 {
     const std::size_t n = text.size();
     // Every character can become at most two (a lone LF).
-    if (2 * n > buffer.capacity) {
-        buffer.units = std::make_unique_for_overwrite<char16_t[]>(2 * n);
-        buffer.capacity = 2 * n;
-    }
-    char16_t* const begin = buffer.units.get();
+    char16_t* const begin = buffer.Room(2 * n);
     char16_t* o = std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), begin);
     while (i < n) {
         const std::size_t next = FindBreak(text, i);

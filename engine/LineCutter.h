@@ -128,11 +128,29 @@ private:
 class LineEndMender {
 public:
     // Where a mended piece's copy goes: one per piece in flight, as the piece is read on another
-    // thread while the next is mended.
+    // thread while the next is mended. Also where a piece is decoded to.
     struct Buffer {
         std::unique_ptr<char16_t[]> units;
         std::size_t capacity = 0;
+
+        // Room for `n` units, not filled with anything: what was there is gone.
+        char16_t* Room(std::size_t n)
+        {
+            if (n > capacity) {
+                units = std::make_unique_for_overwrite<char16_t[]>(n);
+                capacity = n;
+            }
+            return units.get();
+        }
     };
+    // A decoded piece in the caller's buffer, with room for one more unit before it and two after
+    // it, which the mending may take.
+    struct Decoded {
+        char16_t* units;
+        std::size_t size;
+    };
+    static constexpr std::size_t kRoomBefore = 1;
+    static constexpr std::size_t kRoomAfter = 2;
     struct Mended {
         std::u16string_view text;      // in `decoded` or in the buffer
         std::int64_t base = 0;         // units of mended text before this piece
@@ -140,10 +158,10 @@ public:
     };
 
     // Mends the next piece of text, `decoded` (which may gain an LF in front, owed by the last
-    // piece, and the final CR LF), `last` ending the text. `events`: what the decoder noted at
+    // piece, and the final CR LF, in the room around it), `last` ending the text. `events`: what the decoder noted at
     // their positions in `decoded` as given; they move to their positions in the mended text and
     // are given their lines.
-    Mended Mend(std::u16string& decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
+    Mended Mend(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
 
     // The mended text so far: its units, and its line feeds.
     std::int64_t Units() const { return units_; }

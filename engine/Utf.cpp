@@ -120,16 +120,19 @@ bool HostIs(bool bigEndian)
 
 } // namespace
 
-void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+// A byte gives at most one unit, except that the byte ending a malformed sequence gives two (the
+// sequence's U+FFFD and its own) and a four-byte sequence gives two units; a sequence cut off by
+// the previous chunk adds at most one.
+std::size_t Utf8Decoder::MaxUnits(std::size_t bytes) const
+{
+    return bytes + 2;
+}
+
+std::size_t Utf8Decoder::DecodeTo(std::string_view src, bool last, char16_t* const out)
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
-    const std::size_t old = out.size();
-    // A byte gives at most one unit, except that the byte ending a malformed sequence gives two
-    // (the sequence's U+FFFD and its own) and a four-byte sequence gives two units; a sequence cut
-    // off by the previous chunk adds at most one.
-    out.resize(old + src.size() + 2);
-    char16_t* d = out.data() + old;
+    char16_t* d = out;
     const char16_t* const base = d;
 
     while (state_.needed != 0 && s < end) {
@@ -168,16 +171,18 @@ void Utf8Decoder::Decode(std::string_view src, bool last, std::u16string& out)
         *d++ = kReplacement;
         state_ = {};
     }
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    return static_cast<std::size_t>(d - out);
 }
 
-void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
+// At most three bytes a unit (a pair gives four for two); a held high surrogate adds three.
+std::size_t Utf8Encoder::MaxBytes(std::size_t units) const
 {
-    const std::size_t old = out.size();
-    // At most three bytes a unit (a pair gives four for two); a held high surrogate adds three.
-    out.resize(old + 3 * src.size() + 3);
-    auto* const begin = reinterpret_cast<std::uint8_t*>(out.data());
-    std::uint8_t* d = begin + old;
+    return 3 * units + 3;
+}
+
+std::size_t Utf8Encoder::EncodeTo(std::u16string_view src, bool last, std::uint8_t* const begin)
+{
+    std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
 
@@ -223,16 +228,19 @@ void Utf8Encoder::Encode(std::u16string_view src, bool last, std::string& out)
         d = PutUtf8(kReplacement, d);
         pendingHigh_ = 0;
     }
-    out.resize(static_cast<std::size_t>(d - begin));
+    return static_cast<std::size_t>(d - begin);
 }
 
-void Utf16Decoder::Decode(std::string_view src, bool last, std::u16string& out)
+std::size_t Utf16Decoder::MaxUnits(std::size_t bytes) const
+{
+    return bytes / 2 + 2;
+}
+
+std::size_t Utf16Decoder::DecodeTo(std::string_view src, bool last, char16_t* const out)
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     std::size_t n = src.size();
-    const std::size_t old = out.size();
-    out.resize(old + n / 2 + 2);
-    char16_t* d = out.data() + old;
+    char16_t* d = out;
 
     if (hasOddByte_ && n > 0) {
         const unsigned first = bigEndian_ ? oddByte_ : *s;
@@ -256,25 +264,27 @@ void Utf16Decoder::Decode(std::string_view src, bool last, std::u16string& out)
     }
     if (last && hasOddByte_) {
         if (loss_)
-            loss_->Note(LossKind::Malformed, d - (out.data() + old), kNoCharacter,
-                        std::u16string_view(&kReplacement, 1));
+            loss_->Note(LossKind::Malformed, d - out, kNoCharacter, std::u16string_view(&kReplacement, 1));
         *d++ = kReplacement;
         hasOddByte_ = false;
     }
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    return static_cast<std::size_t>(d - out);
 }
 
-void Utf16Encoder::Encode(std::u16string_view src, bool /*last*/, std::string& out)
+std::size_t Utf16Encoder::MaxBytes(std::size_t units) const
 {
-    const std::size_t old = out.size();
-    out.resize(old + 2 * src.size());
-    auto* const d = reinterpret_cast<std::uint8_t*>(out.data() + old);
+    return 2 * units;
+}
+
+std::size_t Utf16Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::uint8_t* const d)
+{
     if (HostIs(bigEndian_)) {
         if (!src.empty()) // an empty chunk may have no buffer at all
             std::memcpy(d, src.data(), 2 * src.size());
-        return;
+    } else {
+        kernels::SwapBytePairs(reinterpret_cast<const std::uint8_t*>(src.data()), src.size(), d);
     }
-    kernels::SwapBytePairs(reinterpret_cast<const std::uint8_t*>(src.data()), src.size(), d);
+    return 2 * src.size();
 }
 
 bool IsValidUtf8(std::string_view bytes)

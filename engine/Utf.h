@@ -62,7 +62,8 @@ inline std::size_t NarrowRun(const char16_t* s, std::size_t n, std::uint8_t* d)
 
 class Utf8Decoder final : public Decoder {
 public:
-    void Decode(std::string_view src, bool last, std::u16string& out) override;
+    std::size_t MaxUnits(std::size_t bytes) const override;
+    std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
     // The WHATWG decoder's state for a sequence cut off at the end of a chunk.
     struct State {
@@ -78,7 +79,8 @@ private:
 
 class Utf8Encoder final : public Encoder {
 public:
-    void Encode(std::u16string_view src, bool last, std::string& out) override;
+    std::size_t MaxBytes(std::size_t units) const override;
+    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
 
 private:
     char16_t pendingHigh_ = 0; // a high surrogate at the end of the last chunk
@@ -87,7 +89,8 @@ private:
 class Utf16Decoder final : public Decoder {
 public:
     explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
-    void Decode(std::string_view src, bool last, std::u16string& out) override;
+    std::size_t MaxUnits(std::size_t bytes) const override;
+    std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
 private:
     bool bigEndian_;
@@ -99,7 +102,8 @@ private:
 class Utf16Encoder final : public Encoder {
 public:
     explicit Utf16Encoder(bool bigEndian) : bigEndian_(bigEndian) {}
-    void Encode(std::u16string_view src, bool last, std::string& out) override;
+    std::size_t MaxBytes(std::size_t units) const override;
+    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
 
 private:
     bool bigEndian_;
