@@ -1,5 +1,6 @@
 #include "engine/CodeConversion.h"
 
+#include "engine/ByteBuffer.h"
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/Cp932.h"
@@ -44,37 +45,6 @@ struct TextPiece {
     bool last = false;
     std::int64_t base = 0;         // units of text before this piece
     std::uint64_t linesBefore = 0; // line feeds of text before this piece
-};
-
-// Bytes that an encoder writes straight into place: the buffer grows without being filled first,
-// which would cost as much again as the writing.
-class ByteBuffer {
-public:
-    // Room for `n` bytes after those written so far.
-    std::uint8_t* Room(std::size_t n)
-    {
-        if (n > capacity_ - size_) {
-            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
-            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-            std::copy_n(bytes_.get(), size_, grown.get());
-            bytes_ = std::move(grown);
-            capacity_ = capacity;
-        }
-        return bytes_.get() + size_;
-    }
-    void Wrote(std::size_t n) { size_ += n; }
-    void Append(std::string_view bytes)
-    {
-        std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
-        size_ += bytes.size();
-    }
-    void Clear() { size_ = 0; }
-    std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.get()), size_}; }
-
-private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
 };
 
 } // namespace
@@ -261,40 +231,6 @@ std::size_t LastCleanCut(std::string_view bytes, CodePage source)
     default: return 0; // JIS: its shift state lasts across lines
     }
 }
-
-// Lets converted blocks through in the order of the input, whichever thread converted them.
-class InOrder {
-public:
-    // Waits for the turn of block `index`; false once the run has failed: nothing more may pass.
-    bool Wait(std::size_t index)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failed_ || next_ == index; });
-        return !failed_;
-    }
-    void Next()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            ++next_;
-        }
-        changed_.notify_all();
-    }
-    void Fail()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            failed_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;
-    bool failed_ = false;
-};
 
 // A block of the input, cut at a clean place, and its output.
 struct Block {

@@ -127,4 +127,39 @@ private:
     std::thread thread_;
 };
 
+// Lets the results of numbered jobs through in the order of their numbers, whichever thread
+// finished them.
+class InOrder {
+public:
+    // Waits for the turn of job `index`; false once the work has failed: nothing more may pass.
+    bool Wait(std::size_t index)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || next_ == index; });
+        return !failed_;
+    }
+    void Next()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++next_;
+        }
+        changed_.notify_all();
+    }
+    void Fail()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+};
+
 } // namespace karvo
