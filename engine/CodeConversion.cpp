@@ -13,9 +13,7 @@
 #include "engine/StringList.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -201,8 +199,8 @@ bool ConvertsInBlocks(CodePage source, CodePage target)
 
 // The end of the last line feed in `bytes` after which the text converts on its own exactly as
 // within the whole: no decoder can take that line feed as part of another character, and there
-// every codec and the mending of line ends are back as they started (nothing held, JIS written in
-// its ASCII mode again). 0 if there is none. `bytes` starts at such a place or at the text's start.
+// the decoder, the mending of line ends and an encoder into UTF-16 are back as they started, with
+// nothing held. 0 if there is none. `bytes` starts at such a place or at the text's start.
 std::size_t LastCleanCut(std::string_view bytes, CodePage source)
 {
     switch (source) {
