@@ -91,6 +91,19 @@ protected:
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
+    // What a run over the file `name` writes, reading `chunk` bytes at a time.
+    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk) const
+    {
+        const int fd = ::open(Path(name).c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        CodeStreamConverter converter(source, target);
+        converter.SetChunkSize(chunk);
+        std::string out;
+        converter.Run(fd, Path(name), -1, [&out](std::string_view bytes) { out += bytes; });
+        ::close(fd);
+        return out;
+    }
+
     // An existing name that no one can open, root included.
     std::string MakeSocket()
     {
@@ -590,14 +603,7 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
             const std::string input = RandomInput(source, random) + RandomInput(source, random);
             WriteFile(dir / "in.txt", input);
             for (const std::size_t chunk : {1, 2, 3, 5, 64}) {
-                const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
-                ASSERT_GE(fd, 0);
-                CodeStreamConverter converter(source, target);
-                converter.SetChunkSize(chunk);
-                std::string out;
-                converter.Run(fd, Path("in.txt"), -1, [&out](std::string_view bytes) { out += bytes; });
-                ::close(fd);
-                ASSERT_EQ(out, LoadAndSave(input, source, target))
+                ASSERT_EQ(RunOver("in.txt", source, target, chunk), LoadAndSave(input, source, target))
                     << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
             }
             // The reference path through files.
@@ -638,15 +644,8 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
         WriteFile(dir / "in.txt", input);
         const std::string expected = LoadAndSave(input, source, target);
         for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
-            const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
-            ASSERT_GE(fd, 0);
-            CodeStreamConverter converter(source, target);
-            converter.SetChunkSize(chunk);
-            std::string out;
-            converter.Run(fd, Path("in.txt"), -1, [&out](std::string_view bytes) { out += bytes; });
-            ::close(fd);
-            ASSERT_EQ(out, expected) << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk "
-                                     << chunk;
+            ASSERT_EQ(RunOver("in.txt", source, target, chunk), expected)
+                << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
         }
     }
 }
