@@ -50,12 +50,12 @@ public:
     void Convert(std::string_view in, bool last, std::string& out);
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
-    // pieces and in order. The reading runs on the calling thread; the conversion on two more
-    // (blocks of whole lines side by side where the source allows, else decoding here and encoding
-    // there), and `sink` on either of them, one call at a time; a failure of `sink` is rethrown here. A failed read
-    // throws EFOpenError naming `inputName`; `inputSize` (-1 when unknown) only scales the progress
-    // ("converting", by bytes read), which is reported on the calling thread. `head`: bytes
-    // already read from the descriptor, converted before the rest.
+    // pieces and in order. The reading runs on the calling thread, the conversion on one or two
+    // more (into UTF-16, blocks of whole lines side by side where the source can be cut; else the
+    // decoding here and the encoding there), and `sink` on those, one call at a time; a failure of
+    // `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`; `inputSize`
+    // (-1 when unknown) only scales the progress ("converting", by bytes read), which is reported
+    // on the calling thread. `head`: bytes already read from the descriptor, converted first.
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
              const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {},
              std::string_view head = {});

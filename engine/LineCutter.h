@@ -158,9 +158,9 @@ public:
     };
 
     // Mends the next piece of text, `decoded` (which may gain an LF in front, owed by the last
-    // piece, and the final CR LF, in the room around it), `last` ending the text. `events`: what the decoder noted at
-    // their positions in `decoded` as given; they move to their positions in the mended text and
-    // are given their lines.
+    // piece, and the final CR LF, in the room around it), `last` ending the text. `events`: what
+    // the decoder noted at their positions in `decoded` as given; they move to their positions in
+    // the mended text and are given their lines.
     Mended Mend(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
 
     // The mended text so far: its units, and its line feeds.
