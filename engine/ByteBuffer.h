@@ -2,39 +2,37 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace karvo {
 
-// Bytes that an encoder writes straight into place: the buffer grows without being filled first,
-// which would cost as much again as the writing.
+// A growing byte buffer that is never zero-filled: room is asked for, written straight into (by an
+// encoder, say), then what was written kept. Filling it first would cost as much again as the writing.
 class ByteBuffer {
 public:
-    // Room for `n` bytes after those written so far.
-    std::uint8_t* Room(std::size_t n)
+    // Room for `n` bytes after those kept so far.
+    char* Room(std::size_t n)
     {
-        if (n > capacity_ - size_) {
-            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
-            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-            std::copy_n(bytes_.get(), size_, grown.get());
-            bytes_ = std::move(grown);
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0)
+                std::memcpy(bigger.get(), data_.get(), size_);
+            data_ = std::move(bigger);
             capacity_ = capacity;
         }
-        return bytes_.get() + size_;
+        return data_.get() + size_;
     }
-    void Wrote(std::size_t n) { size_ += n; }
-    void Append(std::string_view bytes)
-    {
-        std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
-        size_ += bytes.size();
-    }
+    // Keeps what was written into the room, up to `end`.
+    void Keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void Append(std::string_view bytes) { Keep(std::copy(bytes.begin(), bytes.end(), Room(bytes.size()))); }
+    std::string_view View() const { return {data_.get(), size_}; }
     void Clear() { size_ = 0; }
-    std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.get()), size_}; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

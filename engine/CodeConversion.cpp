@@ -116,7 +116,8 @@ struct CodeStreamConverter::State {
     {
         out.Append(Mark());
         encodeLog.SetBase(in.base);
-        out.Wrote(encoder->EncodeTo(in.text, in.last, out.Room(encoder->MaxBytes(in.text.size()))));
+        char* const room = out.Room(encoder->MaxBytes(in.text.size()));
+        out.Keep(room + encoder->EncodeTo(in.text, in.last, reinterpret_cast<std::uint8_t*>(room)));
         Encoded(in);
     }
 

@@ -1,6 +1,7 @@
 #include "engine/TabStream.h"
 
 #include "engine/AnsiReduction.h"
+#include "engine/ByteBuffer.h"
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
 #include "engine/DictionaryRules.h"
@@ -13,35 +14,6 @@
 #include <memory>
 
 namespace karvo {
-
-namespace {
-
-// A growing byte buffer that is never zero-filled: room is asked for, then what was written kept.
-class ByteBuffer {
-public:
-    char* Room(std::size_t n)
-    {
-        if (capacity_ - size_ < n) {
-            const std::size_t capacity = std::max(2 * capacity_, size_ + n);
-            auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-            if (size_ > 0)
-                std::memcpy(bigger.get(), data_.get(), size_);
-            data_ = std::move(bigger);
-            capacity_ = capacity;
-        }
-        return data_.get() + size_;
-    }
-    void Keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-    std::string_view View() const { return {data_.get(), size_}; }
-    void Clear() { size_ = 0; }
-
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-} // namespace
 
 struct TabStreamConverter::State {
     explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
