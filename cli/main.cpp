@@ -87,11 +87,15 @@ ConversionInput InputOf(const std::string& input)
     return {input};
 }
 
-// "-" is standard output.
+// "-" is standard output. Into a file, a pipe or a terminal, writing takes work of its own (the
+// copy into the page cache, the process reading); into a device such as /dev/null next to none.
 ConversionOutput OutputOf(const std::string& output)
 {
-    if (output == kStdio)
-        return {{}, [](std::string_view bytes) { cli::WriteAll(STDOUT_FILENO, bytes); }};
+    if (output == kStdio) {
+        struct stat st {};
+        const bool light = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO) == 0;
+        return {{}, [](std::string_view bytes) { cli::WriteAll(STDOUT_FILENO, bytes); }, light};
+    }
     return {output, {}};
 }
 

@@ -71,6 +71,7 @@ struct CodeStreamConverter::State {
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Encoder> encoder;
     std::size_t chunkSize = kCodeChunkSize;
+    bool lightOutput = false;
 
     // The decoding half.
     BomReader mark; // the source's own mark, skipped when the input opens with it
@@ -179,6 +180,11 @@ void CodeStreamConverter::SetChunkSize(std::size_t bytes)
     state_->chunkSize = std::max<std::size_t>(bytes, 1);
 }
 
+void CodeStreamConverter::SetLightOutput(bool light)
+{
+    state_->lightOutput = light;
+}
+
 void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out)
 {
     state_->Take(in, last, state_->piece);
@@ -188,13 +194,13 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 namespace {
 
 // Whether to convert in blocks side by side (see RunInBlocks): measured faster where the encoding
-// half is a mere copy (into UTF-16), which leaves one core idle while the other decodes; where
-// both halves work, the two halves on two cores keep up as well, with less memory touched.
-bool ConvertsInBlocks(CodePage source, CodePage target)
+// half is a mere copy (into UTF-16), which leaves one core idle while the other decodes, and the
+// output costs nothing to write. Where both halves work, the two halves on two cores keep up as
+// well, with less memory touched; and into a file or a pipe the halves measured faster too: the
+// copy into the page cache or the reading process takes the core that the blocks would want.
+bool ConvertsInBlocks(CodePage target, bool lightOutput)
 {
-    const bool cutsCleanly = source == CodePage::Utf16Le || source == CodePage::Utf16Be || source == CodePage::Utf8 ||
-                             source == CodePage::ShiftJis;
-    return cutsCleanly && (target == CodePage::Utf16Le || target == CodePage::Utf16Be) &&
+    return lightOutput && (target == CodePage::Utf16Le || target == CodePage::Utf16Be) &&
            std::thread::hardware_concurrency() >= 2;
 }
 
@@ -227,8 +233,30 @@ std::size_t LastCleanCut(std::string_view bytes, CodePage source)
                 return at + 1;
         }
         return 0;
-    default: return 0; // JIS: its shift state lasts across lines
+    case CodePage::Jis: {
+        // The shift state lasts across lines: a line feed is clean where the state is as a fresh
+        // decoder starts, which is so at the block's start, and after an escape back to ASCII,
+        // until the next escape or SO. An ESC always begins an escape (it ends a pair or an
+        // unknown escape before it), and nothing in ASCII mode is held.
+        constexpr char kEsc = '\x1B';
+        constexpr char kSo = '\x0E';
+        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
+            const std::size_t esc = bytes.rfind(kEsc, at);
+            const std::string_view since =
+                esc == std::string_view::npos ? bytes.substr(0, at) : bytes.substr(esc, at - esc);
+            const bool ascii =
+                esc == std::string_view::npos ||
+                (since.size() >= 3 && since[1] == '(' && (since[2] == 'B' || since[2] == 'J' || since[2] == 'H'));
+            if (ascii && since.find(kSo) == std::string_view::npos)
+                return at + 1;
+            if (esc == std::string_view::npos || esc == 0)
+                return 0;
+            at = bytes.rfind('\n', esc - 1);
+        }
+        return 0;
     }
+    }
+    return 0;
 }
 
 // A block of the input, cut at a clean place, and its output.
@@ -263,7 +291,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
     // Blocks start afresh: not after text already converted.
-    if (!state_->begun && ConvertsInBlocks(state_->source->CodePage(), state_->target->CodePage()))
+    if (!state_->begun && ConvertsInBlocks(state_->target->CodePage(), state_->lightOutput))
         RunInBlocks(input, head, sink, counted);
     else
         RunInPieces(*state_, input, head, sink, counted);

@@ -51,8 +51,8 @@ public:
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
     // pieces and in order. The reading runs on the calling thread, the conversion on one or two
-    // more (into UTF-16, blocks of whole lines side by side where the source can be cut; else the
-    // decoding here and the encoding there), and `sink` on those, one call at a time; a failure of
+    // more (into UTF-16 with a light output, blocks of whole lines side by side; else the decoding
+    // here and the encoding there), and `sink` on those, one call at a time; a failure of
     // `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`; `inputSize`
     // (-1 when unknown) only scales the progress ("converting", by bytes read), which is reported
     // on the calling thread. `head`: bytes already read from the descriptor, converted first.
@@ -65,6 +65,11 @@ public:
     // Fills `loss`, if any, with Losses(); throws ELossError when it asks to be strict and
     // something was lost. For callers to run before they commit the output.
     void SettleLosses(LossReport* loss) const;
+
+    // Says that what Run hands to `sink` goes where writing it costs next to nothing (a device, not
+    // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert
+    // on both cores side by side. Not so unless said.
+    void SetLightOutput(bool light);
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
     void SetChunkSize(std::size_t bytes);

@@ -139,6 +139,7 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
         take(Guess(head));
     }
     CodeStreamConverter converter(*from, to);
+    converter.SetLightOutput(!IsNamed(output) && output.light);
     if (!in)
         in.emplace(OpenInput(input, output));
 

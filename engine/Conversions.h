@@ -25,6 +25,9 @@ struct ConversionInput {
 struct ConversionOutput {
     std::string name;                           // the file, replaced safely (AtomicFile)
     std::function<void(std::string_view)> sink; // when set: receives the bytes in order instead
+    // The sink writes where writing costs next to nothing (a device, not a file or a pipe): the
+    // conversion may then take both cores for itself.
+    bool light = false;
 };
 
 // A named input that is not there to be read. Nothing is done then; every other failure is thrown.

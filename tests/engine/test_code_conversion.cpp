@@ -92,12 +92,14 @@ protected:
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     // What a run over the file `name` writes, reading `chunk` bytes at a time.
-    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk) const
+    // `light`: into UTF-16, in blocks side by side.
+    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, bool light) const
     {
         const int fd = ::open(Path(name).c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
         CodeStreamConverter converter(source, target);
         converter.SetChunkSize(chunk);
+        converter.SetLightOutput(light);
         std::string out;
         converter.Run(fd, Path(name), -1, [&out](std::string_view bytes) { out += bytes; });
         ::close(fd);
@@ -407,11 +409,13 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
     for (int i = 0; i < 2000; ++i)
         input += "line of text\r\n";
     WriteFile(dir / "in.txt", input);
-    for (const int failAt : {1, 2, 7}) {
+    for (const auto& [failAt, light] :
+         {std::pair {1, false}, {2, false}, {7, false}, {1, true}, {2, true}, {7, true}}) {
         const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf16Le);
         converter.SetChunkSize(100);
+        converter.SetLightOutput(light);
         int calls = 0;
         EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
                                    [&calls, failAt](std::string_view) {
@@ -603,8 +607,11 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
             const std::string input = RandomInput(source, random) + RandomInput(source, random);
             WriteFile(dir / "in.txt", input);
             for (const std::size_t chunk : {1, 2, 3, 5, 64}) {
-                ASSERT_EQ(RunOver("in.txt", source, target, chunk), LoadAndSave(input, source, target))
-                    << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
+                for (const bool light : {false, true}) {
+                    ASSERT_EQ(RunOver("in.txt", source, target, chunk, light), LoadAndSave(input, source, target))
+                        << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk
+                        << (light ? " light" : "");
+                }
             }
             // The reference path through files.
             TStringList list;
@@ -639,12 +646,18 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
                      12)},
         {CodePage::Utf8, CodePage::Utf16Le, "a\xE3\x81\n\xE3\x81\x82\n\xF0\x9F\r\n"},
         {CodePage::Jis, CodePage::Utf16Le, "\x1B$B0!\n0!\x1B(Ba\r\nb"},
+        // Line feeds in katakana by SO or by escape, after a pair cut short by ESC, after an
+        // unknown escape, and in an escape cut by the line feed.
+        {CodePage::Jis, CodePage::Utf16Le,
+         "a\n\x0E"
+         "1\n2\x0F\n\x1B(B3\n\x1B(I4\n5\x1B(J\n6"},
+        {CodePage::Jis, CodePage::Utf16Be, "\x1B$B0\x1B(B\n0\n\x1B$B0!\x1B$(Q\n0!\x1B(\nB0!\n\x1B(Ha\n"},
     };
     for (const auto& [source, target, input] : cases) {
         WriteFile(dir / "in.txt", input);
         const std::string expected = LoadAndSave(input, source, target);
         for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
-            ASSERT_EQ(RunOver("in.txt", source, target, chunk), expected)
+            ASSERT_EQ(RunOver("in.txt", source, target, chunk, true), expected)
                 << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
         }
     }

@@ -248,15 +248,24 @@ protected:
     fs::path dir_, input_, output_;
 };
 
-// The threaded run over a file, in reads of a few bytes, reports what one whole piece reports.
+// The threaded run over a file, in reads of a few bytes, in halves and in blocks, reports what one
+// whole piece reports.
 TEST_F(LossFiles, ReadsOfAnySizeOnTwoThreads)
 {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         WriteFile(input_, c.input);
-        for (const std::size_t chunk : {1, 2, 3, 7}) {
+        for (const auto& [chunk, light] : {std::pair<std::size_t, bool> {1, false},
+                                           {2, false},
+                                           {3, false},
+                                           {7, false},
+                                           {1, true},
+                                           {2, true},
+                                           {3, true},
+                                           {7, true}}) {
             CodeStreamConverter converter(c.source, c.target);
             converter.SetChunkSize(chunk);
+            converter.SetLightOutput(light); // into UTF-16, in blocks side by side
             const int fd = ::open(input_.c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             converter.Run(fd, input_.string(), -1, [](std::string_view) {});
