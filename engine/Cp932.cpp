@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/generated/cp932_tables.inc"
 
@@ -32,18 +33,20 @@ constexpr char16_t DecodeCode(std::uint16_t code)
     return row == 0 ? cp932::kUnmapped : t::kDoubleByte[(row - 1) * 256 + (code & 0xFF)];
 }
 
-// The pair table with 0 where a pair makes no character (a trail byte of 00 already has 0), so that
-// the decoder's fast path takes one test for all malformed pairs. 81 45, the one pair that truly is
-// U+30FB, keeps its character.
+// The pair table by the two bytes as one number, from 81 00 (the first lead byte) to FC FF (the
+// last), with 0 where a pair makes no character (a trail byte of 00 already has 0) and for the
+// single bytes between the two ranges of lead bytes, so that one test sends every malformed pair
+// off the decoder's fast path. 81 45, the one pair that truly is U+30FB, keeps its character.
+constexpr unsigned kFirstPair = 0x8100;
+constexpr unsigned kPairSpan = 0xFD00 - kFirstPair;
 constexpr auto kPairs = [] {
-    std::array<char16_t, t::kDoubleByte.size()> pairs {};
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        pairs[i] = t::kDoubleByte[i];
-    for (unsigned lead = 0; lead < 256; ++lead) {
+    std::array<char16_t, kPairSpan> pairs {};
+    for (unsigned lead = kFirstPair >> 8; lead <= 0xFC; ++lead) {
         const unsigned row = t::kLeadRow[lead];
         for (unsigned trail = 0; row != 0 && trail < 256; ++trail) {
-            if (pairs[(row - 1) * 256 + trail] == cp932::kUnmapped && !(lead == 0x81 && trail == 0x45))
-                pairs[(row - 1) * 256 + trail] = 0;
+            const char16_t c = t::kDoubleByte[(row - 1) * 256 + trail];
+            const bool malformed = c == cp932::kUnmapped && !(lead == 0x81 && trail == 0x45);
+            pairs[(lead << 8 | trail) - kFirstPair] = malformed ? 0 : c;
         }
     }
     return pairs;
@@ -54,30 +57,24 @@ constexpr auto kPairs = [] {
 // single bytes looks for it.
 constexpr std::uint16_t kLossy = 0;
 
-// The encode pages with every entry that is not a round trip marked kLossy. Pages shared by
-// several high bytes are marked where any of them loses; the slow path judges each unit again.
-// Made when the program starts: working it out at compile time takes more steps than every
-// compiler allows.
-const auto kFastPages = [] {
-    auto pages = t::kEncodePages;
-    for (unsigned hi = 0; hi < 256; ++hi) {
-        const unsigned page = t::kEncodePageIndex[hi];
-        for (unsigned lo = 0; lo < 256; ++lo) {
-            if (DecodeCode(t::kEncodePages[page][lo]) != static_cast<char16_t>(hi << 8 | lo))
-                pages[page][lo] = kLossy;
-        }
-    }
-    return pages;
-}();
-
-inline std::uint16_t FastCodeOf(char16_t unit)
+// The encoder's table: the code of each unit that comes back as itself, kLossy for the others,
+// so that the rare path alone looks further. Made at the first encoding, not at every start.
+const std::uint16_t* FastCodes()
 {
-    return kFastPages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
+    static const std::vector<std::uint16_t> codes = [] {
+        std::vector<std::uint16_t> table(0x10000);
+        for (std::size_t unit = 0; unit < table.size(); ++unit) {
+            const std::uint16_t code = CodeOf(static_cast<char16_t>(unit));
+            table[unit] = DecodeCode(code) == unit ? code : kLossy;
+        }
+        return table;
+    }();
+    return codes.data();
 }
 
-inline char16_t PairOrZero(unsigned row, std::uint8_t trail)
+inline char16_t PairOrZero(std::uint8_t lead, std::uint8_t trail)
 {
-    return kPairs[(row - 1) * 256 + trail];
+    return kPairs[(static_cast<unsigned>(lead) << 8 | trail) - kFirstPair];
 }
 
 } // namespace
@@ -126,7 +123,7 @@ std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* co
     };
 
     if (pendingLead_ != 0 && s < end) {
-        const char16_t c = PairOrZero(t::kLeadRow[pendingLead_], *s);
+        const char16_t c = PairOrZero(pendingLead_, *s);
         if (c == 0)
             malformed(d);
         *d++ = c != 0 ? c : cp932::kUnmapped;
@@ -134,33 +131,35 @@ std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* co
         pendingLead_ = 0;
     }
     while (s < end) {
-        const std::uint8_t b = *s;
-        if (b < 0x80) {
+        if (*s < 0x80) {
             const std::size_t n = ascii::WidenRun(s, static_cast<std::size_t>(end - s), d);
             s += n;
             d += n;
             continue;
         }
-        const unsigned row = t::kLeadRow[b];
-        if (row == 0) {
-            *d++ = t::kSingleByte[b];
+        // A run of pairs: one lookup each, which also tells a single byte or a malformed pair.
+        while (end - s >= 2) {
+            const unsigned index = (static_cast<unsigned>(s[0]) << 8 | s[1]) - kFirstPair;
+            if (index >= kPairSpan || kPairs[index] == 0)
+                break;
+            *d++ = kPairs[index];
+            s += 2;
+        }
+        if (s == end || *s < 0x80)
+            continue;
+        if (t::kLeadRow[*s] == 0) {
+            *d++ = t::kSingleByte[*s];
             ++s;
             continue;
         }
         if (end - s < 2) {
-            pendingLead_ = b;
+            pendingLead_ = *s;
             ++s;
             break;
         }
-        const char16_t c = PairOrZero(row, s[1]);
-        if (c != 0) {
-            *d++ = c;
-            s += 2;
-        } else {
-            malformed(d);
-            *d++ = cp932::kUnmapped;
-            s += 2; // the trail byte goes with it, 00 included
-        }
+        malformed(d);
+        *d++ = cp932::kUnmapped;
+        s += 2; // the trail byte goes with it, 00 included
     }
     if (last && pendingLead_ != 0) {
         malformed(d);
@@ -197,25 +196,28 @@ std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::
     std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
+    const std::uint16_t* const codes = FastCodes();
     while (s < end) {
-        const char16_t u = *s;
-        if (u < 0x80) {
+        if (*s < 0x80) {
             const std::size_t n = ascii::NarrowRun(s, static_cast<std::size_t>(end - s), d);
             s += n;
             d += n;
             continue;
         }
-        const std::uint16_t code = FastCodeOf(u);
-        ++s;
-        if (code >= 0x100) {
+        for (std::uint16_t code; s < end && (code = codes[*s]) > 0xFF; ++s) {
             d[0] = static_cast<std::uint8_t>(code >> 8);
             d[1] = static_cast<std::uint8_t>(code);
             d += 2;
-        } else if (code != kLossy) {
-            *d++ = static_cast<std::uint8_t>(code);
-        } else {
-            d = PutLossy(u, s - 1 - src.data(), d);
         }
+        if (s == end || *s < 0x80)
+            continue;
+        // A single byte (half-width katakana), or a unit that is not written as itself.
+        const std::uint16_t code = codes[*s];
+        if (code != kLossy)
+            *d++ = static_cast<std::uint8_t>(code);
+        else
+            d = PutLossy(*s, s - src.data(), d);
+        ++s;
     }
     return static_cast<std::size_t>(d - begin);
 }
