@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/generated/cp932_tables.inc"
 
@@ -96,28 +97,19 @@ const auto kJisDecode = [] {
 // written as, so that it leaves the fast loops where they end anyway.
 constexpr std::uint16_t kLossy = 0;
 
-// Made when the program starts: working it out at compile time takes more steps than every
-// compiler allows.
-const auto kJisEncodePages = [] {
-    std::array<std::array<std::uint16_t, 256>, t::kEncodePageCount> pages {};
-    for (std::size_t p = 0; p < pages.size(); ++p)
-        for (std::size_t i = 0; i < 256; ++i)
-            pages[p][i] = JisValueOf(t::kEncodePages[p][i]);
-    // Pages shared by several high bytes are marked where any of them loses; the slow path judges
-    // each unit again.
-    for (unsigned hi = 0; hi < 256; ++hi) {
-        const unsigned page = t::kEncodePageIndex[hi];
-        for (unsigned lo = 0; lo < 256; ++lo) {
-            if (ReadBack(JisValueOf(t::kEncodePages[page][lo])) != static_cast<char16_t>(hi << 8 | lo))
-                pages[page][lo] = kLossy;
-        }
-    }
-    return pages;
-}();
-
-inline std::uint16_t FastValueOf(char16_t unit)
+// The encoder's table: the value of each unit that comes back as itself, kLossy for the others.
+// Made at the first encoding, not at every start.
+const std::uint16_t* FastValues()
 {
-    return kJisEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
+    static const std::vector<std::uint16_t> values = [] {
+        std::vector<std::uint16_t> table(0x10000);
+        for (std::size_t unit = 0; unit < table.size(); ++unit) {
+            const std::uint16_t value = JisValueOf(cp932::EncodeUnit(static_cast<char16_t>(unit)));
+            table[unit] = ReadBack(value) == unit ? value : kLossy;
+        }
+        return table;
+    }();
+    return values.data();
 }
 
 // Outside double-byte mode. In katakana mode 21-5F are the half-width katakana and 60-7E, past
@@ -375,6 +367,7 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
     std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
+    const std::uint16_t* const values = FastValues();
 
     while (s < end) {
         std::uint16_t value = 0;
@@ -386,7 +379,7 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
                     d += n;
                     continue;
                 }
-                value = FastValueOf(*s);
+                value = values[*s];
                 if (static_cast<std::uint16_t>(value - 1) >= 0xFF) // a JIS code, or kLossy
                     break;
                 *d++ = static_cast<std::uint8_t>(value);
@@ -403,7 +396,7 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
             doubleByteMode_ = true;
         }
         while (s < end) {
-            value = FastValueOf(*s);
+            value = values[*s];
             if (value <= 0xFF)
                 break;
             d[0] = static_cast<std::uint8_t>(value >> 8);
