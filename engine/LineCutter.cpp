@@ -3,12 +3,6 @@
 #include "engine/TextKernels.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace karvo {
 
@@ -37,58 +31,6 @@ namespace {
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
-
-// The number of bits set in each byte value.
-constexpr auto kBitsSet = [] {
-    std::array<std::uint8_t, 256> bits {};
-    for (unsigned v = 0; v < 256; ++v)
-        bits[v] = static_cast<std::uint8_t>(std::popcount(v));
-    return bits;
-}();
-
-constexpr std::size_t kBlock = 8;
-struct Breaks {
-    unsigned cr; // bit k: unit k of the block is CR
-    unsigned lf;
-};
-Breaks BreaksIn(const char16_t* block)
-{
-#if defined(__SSE2__)
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    const __m128i cr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCR));
-    const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16(kLF));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(cr, lf)));
-    return {mask & 0xFFu, mask >> 8};
-#else
-    Breaks b {0, 0};
-    for (std::size_t k = 0; k < kBlock; ++k) {
-        b.cr |= static_cast<unsigned>(block[k] == kCR) << k;
-        b.lf |= static_cast<unsigned>(block[k] == kLF) << k;
-    }
-    return b;
-#endif
-}
-
-// A position at or before the first lone break at or after `i` (the end when every break there
-// is a CR LF pair). Text whose lines all end with CR LF is passed over a block at a time: a block
-// is all pairs when its LFs are exactly its CRs moved on by one. Adds the LFs of the blocks passed
-// over to `lineFeeds`.
-std::size_t SkipPairedBreaks(std::u16string_view text, std::size_t i, std::uint64_t& lineFeeds)
-{
-    const char16_t* const s = text.data();
-    const std::size_t n = text.size();
-    unsigned carry = 0; // the last block ended with a CR, so the next must start with its LF
-    std::uint64_t pairs = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        const Breaks b = BreaksIn(s + i);
-        if (b.lf != ((b.cr << 1 | carry) & 0xFFu))
-            break;
-        carry = b.cr >> (kBlock - 1);
-        pairs += kBitsSet[b.lf];
-    }
-    lineFeeds += pairs;
-    return i - carry;
-}
 
 std::size_t FindBreak(std::u16string_view text, std::size_t i)
 {
@@ -133,12 +75,10 @@ LineEndMender::Mended LineEndMender::Mend(Decoded decoded, bool last, Buffer& bu
         lineOpen_ = false;
 
     const std::u16string_view text(decoded.units, decoded.size);
-    // Step over CR LF pairs until a lone break, if any.
-    for (i = FindBreak(text, SkipPairedBreaks(text, i, lineFeeds_)); i < text.size(); i = FindBreak(text, i + 2)) {
-        if (text[i] != kCR || i + 1 >= text.size() || text[i + 1] != kLF)
-            break;
-        ++lineFeeds_;
-    }
+    // Over CR LF pairs to the first lone break, if any; a CR at the end counts as lone.
+    const std::size_t lone = kernels::FindLoneBreak(text.data(), text.size(), i);
+    lineFeeds_ += kernels::CountLineFeeds(text.data() + i, lone - i);
+    i = lone;
     if (i == text.size()) {
         out.text = text;
     } else if (i + 1 == text.size() && text[i] == kCR && !last) {

@@ -171,6 +171,21 @@ std::size_t FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t f
     return n;
 }
 
+std::size_t CountLineFeedsImpl(const char16_t* text, std::size_t n)
+{
+    const U16 d;
+    const std::size_t N = hn::Lanes(d);
+    const std::uint16_t* s = Units(text);
+    const auto lf = hn::Set(d, step::kLF16);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + N <= n; i += N)
+        count += hn::CountTrue(d, hn::Eq(hn::LoadU(d, s + i), lf));
+    for (; i < n; ++i)
+        count += s[i] == step::kLF16;
+    return count;
+}
+
 std::size_t AsciiPrefixImpl(const std::uint8_t* s, std::size_t n)
 {
     const U8 d;
@@ -442,6 +457,11 @@ std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
     return n;
 }
 
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
+{
+    return static_cast<std::size_t>(std::count(s, s + n, step::kLF));
+}
+
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
 {
     std::size_t i = 0;
@@ -508,6 +528,7 @@ namespace {
 struct Path {
     std::size_t (*findBreak)(const char16_t*, std::size_t, std::size_t);
     std::size_t (*findLoneBreak)(const char16_t*, std::size_t, std::size_t);
+    std::size_t (*countLineFeeds)(const char16_t*, std::size_t);
     std::size_t (*asciiPrefix)(const std::uint8_t*, std::size_t);
     std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
     std::size_t (*narrowAscii)(const char16_t*, std::size_t, std::uint8_t*);
@@ -516,15 +537,16 @@ struct Path {
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,   &scalar::FindLoneBreak, &scalar::AsciiPrefix,
-                              &scalar::WidenAscii,  &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,
-                              &scalar::Utf8ToUtf16, &scalar::SwapBytePairs};
+constexpr Path kScalarPath = {&scalar::FindBreak,   &scalar::FindLoneBreak, &scalar::CountLineFeeds,
+                              &scalar::AsciiPrefix, &scalar::WidenAscii,    &scalar::NarrowAscii,
+                              &scalar::Utf16ToUtf8, &scalar::Utf8ToUtf16,   &scalar::SwapBytePairs};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
-        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::NarrowAsciiImpl,   \
-            &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl                                         \
+        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::CountLineFeedsImpl, &ns::AsciiPrefixImpl,                     \
+            &ns::WidenAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl,                     \
+            &ns::SwapBytePairsImpl                                                                                     \
     }
 
 struct Target {
@@ -668,6 +690,11 @@ std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
     return VectorPath().findLoneBreak(s, n, from);
 }
 
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
+{
+    return VectorPath().countLineFeeds(s, n);
+}
+
 // In Japanese text most runs are empty: those are answered before the call through the table.
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
 {
@@ -752,6 +779,11 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
 std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
     return Taken().findLoneBreak(s, n, from);
+}
+
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
+{
+    return Taken().countLineFeeds(s, n);
 }
 
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)

@@ -32,6 +32,8 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
 // s[from, n), or n. A CR that is the last unit is lone (its LF may come in the next piece; the
 // caller decides), and so is an LF at `from`.
 std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+// How many LFs s[0, n) holds.
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 // How many bytes at the start of s[0, n) are below 0x80.
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 // Widens the bytes below 0x80 at the start of s[0, n) into d; returns how many there were.
@@ -53,6 +55,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 namespace scalar {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
@@ -64,6 +67,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 namespace vector {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);

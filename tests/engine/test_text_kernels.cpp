@@ -63,6 +63,8 @@ void CheckBreaks(const Units& text, std::size_t offset, std::size_t from)
     ASSERT_EQ(vector::FindBreak(s, n, from), scalar::FindBreak(s, n, from)) << "offset " << offset << " from " << from;
     ASSERT_EQ(vector::FindLoneBreak(s, n, from), scalar::FindLoneBreak(s, n, from))
         << "offset " << offset << " from " << from;
+    ASSERT_EQ(vector::CountLineFeeds(s + from, n - from), scalar::CountLineFeeds(s + from, n - from))
+        << "offset " << offset << " from " << from;
 }
 
 void CheckBytes(const Bytes& bytes, std::size_t offset)
