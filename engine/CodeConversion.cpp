@@ -122,6 +122,16 @@ struct CodeStreamConverter::State {
         Encoded(in);
     }
 
+    // Put's bookkeeping without its copy, for an encoder that writes the units as they are: the
+    // piece's own units are its output, after the mark this returns.
+    std::string_view PutInPlace(const TextPiece& in)
+    {
+        const std::string_view mark = Mark();
+        encodeLog.SetBase(in.base);
+        Encoded(in);
+        return mark;
+    }
+
     // The target's mark, the first time.
     std::string_view Mark()
     {
@@ -259,6 +269,19 @@ std::size_t LastCleanCut(std::string_view bytes, CodePage source)
     return 0;
 }
 
+// Hands `bytes` to `sink`, which is never called with nothing.
+void Write(const std::function<void(std::string_view)>& sink, std::string_view bytes)
+{
+    if (!bytes.empty())
+        sink(bytes);
+}
+
+// The bytes of `text` as this machine holds them.
+std::string_view BytesOf(std::u16string_view text)
+{
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+}
+
 // A block of the input, cut at a clean place, and its output.
 struct Block {
     std::unique_ptr<char[]> bytes; // `capacity` bytes, of which `size` are the block's
@@ -306,10 +329,14 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
     // Reading and decoding here; encoding and writing on a second thread.
     ByteBuffer out;
     Handoff<TextPiece> encoding([&state, &out, &sink](TextPiece& piece) {
+        if (state.encoder->WritesUnitsAsTheyAre()) {
+            Write(sink, state.PutInPlace(piece));
+            Write(sink, BytesOf(piece.text));
+            return;
+        }
         out.Clear();
         state.Put(piece, out);
-        if (!out.View().empty())
-            sink(out.View());
+        Write(sink, out.View());
     });
     while (!head.empty()) {
         const std::string_view next = head.substr(0, chunk);
@@ -360,17 +387,27 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
                 part.Continue();
             block.out.Clear();
             std::string_view bytes(block.bytes.get(), block.size);
+            std::string_view mark; // before the last piece's own units, when they are its output
+            bool inPlace = false;
             do {
                 const std::string_view next = bytes.substr(0, chunk);
                 bytes.remove_prefix(next.size());
                 part.Take(next, block.last && bytes.empty(), piece);
-                part.Put(piece, block.out);
+                inPlace = bytes.empty() && block.out.View().empty() && part.encoder->WritesUnitsAsTheyAre();
+                if (inPlace)
+                    mark = part.PutInPlace(piece);
+                else
+                    part.Put(piece, block.out);
             } while (!bytes.empty());
             if (!order.Wait(block.index))
                 return;
             takeIn(part);
-            if (!block.out.View().empty())
-                sink(block.out.View());
+            if (inPlace) {
+                Write(sink, mark);
+                Write(sink, BytesOf(piece.text));
+            } else {
+                Write(sink, block.out.View());
+            }
             order.Next();
         } catch (...) {
             order.Fail();

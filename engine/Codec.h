@@ -59,6 +59,9 @@ public:
     // Writes the bytes encoded from `src` at `out`, which has room for MaxBytes(src.size()), and
     // returns how many it wrote.
     virtual std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) = 0;
+    // True when the bytes written are the units themselves as this machine holds them (UTF-16 in
+    // its own byte order): a caller may then write the units and leave the copy out.
+    virtual bool WritesUnitsAsTheyAre() const { return false; }
 
     void SetLossLog(LossLog* log) { loss_ = log; }
 

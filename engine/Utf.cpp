@@ -287,6 +287,11 @@ std::size_t Utf16Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::
     return 2 * src.size();
 }
 
+bool Utf16Encoder::WritesUnitsAsTheyAre() const
+{
+    return HostIs(bigEndian_);
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     std::size_t i = 0;

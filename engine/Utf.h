@@ -104,6 +104,7 @@ public:
     explicit Utf16Encoder(bool bigEndian) : bigEndian_(bigEndian) {}
     std::size_t MaxBytes(std::size_t units) const override;
     std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
+    bool WritesUnitsAsTheyAre() const override;
 
 private:
     bool bigEndian_;
