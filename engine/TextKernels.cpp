@@ -91,10 +91,9 @@ namespace karvo::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using U8 = hn::ScalableTag<std::uint8_t>;
-// At most 64 characters a step for the UTF converters: Japanese lines are short, and a longer
-// vector would mostly be cut at the line end. 64 (a whole AVX-512 vector) measured faster than
-// 32 even on lines of 40 characters.
-using UtfTag = hn::CappedTag<std::uint8_t, 64>;
+// At most 32 characters a step for the UTF converters: Japanese lines are short, and a longer
+// vector would mostly be cut at the line end.
+using UtfTag = hn::CappedTag<std::uint8_t, 32>;
 using I8 = hn::ScalableTag<std::int8_t>;
 using U16 = hn::ScalableTag<std::uint16_t>;
 using U8Half = hn::Rebind<std::uint8_t, U16>; // one byte per 16-bit lane
