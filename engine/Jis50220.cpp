@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/generated/cp932_tables.inc"
@@ -25,6 +26,7 @@ constexpr std::uint8_t kSi = 0x0F;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr char16_t kUnmapped = cp932::kUnmapped;
+constexpr std::string_view kLineEndBetweenKanji = "\x1B(B\r\n\x1B$B";
 constexpr std::size_t kRows = kLastRow - kFirstRow + 1;
 constexpr std::size_t kCells = kLastCell - kFirstCell + 1;
 
@@ -286,15 +288,26 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
         if (pendingLength_ == 0) {
             const Mode mode = Current();
             if (mode == Mode::DoubleByte) {
-                while (end - s >= 2) {
-                    const unsigned index = (static_cast<unsigned>(s[0]) << 8 | s[1]) - (kFirstRow << 8 | kFirstCell);
-                    if (index >= kDecodeSpan)
+                for (;;) {
+                    while (end - s >= 2) {
+                        const unsigned index =
+                            (static_cast<unsigned>(s[0]) << 8 | s[1]) - (kFirstRow << 8 | kFirstCell);
+                        if (index >= kDecodeSpan)
+                            break;
+                        const char16_t unit = kJisDecode[index];
+                        if (unit == 0)
+                            break;
+                        *d++ = unit;
+                        s += 2;
+                    }
+                    // The line end the encoders write between two lines of kanji: out of
+                    // double-byte mode, CR LF, and back, which leaves the mode as it was.
+                    if (static_cast<std::size_t>(end - s) < kLineEndBetweenKanji.size() ||
+                        std::memcmp(s, kLineEndBetweenKanji.data(), kLineEndBetweenKanji.size()) != 0)
                         break;
-                    const char16_t unit = kJisDecode[index];
-                    if (unit == 0)
-                        break;
-                    *d++ = unit;
-                    s += 2;
+                    *d++ = kCr;
+                    *d++ = kLf;
+                    s += kLineEndBetweenKanji.size();
                 }
             } else if (mode == Mode::Ascii) {
                 // All of JIS is 7-bit: the run ends at the first shift or escape. A short one (a

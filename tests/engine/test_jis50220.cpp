@@ -260,8 +260,10 @@ TEST(Jis50220Decode, UnknownEscapeInDoubleByteModeIsReadInThatMode)
 // Random JIS built from escapes, codes, line breaks and stray bytes.
 std::string RandomJis(std::mt19937& rng, std::size_t length)
 {
-    static const char* const pieces[] = {"\x1B$B", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$@", "\x1B$(D", "\x1B&@",
-                                         "\x1B(",  "\x1B$",  "\x1B",   "\x0E",   "\x0F",   "\r\n",    "\n"};
+    // With the line end that the encoders write between lines of kanji.
+    static const char* const pieces[] = {"\x1B$B",  "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$@",
+                                         "\x1B$(D", "\x1B&@", "\x1B(",  "\x1B$",  "\x1B",
+                                         "\x0E",    "\x0F",   "\r\n",   "\n",     "\x1B(B\r\n\x1B$B"};
     std::string bytes;
     while (bytes.size() < length) {
         switch (rng() % 6) {
