@@ -1,6 +1,7 @@
 #include "engine/Jis50220.h"
 
 #include "engine/Cp932.h"
+#include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
 #include <algorithm>
@@ -126,25 +127,6 @@ constexpr char16_t ReadSingle(std::uint8_t byte, bool katakana)
 constexpr bool IsAsciiText(std::uint8_t byte)
 {
     return byte < 0x80 && byte != kEsc && byte != kSo && byte != kSi;
-}
-
-// How many bytes at s, of n, come before the first ESC, SO, SI or byte from 80 on; eight at a time:
-// a word holds SO or SI when, ORed with 01 in each byte, it holds 0F.
-std::size_t AsciiText(const std::uint8_t* s, std::size_t n)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    const auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if ((word & kHighs) != 0 || hasZeroByte((word | kOnes) ^ (kOnes * kSi)) || hasZeroByte(word ^ (kOnes * kEsc)))
-            break;
-    }
-    while (i < n && IsAsciiText(s[i]))
-        ++i;
-    return i;
 }
 
 // Bytes that are never the second half of a double-byte code.
@@ -311,17 +293,13 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
                 }
             } else if (mode == Mode::Ascii) {
                 // All of JIS is 7-bit: the run ends at the first shift or escape. A short one (a
-                // line end between kanji) is done byte by byte; a long one found a word at a time
-                // and widened in bulk.
+                // line end between kanji) is done byte by byte; a long one a vector at a time.
                 const std::size_t left = static_cast<std::size_t>(end - s);
                 std::size_t n = 0;
                 for (; n < left && n < ascii::kShortRun && IsAsciiText(s[n]); ++n)
                     d[n] = s[n];
-                if (n == ascii::kShortRun) {
-                    const std::size_t more = AsciiText(s + n, left - n);
-                    ascii::WidenRun(s + n, more, d + n);
-                    n += more;
-                }
+                if (n == ascii::kShortRun)
+                    n += kernels::WidenJisAscii(s + n, left - n, d + n);
                 s += n;
                 d += n;
             }

@@ -27,6 +27,15 @@ constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 constexpr std::uint16_t kCR16 = kCR;
 constexpr std::uint16_t kLF16 = kLF;
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kSo = 0x0E;
+constexpr std::uint8_t kSi = 0x0F;
+
+// A byte of ASCII text in JIS: below 0x80 and no escape or shift.
+inline bool IsJisAscii(std::uint8_t b)
+{
+    return b < 0x80 && b != kEsc && b != kSo && b != kSi;
+}
 
 // One code unit as UTF-8; 0 for a surrogate, which is left to the codec.
 inline std::size_t Utf16ToUtf8(char16_t u, std::uint8_t* d)
@@ -233,6 +242,32 @@ std::size_t WidenAsciiImpl(const std::uint8_t* s, std::size_t n, char16_t* out)
         hn::StoreU(hn::PromoteTo(d, bytes), d, o + i);
     }
     for (; i < n && s[i] < 0x80; ++i)
+        o[i] = s[i];
+    return i;
+}
+
+std::size_t WidenJisAsciiImpl(const std::uint8_t* s, std::size_t n, char16_t* out)
+{
+    const U16 d;
+    const U8Half d8;
+    const hn::Rebind<std::int8_t, U16> di8;
+    const std::size_t N = hn::Lanes(d);
+    const auto esc = hn::Set(d8, step::kEsc), si = hn::Set(d8, step::kSi), one = hn::Set(d8, 1);
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    std::size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto bytes = hn::LoadU(d8, s + i);
+        // From 0x80 on (negative as int8), ESC, and SO or SI (which ORed with 1 are SI).
+        const auto stop = hn::Or(hn::RebindMask(d8, hn::Lt(hn::BitCast(di8, bytes), hn::Zero(di8))),
+                                 hn::Or(hn::Eq(bytes, esc), hn::Eq(hn::Or(bytes, one), si)));
+        const intptr_t k = hn::FindFirstTrue(d8, stop);
+        if (k >= 0) {
+            n = i + static_cast<std::size_t>(k); // the rest of the run, by the loop below
+            break;
+        }
+        hn::StoreU(hn::PromoteTo(d, bytes), d, o + i);
+    }
+    for (; i < n && step::IsJisAscii(s[i]); ++i)
         o[i] = s[i];
     return i;
 }
@@ -478,6 +513,14 @@ std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
     return i;
 }
 
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    std::size_t i = 0;
+    for (; i < n && step::IsJisAscii(s[i]); ++i)
+        d[i] = s[i];
+    return i;
+}
+
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     std::size_t i = 0;
@@ -531,22 +574,24 @@ struct Path {
     std::size_t (*countLineFeeds)(const char16_t*, std::size_t);
     std::size_t (*asciiPrefix)(const std::uint8_t*, std::size_t);
     std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
+    std::size_t (*widenJisAscii)(const std::uint8_t*, std::size_t, char16_t*);
     std::size_t (*narrowAscii)(const char16_t*, std::size_t, std::uint8_t*);
     Progress (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
     Progress (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,   &scalar::FindLoneBreak, &scalar::CountLineFeeds,
-                              &scalar::AsciiPrefix, &scalar::WidenAscii,    &scalar::NarrowAscii,
-                              &scalar::Utf16ToUtf8, &scalar::Utf8ToUtf16,   &scalar::SwapBytePairs};
+constexpr Path kScalarPath = {&scalar::FindBreak,    &scalar::FindLoneBreak, &scalar::CountLineFeeds,
+                              &scalar::AsciiPrefix,  &scalar::WidenAscii,    &scalar::WidenJisAscii,
+                              &scalar::NarrowAscii,  &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,
+                              &scalar::SwapBytePairs};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::CountLineFeedsImpl, &ns::AsciiPrefixImpl,                     \
-            &ns::WidenAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl,                     \
-            &ns::SwapBytePairsImpl                                                                                     \
+            &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl,                   \
+            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl                                                               \
     }
 
 struct Target {
@@ -710,6 +755,11 @@ std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
     return VectorPath().widenAscii(s, n, d);
 }
 
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return VectorPath().widenJisAscii(s, n, d);
+}
+
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     if (n == 0 || s[0] >= 0x80)
@@ -794,6 +844,11 @@ std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
     return Taken().widenAscii(s, n, d);
+}
+
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
+{
+    return Taken().widenJisAscii(s, n, d);
 }
 
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)

@@ -38,6 +38,8 @@ std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 // Widens the bytes below 0x80 at the start of s[0, n) into d; returns how many there were.
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+// The same for ASCII text in JIS, which ends at ESC, SO and SI too.
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Narrows the code units below U+0080 at the start of s[0, n) into d; returns how many there were.
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 // UTF-8 of the code units at the start of s[0, n) up to the first surrogate (which the codec
@@ -58,6 +60,7 @@ std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
@@ -70,6 +73,7 @@ std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
+std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);

@@ -20,6 +20,10 @@ void CheckBytes(const std::uint8_t* s, std::size_t n)
     fuzz::Require(vector::WidenAscii(s, n, wideVector.data()) == scalar::WidenAscii(s, n, wideScalar.data()));
     fuzz::Require(wideVector == wideScalar);
 
+    std::vector<char16_t> jisScalar(n), jisVector(n);
+    fuzz::Require(vector::WidenJisAscii(s, n, jisVector.data()) == scalar::WidenJisAscii(s, n, jisScalar.data()));
+    fuzz::Require(jisVector == jisScalar);
+
     std::vector<char16_t> utf16Scalar(n), utf16Vector(n);
     fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == scalar::Utf8ToUtf16(s, n, utf16Scalar.data()));
     fuzz::Require(utf16Vector == utf16Scalar);

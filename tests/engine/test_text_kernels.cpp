@@ -79,6 +79,9 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     Units wideScalar(n, kUntouched), wideVector(n, kUntouched);
     ASSERT_EQ(vector::WidenAscii(s, n, wideVector.data()), scalar::WidenAscii(s, n, wideScalar.data()));
     ASSERT_EQ(wideVector, wideScalar) << "offset " << offset;
+    Units jisScalar(n, kUntouched), jisVector(n, kUntouched);
+    ASSERT_EQ(vector::WidenJisAscii(s, n, jisVector.data()), scalar::WidenJisAscii(s, n, jisScalar.data()));
+    ASSERT_EQ(jisVector, jisScalar) << "offset " << offset;
 
     Units utf16Scalar(n, kUntouched), utf16Vector(n, kUntouched);
     ASSERT_EQ(vector::Utf8ToUtf16(s, n, utf16Vector.data()), scalar::Utf8ToUtf16(s, n, utf16Scalar.data()))
@@ -214,8 +217,9 @@ TEST(TextKernels, BreakSearchesAgreeWithABreakAtEveryPosition)
 
 TEST(TextKernels, ByteAndUnitKernelsAgreeWithA7For80AtEveryPosition)
 {
-    // The last below and the first above each limit; a lead byte; a unit whose low byte is ASCII.
-    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3};
+    // The last below and the first above each limit; a lead byte; a unit whose low byte is ASCII;
+    // the escape and shifts that end ASCII text in JIS, and their neighbours.
+    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3, 0x0D, 0x0E, 0x0F, 0x10, 0x1A, 0x1B, 0x1C};
     const char16_t units[] = {0x7F, 0x80, 0x100, 0x0800, 0xD800};
     const char16_t inKana[] = {0x7F, 0x80, 0xDFFF};
     ForEachTarget([&] {
