@@ -23,10 +23,6 @@ std::size_t CountLines(std::u16string_view text)
     return lines;
 }
 
-} // namespace karvo
-
-namespace karvo {
-
 namespace {
 
 constexpr char16_t kCR = u'\r';
