@@ -19,6 +19,10 @@
 
 #include <hwy/highway.h>
 
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
+
 #ifndef KARVO_TEXT_KERNELS_SCALAR_STEPS
 #define KARVO_TEXT_KERNELS_SCALAR_STEPS
 namespace karvo::kernels::step {
@@ -306,20 +310,25 @@ std::uint64_t Bits(D d, hn::Mask<D> mask)
     return bits;
 }
 
+// Whether bytes are squeezed out of a vector in a few instructions (AVX-512: natively with VBMI2,
+// else through 32-bit lanes); elsewhere Highway's table for it costs more than the copy of runs.
+constexpr bool kCompressesBytes = HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL;
+
 // UTF-16 is taken as its low and high bytes, de-interleaved, and UTF-8 written from them a
 // vector of characters at a time.
 Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 {
     static_assert(std::endian::native == std::endian::little);
-    const UtfTag d;
+    const std::conditional_t<HWY_TARGET == HWY_AVX3_DL, U8, UtfTag> d;
     const std::size_t N = hn::Lanes(d);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     const auto zero = hn::Zero(d);
     const auto x80 = hn::Set(d, 0x80), x3F = hn::Set(d, 0x3F);
     alignas(64) std::uint8_t one[HWY_MAX_BYTES], two[2 * HWY_MAX_BYTES], three[3 * HWY_MAX_BYTES];
+    alignas(64) std::uint8_t used[3 * HWY_MAX_BYTES];
     std::size_t i = 0, w = 0;
     while (i + N <= n) {
-        hn::Vec<UtfTag> lo, hi;
+        hn::Vec<decltype(d)> lo, hi;
         hn::LoadInterleaved2(d, bytes + 2 * i, lo, hi);
         const auto isAscii = hn::Eq(hn::Or(hi, hn::And(lo, x80)), zero);
         const auto isTwo = hn::AndNot(isAscii, hn::Lt(hi, hn::Set(d, 0x08)));
@@ -334,30 +343,49 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
         const auto middle3 =
             hn::Or(x80, hn::Or(hn::ShiftLeft<2>(hn::And(hi, hn::Set(d, 0x0F))), hn::ShiftRight<6>(lo)));
         const auto last = hn::Or(x80, hn::And(lo, x3F));
+        const auto lead2 = hn::Or(hn::Set(d, 0xC0), hn::Or(hn::ShiftLeft<2>(hi), hn::ShiftRight<6>(lo)));
         if (hn::AllTrue(d, isThree)) {
             hn::StoreInterleaved3(lead3, middle3, last, d, o + w);
             i += N, w += 3 * N;
             continue;
         }
-        // Lengths mixed (a line end in Japanese text): every lane in each of the three forms, then
-        // each run of equal lengths copied from its form, up to a surrogate if there is one.
-        hn::StoreU(lo, d, one);
-        hn::StoreInterleaved2(hn::Or(hn::Set(d, 0xC0), hn::Or(hn::ShiftLeft<2>(hi), hn::ShiftRight<6>(lo))), last, d,
-                              two);
-        hn::StoreInterleaved3(lead3, middle3, last, d, three);
-        const std::uint64_t lengths[3] = {Bits(d, isAscii), Bits(d, isTwo), Bits(d, isThree)};
-        const std::uint8_t* forms[3] = {one, two, three};
-        std::size_t j = 0;
-        while (j < N) {
-            std::size_t form = 0;
-            while (form < 3 && (lengths[form] >> j & 1) == 0)
-                ++form;
-            if (form == 3)
-                return {i + j, w}; // a surrogate
-            const std::size_t run = std::min<std::size_t>(N - j, std::countr_one(lengths[form] >> j));
-            std::memcpy(o + w, forms[form] + j * (form + 1), run * (form + 1));
-            w += run * (form + 1);
-            j += run;
+        if constexpr (kCompressesBytes) {
+            // Lengths mixed (a line end in Japanese text): each lane as three bytes, lead, middle and
+            // last, of which those its length does not use are squeezed out; lanes from the first
+            // surrogate on are left to the codec.
+            const auto isSurrogate = hn::Not(hn::Or(isAscii, hn::Or(isTwo, isThree)));
+            const std::size_t lanes = hn::AllFalse(d, isSurrogate) ? N : hn::FindKnownFirstTrue(d, isSurrogate);
+            hn::StoreInterleaved3(hn::IfThenElse(isThree, lead3, lead2), middle3, hn::IfThenElse(isAscii, lo, last), d,
+                                  three);
+            hn::StoreInterleaved3(hn::VecFromMask(d, hn::Not(isAscii)), hn::VecFromMask(d, isThree), hn::Set(d, 0xFF),
+                                  d, used);
+            for (std::size_t k = 0; k * N < 3 * lanes; ++k) {
+                const auto keep = hn::And(hn::Ne(hn::LoadU(d, used + k * N), zero), hn::FirstN(d, 3 * lanes - k * N));
+                hn::StoreU(hn::Compress(hn::LoadU(d, three + k * N), keep), d, o + w);
+                w += hn::CountTrue(d, keep);
+            }
+            if (lanes < N)
+                return {i + lanes, w};
+        } else {
+            // Lengths mixed (a line end in Japanese text): every lane in each of the three forms, then
+            // each run of equal lengths copied from its form, up to a surrogate if there is one.
+            hn::StoreU(lo, d, one);
+            hn::StoreInterleaved2(lead2, last, d, two);
+            hn::StoreInterleaved3(lead3, middle3, last, d, three);
+            const std::uint64_t lengths[3] = {Bits(d, isAscii), Bits(d, isTwo), Bits(d, isThree)};
+            const std::uint8_t* forms[3] = {one, two, three};
+            std::size_t j = 0;
+            while (j < N) {
+                std::size_t form = 0;
+                while (form < 3 && (lengths[form] >> j & 1) == 0)
+                    ++form;
+                if (form == 3)
+                    return {i + j, w}; // a surrogate
+                const std::size_t run = std::min<std::size_t>(N - j, std::countr_one(lengths[form] >> j));
+                std::memcpy(o + w, forms[form] + j * (form + 1), run * (form + 1));
+                w += run * (form + 1);
+                j += run;
+            }
         }
         i += N;
     }
@@ -370,11 +398,90 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
     return {i, w};
 }
 
+#if HWY_TARGET == HWY_AVX3_DL
+// UTF-8 a window of a vector's bytes at a time: the lead byte of each character, and the two bytes
+// after each, squeezed together, give a character a lane. A window holding anything but well-formed
+// one-, two- and three-byte sequences goes a character at a time, up to the first that is not.
+Progress Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* out)
+{
+    const U8 d;
+    const hn::RebindToSigned<U8> di;
+    const std::size_t N = hn::Lanes(d);
+    auto* o = reinterpret_cast<std::uint8_t*>(out); // two bytes a unit, low first
+    const auto x3F = hn::Set(d, 0x3F), xC0 = hn::Set(d, 0xC0), x80 = hn::Set(d, 0x80), xE0 = hn::Set(d, 0xE0);
+    std::size_t i = 0, w = 0;
+    while (i + N + 2 <= n) {
+        const auto first = hn::LoadU(d, s + i);
+        const auto ascii = hn::Gt(hn::BitCast(di, first), hn::Set(di, -1));
+        if (hn::AllTrue(di, ascii)) {
+            hn::StoreInterleaved2(first, hn::Zero(d), d, o + 2 * w);
+            i += N, w += N;
+            continue;
+        }
+        const auto continuation = hn::Eq(hn::And(first, xC0), x80);
+        const std::uint64_t one = Bits(di, ascii), rest = Bits(d, continuation);
+        const std::uint64_t two = Bits(d, hn::Eq(hn::And(first, xE0), xC0));
+        const std::uint64_t three = Bits(d, hn::Eq(hn::And(first, hn::Set(d, 0xF0)), xE0));
+        // Characters that run past the window wait for the next.
+        const std::uint64_t over = (two & std::uint64_t {1} << (N - 1)) | (three & std::uint64_t {3} << (N - 2));
+        const std::size_t k = over == 0 ? N : static_cast<std::size_t>(std::countr_zero(over));
+        const std::uint64_t window = k == 64 ? ~std::uint64_t {0} : (std::uint64_t {1} << k) - 1;
+        // Every byte a lead or a continuation, and the continuations just those the leads ask for:
+        // none missing, none astray, none past the window (where a character is cut short).
+        const std::uint64_t asked = ((two | three) & window) << 1 | (three & window) << 2;
+        const bool wellFormed =
+            ((one | two | three | rest) & window) == window && (rest & window) == asked && (asked & ~window) == 0;
+        if (wellFormed) {
+            const auto leads = hn::AndNot(continuation, hn::FirstN(d, k));
+            const auto b0 = hn::Compress(first, leads);
+            const auto b1 = hn::Compress(hn::LoadU(d, s + i + 1), leads);
+            const auto b2 = hn::Compress(hn::LoadU(d, s + i + 2), leads);
+            const std::size_t m = static_cast<std::size_t>(std::popcount((one | two | three) & window));
+            const auto isOne = hn::Gt(hn::BitCast(di, b0), hn::Set(di, -1));
+            const auto isThree = hn::Gt(b0, hn::Set(d, 0xDF));
+            // Overlong forms (C0, C1; E0 then below A0) and surrogates (ED then above 9F).
+            const auto bad = hn::Or(hn::AndNot(hn::Or(hn::RebindMask(d, isOne), isThree), hn::Lt(b0, hn::Set(d, 0xC2))),
+                                    hn::Or(hn::And(hn::Eq(b0, xE0), hn::Lt(b1, hn::Set(d, 0xA0))),
+                                           hn::And(hn::Eq(b0, hn::Set(d, 0xED)), hn::Gt(b1, hn::Set(d, 0x9F)))));
+            if (hn::AllFalse(d, hn::And(bad, hn::FirstN(d, m)))) {
+                const auto hi = hn::IfThenElse(
+                    isThree, hn::Or(hn::ShiftLeft<4>(b0), hn::And(hn::ShiftRight<2>(b1), hn::Set(d, 0x0F))),
+                    hn::IfThenZeroElse(hn::RebindMask(d, isOne), hn::And(hn::ShiftRight<2>(b0), hn::Set(d, 0x07))));
+                const auto lo = hn::IfThenElse(
+                    isThree, hn::Or(hn::ShiftLeft<6>(b1), hn::And(b2, x3F)),
+                    hn::IfThenElse(hn::RebindMask(d, isOne), b0, hn::Or(hn::ShiftLeft<6>(b0), hn::And(b1, x3F))));
+                hn::StoreInterleaved2(lo, hi, d, o + 2 * w);
+                i += k, w += m;
+                continue;
+            }
+        }
+        for (const std::size_t stop = i + k; i < stop; ++w) {
+            const std::size_t read = step::Utf8ToUtf16(s, n, i, out + w);
+            if (read == 0)
+                return {i, w};
+            i += read;
+        }
+    }
+    for (;;) {
+        if (i >= n)
+            break;
+        const std::size_t read = step::Utf8ToUtf16(s, n, i, out + w);
+        if (read == 0)
+            break;
+        i += read, ++w;
+    }
+    return {i, w};
+}
+#endif
+
 // UTF-8 is taken three, two or one bytes a lane, de-interleaved, checked and turned into the low
 // and high bytes of UTF-16, a vector at a time; a vector that is not all one length is written up
 // to its first lane of another length, through a buffer.
 Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
+#if HWY_TARGET == HWY_AVX3_DL
+    return Utf8ToUtf16ByCompress(s, n, out);
+#endif
     const UtfTag d;
     const hn::RebindToSigned<UtfTag> di;
     const std::size_t N = hn::Lanes(d);
@@ -626,6 +733,20 @@ bool RunsAvx3()
     return RunsAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 }
+
+// VAES asked of the processor itself: not every compiler's __builtin_cpu_supports knows it.
+bool RunsVaes()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_VAES) != 0;
+}
+
+bool RunsAvx3Dl()
+{
+    return RunsAvx3() && __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("vpclmulqdq") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && RunsVaes() &&
+           __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512bitalg");
+}
 #endif
 
 bool RunsAnywhere()
@@ -637,6 +758,9 @@ bool RunsAnywhere()
 // Choosing here rather than through Highway's library spares every start of the program the
 // library's own start-up, which measures timers for its benchmarks and took most of a short run.
 const Target kTargets[] = {
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3_DL) && HWY_STATIC_TARGET != HWY_AVX3_DL
+    {HWY_AVX3_DL, &RunsAvx3Dl, KARVO_VECTOR_PATH(N_AVX3_DL)},
+#endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3) && HWY_STATIC_TARGET != HWY_AVX3
     {HWY_AVX3, &RunsAvx3, KARVO_VECTOR_PATH(N_AVX3)},
 #endif

@@ -43,11 +43,12 @@ std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Narrows the code units below U+0080 at the start of s[0, n) into d; returns how many there were.
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 // UTF-8 of the code units at the start of s[0, n) up to the first surrogate (which the codec
-// pairs or replaces); d has room for 3 n bytes.
+// pairs or replaces); d has room for 3 n bytes, and what lies past those written may be overwritten.
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 // UTF-16 of the well-formed one-, two- and three-byte sequences at the start of s[0, n), up to
 // the first byte that begins anything else: a four-byte sequence, a malformed one, or one cut off
-// by the end (which the codec carries into the next piece); d has room for n units.
+// by the end (which the codec carries into the next piece); d has room for n units, and what lies
+// past those written may be overwritten.
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Copies `pairs` pairs of bytes from s to d, each pair's two bytes swapped: UTF-16 from one byte
 // order to the other (a char16_t buffer may be given as its bytes). s and d may be the same.

@@ -5,6 +5,7 @@
 #include "engine/TextKernels.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -24,9 +25,12 @@ void CheckBytes(const std::uint8_t* s, std::size_t n)
     fuzz::Require(vector::WidenJisAscii(s, n, jisVector.data()) == scalar::WidenJisAscii(s, n, jisScalar.data()));
     fuzz::Require(jisVector == jisScalar);
 
+    // The UTF converters may use the room past what they wrote.
     std::vector<char16_t> utf16Scalar(n), utf16Vector(n);
-    fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == scalar::Utf8ToUtf16(s, n, utf16Scalar.data()));
-    fuzz::Require(utf16Vector == utf16Scalar);
+    const Progress decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
+    fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == decoded);
+    fuzz::Require(std::equal(utf16Scalar.begin(), utf16Scalar.begin() + static_cast<std::ptrdiff_t>(decoded.written),
+                             utf16Vector.begin()));
 
     std::vector<std::uint8_t> swappedScalar(n / 2 * 2), swappedVector(n / 2 * 2);
     scalar::SwapBytePairs(s, n / 2, swappedScalar.data());
@@ -47,8 +51,10 @@ void CheckUnits(const std::vector<char16_t>& text, std::size_t from)
     fuzz::Require(narrowVector == narrowScalar);
 
     std::vector<std::uint8_t> utf8Scalar(3 * n), utf8Vector(3 * n);
-    fuzz::Require(vector::Utf16ToUtf8(s, n, utf8Vector.data()) == scalar::Utf16ToUtf8(s, n, utf8Scalar.data()));
-    fuzz::Require(utf8Vector == utf8Scalar);
+    const Progress encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
+    fuzz::Require(vector::Utf16ToUtf8(s, n, utf8Vector.data()) == encoded);
+    fuzz::Require(std::equal(utf8Scalar.begin(), utf8Scalar.begin() + static_cast<std::ptrdiff_t>(encoded.written),
+                             utf8Vector.begin()));
 }
 
 } // namespace

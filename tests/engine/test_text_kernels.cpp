@@ -83,9 +83,11 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     ASSERT_EQ(vector::WidenJisAscii(s, n, jisVector.data()), scalar::WidenJisAscii(s, n, jisScalar.data()));
     ASSERT_EQ(jisVector, jisScalar) << "offset " << offset;
 
+    // The UTF converters may use the room past what they wrote.
     Units utf16Scalar(n, kUntouched), utf16Vector(n, kUntouched);
-    ASSERT_EQ(vector::Utf8ToUtf16(s, n, utf16Vector.data()), scalar::Utf8ToUtf16(s, n, utf16Scalar.data()))
-        << "offset " << offset;
+    const Progress decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
+    ASSERT_EQ(vector::Utf8ToUtf16(s, n, utf16Vector.data()), decoded) << "offset " << offset;
+    utf16Vector.resize(decoded.written), utf16Scalar.resize(decoded.written);
     ASSERT_EQ(utf16Vector, utf16Scalar) << "offset " << offset;
 
     const std::size_t pairs = n / 2;
@@ -113,8 +115,9 @@ void CheckUnits(const Units& text, std::size_t offset)
     ASSERT_EQ(narrowVector, narrowScalar) << "offset " << offset;
 
     Bytes utf8Scalar(3 * n, kUntouched), utf8Vector(3 * n, kUntouched);
-    ASSERT_EQ(vector::Utf16ToUtf8(s, n, utf8Vector.data()), scalar::Utf16ToUtf8(s, n, utf8Scalar.data()))
-        << "offset " << offset;
+    const Progress encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
+    ASSERT_EQ(vector::Utf16ToUtf8(s, n, utf8Vector.data()), encoded) << "offset " << offset;
+    utf8Vector.resize(encoded.written), utf8Scalar.resize(encoded.written);
     ASSERT_EQ(utf8Vector, utf8Scalar) << "offset " << offset;
 }
 
