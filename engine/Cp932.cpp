@@ -33,20 +33,19 @@ constexpr char16_t DecodeCode(std::uint16_t code)
     return row == 0 ? cp932::kUnmapped : t::kDoubleByte[(row - 1) * 256 + (code & 0xFF)];
 }
 
-// The pair table by the two bytes as one number, from 81 00 (the first lead byte) to FC FF (the
-// last), with 0 where a pair makes no character (a trail byte of 00 already has 0) and for the
-// single bytes between the two ranges of lead bytes, so that one test sends every malformed pair
-// off the decoder's fast path. 81 45, the one pair that truly is U+30FB, keeps its character.
-constexpr unsigned kFirstPair = 0x8100;
-constexpr unsigned kPairSpan = 0xFD00 - kFirstPair;
+// The pair table indexed by the two bytes as one number, 00 00 to FF FF, with 0 where a pair makes
+// no character (a trail byte of 00 already has 0), for every byte that is no lead byte, and for
+// the single bytes between the two ranges of lead bytes, so that one test sends every malformed
+// pair off the decoder's fast path, and no test of the range is needed. 81 45, the one pair that
+// truly is U+30FB, keeps its character.
 constexpr auto kPairs = [] {
-    std::array<char16_t, kPairSpan> pairs {};
-    for (unsigned lead = kFirstPair >> 8; lead <= 0xFC; ++lead) {
+    std::array<char16_t, 0x10000> pairs {};
+    for (unsigned lead = 0x81; lead <= 0xFF; ++lead) {
         const unsigned row = t::kLeadRow[lead];
         for (unsigned trail = 0; row != 0 && trail < 256; ++trail) {
             const char16_t c = t::kDoubleByte[(row - 1) * 256 + trail];
             const bool malformed = c == cp932::kUnmapped && !(lead == 0x81 && trail == 0x45);
-            pairs[(lead << 8 | trail) - kFirstPair] = malformed ? 0 : c;
+            pairs[lead << 8 | trail] = malformed ? 0 : c;
         }
     }
     return pairs;
@@ -74,7 +73,7 @@ const std::uint16_t* FastCodes()
 
 inline char16_t PairOrZero(std::uint8_t lead, std::uint8_t trail)
 {
-    return kPairs[(static_cast<unsigned>(lead) << 8 | trail) - kFirstPair];
+    return kPairs[static_cast<unsigned>(lead) << 8 | trail];
 }
 
 } // namespace
@@ -115,6 +114,7 @@ std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* co
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
+    const auto* const lastLead = src.empty() ? end : end - 1; // the last byte with a byte after it
     char16_t* d = out;
     const char16_t* const base = d;
     const auto malformed = [&](char16_t* at) {
@@ -138,11 +138,11 @@ std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* co
             continue;
         }
         // A run of pairs: one lookup each, which also tells a single byte or a malformed pair.
-        while (end - s >= 2) {
-            const unsigned index = (static_cast<unsigned>(s[0]) << 8 | s[1]) - kFirstPair;
-            if (index >= kPairSpan || kPairs[index] == 0)
+        while (s < lastLead) {
+            const char16_t c = kPairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+            if (c == 0)
                 break;
-            *d++ = kPairs[index];
+            *d++ = c;
             s += 2;
         }
         if (s == end || *s < 0x80)

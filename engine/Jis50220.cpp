@@ -28,8 +28,6 @@ constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr char16_t kUnmapped = cp932::kUnmapped;
 constexpr std::string_view kLineEndBetweenKanji = "\x1B(B\r\n\x1B$B";
-constexpr std::size_t kRows = kLastRow - kFirstRow + 1;
-constexpr std::size_t kCells = kLastCell - kFirstCell + 1;
 
 // What the encoder writes for a 932 code: below 0x100 a byte in ASCII mode, else a JIS code.
 constexpr std::uint16_t JisValueOf(std::uint16_t code)
@@ -78,18 +76,16 @@ constexpr char16_t ReadBack(std::uint16_t value)
 
 // The fast codecs' tables, derived from the 932 tables when the program is compiled. The decoding
 // table holds 0 where a code makes no character, so that such a code leaves the fast path.
-// It is indexed by the two bytes as one number, less 21 21, and holds 0 for a cell outside
-// 21..7E too: one test then sends both a byte out of range and a code that makes no character off
-// the fast path.
-constexpr std::size_t kDecodeSpan = kRows * 256;
-const auto kJisDecode = [] {
-    std::array<char16_t, kDecodeSpan> table {};
-    for (std::size_t r = 0; r < kRows; ++r) {
-        for (std::size_t c = 0; c < kCells; ++c) {
-            const auto row = static_cast<std::uint8_t>(kFirstRow + r);
-            const auto cell = static_cast<std::uint8_t>(kFirstCell + c);
-            const char16_t unit = JisCodeToUnit(row, cell);
-            table[r * 256 + c] = IsMalformed(unit, row, cell) ? 0 : unit;
+// It is indexed by the two bytes as one number, 00 00 to FF FF, and holds 0 for every byte outside
+// the rows and cells too: one test then sends both a byte out of range and a code that makes no
+// character off the fast path, with no test of the range.
+constexpr auto kJisDecode = [] {
+    std::array<char16_t, 0x10000> table {};
+    for (unsigned row = kFirstRow; row <= kLastRow; ++row) {
+        for (unsigned cell = kFirstCell; cell <= kLastCell; ++cell) {
+            const char16_t unit = JisCodeToUnit(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(cell));
+            table[row << 8 | cell] =
+                IsMalformed(unit, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(cell)) ? 0 : unit;
         }
     }
     return table;
@@ -263,6 +259,7 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
     const auto* const end = s + src.size();
+    const auto* const lastLead = src.empty() ? end : end - 1; // the last byte with a byte after it
     char16_t* d = out;
     noteBase_ = d;
 
@@ -271,12 +268,8 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
             const Mode mode = Current();
             if (mode == Mode::DoubleByte) {
                 for (;;) {
-                    while (end - s >= 2) {
-                        const unsigned index =
-                            (static_cast<unsigned>(s[0]) << 8 | s[1]) - (kFirstRow << 8 | kFirstCell);
-                        if (index >= kDecodeSpan)
-                            break;
-                        const char16_t unit = kJisDecode[index];
+                    while (s < lastLead) {
+                        const char16_t unit = kJisDecode[static_cast<unsigned>(s[0]) << 8 | s[1]];
                         if (unit == 0)
                             break;
                         *d++ = unit;
