@@ -13,7 +13,10 @@
 #include "engine/StringList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -203,15 +206,16 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 
 namespace {
 
-// Whether to convert in blocks side by side (see RunInBlocks): measured faster where the encoding
-// half is a mere copy (into UTF-16), which leaves one core idle while the other decodes, and the
-// output costs nothing to write. Where both halves work, the two halves on two cores keep up as
+// Whether to convert in blocks side by side (see RunInBlocks): measured faster where the output
+// costs nothing to write and the decoding is the heavier half: out of Shift-JIS and JIS, or into
+// UTF-16, where the encoding is a mere copy. Elsewhere the two halves on two cores keep up as
 // well, with less memory touched; and into a file or a pipe the halves measured faster too: the
 // copy into the page cache or the reading process takes the core that the blocks would want.
-bool ConvertsInBlocks(CodePage target, bool lightOutput)
+bool ConvertsInBlocks(CodePage source, CodePage target, bool lightOutput)
 {
-    return lightOutput && (target == CodePage::Utf16Le || target == CodePage::Utf16Be) &&
-           std::thread::hardware_concurrency() >= 2;
+    const bool heavyDecoding = source == CodePage::ShiftJis || source == CodePage::Jis;
+    const bool copyEncoding = target == CodePage::Utf16Le || target == CodePage::Utf16Be;
+    return lightOutput && (heavyDecoding || copyEncoding) && std::thread::hardware_concurrency() >= 2;
 }
 
 // The end of the last line feed in `bytes` after which the text converts on its own exactly as
@@ -314,7 +318,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
     // Blocks start afresh: not after text already converted.
-    if (!state_->begun && ConvertsInBlocks(state_->target->CodePage(), state_->lightOutput))
+    if (!state_->begun && ConvertsInBlocks(state_->source->CodePage(), state_->target->CodePage(), state_->lightOutput))
         RunInBlocks(input, head, sink, counted);
     else
         RunInPieces(*state_, input, head, sink, counted);
@@ -360,7 +364,8 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
 
 // The input is cut into blocks at clean places, and the blocks are converted on two threads by
 // converters of their own, each block from its own start, and written in their order: both cores
-// decode, where a conversion in halves leaves the encoding one with little to do.
+// decode, where a conversion in halves leaves the encoding one with little to do. Each thread reads
+// its next block itself, one at a time, so that no third thread takes a core to read for them.
 void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
                                       const std::function<void(std::string_view)>& sink,
                                       const std::function<void(std::size_t)>& counted)
@@ -414,55 +419,107 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             throw;
         }
     };
-    TextPiece pieces[2];
-    Handoff<Block> even([&](Block& block) { convert(block, pieces[0]); }, 2);
-    Handoff<Block> odd([&](Block& block) { convert(block, pieces[1]); }, 2);
-    // Should this end by an exception, a thread waiting for its turn must not keep the others
-    // from stopping.
-    struct Release {
-        InOrder& order;
-        ~Release() { order.Fail(); }
-    } release {order};
 
+    std::mutex reading;      // over all below
     std::string carry(head); // read after the last cut
-    bool end = false;
-    for (std::size_t index = 0; !end; ++index) {
-        Handoff<Block>& worker = index % 2 == 0 ? even : odd;
-        std::unique_ptr<Block> block = worker.Take();
-        const std::size_t want = std::max(blockSize, carry.size());
-        if (block->capacity < want) {
-            block->bytes = std::make_unique_for_overwrite<char[]>(want);
-            block->capacity = want;
+    std::size_t next = 0;    // the index of the next block
+    bool finished = false;   // no more blocks: the input's end, a failure, or a rest
+    // A block's worth of text without a clean place (a very long line): it and all after it go in
+    // pieces, after the blocks before it.
+    std::string rest;
+    std::size_t restIndex = 0;
+    bool hasRest = false;
+    std::atomic<std::size_t> unreported {0}; // bytes read, for the progress on this thread
+    // Fills `block` with the next block; false when there is none.
+    const auto read = [&](Block& block) {
+        const std::lock_guard lock(reading);
+        if (finished)
+            return false;
+        try {
+            const std::size_t want = std::max(blockSize, carry.size());
+            if (block.capacity < want) {
+                block.bytes = std::make_unique_for_overwrite<char[]>(want);
+                block.capacity = want;
+            }
+            std::size_t size = carry.copy(block.bytes.get(), carry.size());
+            bool end = false;
+            while (size < want && !end) {
+                const std::size_t n = input.Read(block.bytes.get() + size, want - size);
+                end = n == 0;
+                size += n;
+                unreported += n;
+            }
+            const std::string_view bytes(block.bytes.get(), size);
+            const std::size_t cut = end ? size : LastCleanCut(bytes, source);
+            if (cut == 0 && !end) {
+                rest.assign(bytes);
+                restIndex = next;
+                hasRest = true;
+                finished = true;
+                return false;
+            }
+            carry.assign(bytes.substr(cut));
+            block.size = cut;
+            block.index = next++;
+            block.last = end;
+            finished = end;
+            return true;
+        } catch (...) {
+            finished = true;
+            throw;
         }
-        std::size_t size = carry.copy(block->bytes.get(), carry.size());
-        while (size < want && !end) {
-            const std::size_t n = input.Read(block->bytes.get() + size, want - size);
-            end = n == 0;
-            size += n;
-            counted(n);
+    };
+    const auto stop = [&] {
+        {
+            const std::lock_guard lock(reading);
+            finished = true;
         }
-        const std::string_view bytes(block->bytes.get(), size);
-        const std::size_t cut = end ? size : LastCleanCut(bytes, source);
-        if (cut == 0 && !end) {
-            // A block's worth of text without a clean place (a very long line): the rest goes in
-            // pieces, after the blocks before it.
-            even.Finish();
-            odd.Finish();
-            State rest(source, target);
-            if (index > 0)
-                rest.Continue();
-            RunInPieces(rest, input, bytes, sink, counted);
-            takeIn(rest);
-            return;
+        order.Fail();
+    };
+
+    Block blocks[2];
+    TextPiece pieces[2];
+    std::exception_ptr otherFailure;
+    std::thread other([&] {
+        try {
+            while (read(blocks[1]))
+                convert(blocks[1], pieces[1]);
+        } catch (...) {
+            otherFailure = std::current_exception();
+            stop();
         }
-        carry.assign(bytes.substr(cut));
-        block->size = cut;
-        block->index = index;
-        block->last = end;
-        worker.Push(std::move(block));
+    });
+    // Should this thread fail, the other must not wait for it, and must end before this does.
+    struct Join {
+        std::thread& thread;
+        ~Join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } join {other};
+    const auto report = [&] { counted(unreported.exchange(0)); };
+    try {
+        while (read(blocks[0])) {
+            report();
+            convert(blocks[0], pieces[0]);
+        }
+    } catch (...) {
+        stop();
+        throw;
     }
-    even.Finish();
-    odd.Finish();
+    other.join();
+    report();
+    if (otherFailure)
+        std::rethrow_exception(otherFailure);
+    if (hasRest) {
+        // Every block before it is written: both threads are through.
+        State part(source, target);
+        if (restIndex > 0)
+            part.Continue();
+        RunInPieces(part, input, rest, sink, counted);
+        takeIn(part);
+    }
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress,

@@ -50,9 +50,9 @@ public:
     void Convert(std::string_view in, bool last, std::string& out);
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
-    // pieces and in order. The reading runs on the calling thread, the conversion on one or two
-    // more (into UTF-16 with a light output, blocks of whole lines side by side; else the decoding
-    // here and the encoding there), and `sink` on those, one call at a time; a failure of
+    // pieces and in order. Either the calling thread reads and decodes and a second one encodes,
+    // or, with a light output where blocks pay (see SetLightOutput), the two each read and convert
+    // blocks of whole lines side by side; `sink` runs on either, one call at a time; a failure of
     // `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`; `inputSize`
     // (-1 when unknown) only scales the progress ("converting", by bytes read), which is reported
     // on the calling thread. `head`: bytes already read from the descriptor, converted first.
@@ -68,7 +68,8 @@ public:
 
     // Says that what Run hands to `sink` goes where writing it costs next to nothing (a device, not
     // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert
-    // on both cores side by side. Not so unless said.
+    // on both cores side by side, which pays out of Shift-JIS and JIS and into UTF-16. Not so unless
+    // said.
     void SetLightOutput(bool light);
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.

@@ -92,7 +92,7 @@ protected:
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     // What a run over the file `name` writes, reading `chunk` bytes at a time.
-    // `light`: into UTF-16, in blocks side by side.
+    // `light`: in blocks side by side, where the pair converts so.
     std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, bool light) const
     {
         const int fd = ::open(Path(name).c_str(), O_RDONLY);
@@ -428,6 +428,25 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
     }
 }
 
+// A read that fails, whichever thread reads, ends the run with the read's error, and nothing is
+// written.
+TEST_F(CodeConversionTest, ReadFailureEndsTheRun)
+{
+    fs::create_directory(dir / "folder");
+    for (const auto& [source, target, light] : {std::tuple {CodePage::ShiftJis, CodePage::Utf8, false},
+                                                {CodePage::ShiftJis, CodePage::Utf8, true},
+                                                {CodePage::Jis, CodePage::Utf16Le, true}}) {
+        const int fd = ::open(Path("folder").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        CodeStreamConverter converter(source, target);
+        converter.SetLightOutput(light);
+        int calls = 0;
+        EXPECT_THROW(converter.Run(fd, Path("folder"), -1, [&calls](std::string_view) { ++calls; }), EFOpenError);
+        ::close(fd);
+        EXPECT_EQ(calls, 0);
+    }
+}
+
 // ---- streaming equals one whole load and save --------------------------------------------------
 
 // Random input made of the pieces that matter to each code page: line breaks, NUL, marks,
@@ -624,7 +643,7 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
     }
 }
 
-// A run into UTF-16 converts blocks of whole lines side by side, each from its own start: a block
+// A run with a light output converts blocks of whole lines side by side, each from its own start: a block
 // may end only after a line feed that is a character of its own, where nothing is held. The texts
 // here have bytes 0A that are not: a Shift-JIS trail byte (its line is still open at the end), half
 // of a UTF-16 unit, a byte in JIS's double-byte mode; each is read in blocks of every size.
@@ -633,6 +652,8 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
     const std::tuple<CodePage, CodePage, std::string> cases[] = {
         {CodePage::ShiftJis, CodePage::Utf16Le, "ab\x88\n\x88\x9F\r\nc\r\n\x88\n"},
         {CodePage::ShiftJis, CodePage::Utf16Be, "ab\r\n\x88\n"},
+        // Into an encoding with a state of its own: the escapes must come out as from one encoder.
+        {CodePage::ShiftJis, CodePage::Jis, "ab\x88\n\x88\x9F\r\n\xB1\n\x88\x9F\n"},
         {CodePage::Utf16Le, CodePage::Utf16Be,
          std::string("0\n\0"
                      "0\n\0"
@@ -646,6 +667,7 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
                      12)},
         {CodePage::Utf8, CodePage::Utf16Le, "a\xE3\x81\n\xE3\x81\x82\n\xF0\x9F\r\n"},
         {CodePage::Jis, CodePage::Utf16Le, "\x1B$B0!\n0!\x1B(Ba\r\nb"},
+        {CodePage::Jis, CodePage::Utf8, "\x1B$B0!\n0!\x1B(Ba\r\nb\n"},
         // Line feeds in katakana by SO or by escape, after a pair cut short by ESC, after an
         // unknown escape, and in an escape cut by the line feed.
         {CodePage::Jis, CodePage::Utf16Le,

@@ -265,7 +265,7 @@ TEST_F(LossFiles, ReadsOfAnySizeOnTwoThreads)
                                            {7, true}}) {
             CodeStreamConverter converter(c.source, c.target);
             converter.SetChunkSize(chunk);
-            converter.SetLightOutput(light); // into UTF-16, in blocks side by side
+            converter.SetLightOutput(light); // in blocks side by side, where the pair converts so
             const int fd = ::open(input_.c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             converter.Run(fd, input_.string(), -1, [](std::string_view) {});
