@@ -206,16 +206,15 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 
 namespace {
 
-// Whether to convert in blocks side by side (see RunInBlocks): measured faster where the output
-// costs nothing to write and the decoding is the heavier half: out of Shift-JIS and JIS, or into
-// UTF-16, where the encoding is a mere copy. Elsewhere the two halves on two cores keep up as
-// well, with less memory touched; and into a file or a pipe the halves measured faster too: the
-// copy into the page cache or the reading process takes the core that the blocks would want.
+// Whether to convert in blocks side by side (see RunInBlocks): measured faster wherever the output
+// costs nothing to write, but into UTF-8 out of UTF-16 or UTF-8, where both halves are light vector
+// loops and the two halves on two cores keep up as well with less memory touched. Into a file or
+// a pipe the halves measured faster too: the copy into the page cache or the reading process takes
+// the core that the blocks would want.
 bool ConvertsInBlocks(CodePage source, CodePage target, bool lightOutput)
 {
-    const bool heavyDecoding = source == CodePage::ShiftJis || source == CodePage::Jis;
-    const bool copyEncoding = target == CodePage::Utf16Le || target == CodePage::Utf16Be;
-    return lightOutput && (heavyDecoding || copyEncoding) && std::thread::hardware_concurrency() >= 2;
+    const bool lightHalves = target == CodePage::Utf8 && source != CodePage::ShiftJis && source != CodePage::Jis;
+    return lightOutput && !lightHalves && std::thread::hardware_concurrency() >= 2;
 }
 
 // The end of the last line feed in `bytes` after which the text converts on its own exactly as

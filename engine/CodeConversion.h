@@ -68,8 +68,8 @@ public:
 
     // Says that what Run hands to `sink` goes where writing it costs next to nothing (a device, not
     // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert
-    // on both cores side by side, which pays out of Shift-JIS and JIS and into UTF-16. Not so unless
-    // said.
+    // on both cores side by side, which pays for every pair but from UTF-16 or UTF-8 into UTF-8.
+    // Not so unless said.
     void SetLightOutput(bool light);
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
