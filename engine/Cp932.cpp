@@ -1,5 +1,6 @@
 #include "engine/Cp932.h"
 
+#include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
 #include <array>
@@ -61,8 +62,8 @@ constexpr std::uint16_t kLossy = 0;
 const std::uint16_t* FastCodes()
 {
     static const std::vector<std::uint16_t> codes = [] {
-        std::vector<std::uint16_t> table(0x10000);
-        for (std::size_t unit = 0; unit < table.size(); ++unit) {
+        std::vector<std::uint16_t> table(0x10000 + 1); // and one entry the vector reads read past the last
+        for (std::size_t unit = 0; unit < 0x10000; ++unit) {
             const std::uint16_t code = CodeOf(static_cast<char16_t>(unit));
             table[unit] = DecodeCode(code) == unit ? code : kLossy;
         }
@@ -198,25 +199,14 @@ std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::
     const char16_t* const end = s + src.size();
     const std::uint16_t* const codes = FastCodes();
     while (s < end) {
-        if (*s < 0x80) {
-            const std::size_t n = ascii::NarrowRun(s, static_cast<std::size_t>(end - s), d);
-            s += n;
-            d += n;
-            continue;
-        }
-        for (std::uint16_t code; s < end && (code = codes[*s]) > 0xFF; ++s) {
-            d[0] = static_cast<std::uint8_t>(code >> 8);
-            d[1] = static_cast<std::uint8_t>(code);
-            d += 2;
-        }
-        if (s == end || *s < 0x80)
-            continue;
-        // A single byte (half-width katakana), or a unit that is not written as itself.
-        const std::uint16_t code = codes[*s];
-        if (code != kLossy)
-            *d++ = static_cast<std::uint8_t>(code);
-        else
-            d = PutLossy(*s, s - src.data(), d);
+        const kernels::Progress run =
+            kernels::EncodeByTable(s, static_cast<std::size_t>(end - s), codes, /*singles=*/true, d);
+        s += run.read;
+        d += run.written;
+        if (s == end)
+            break;
+        // A unit that is not written as itself.
+        d = PutLossy(*s, s - src.data(), d);
         ++s;
     }
     return static_cast<std::size_t>(d - begin);

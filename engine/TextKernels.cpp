@@ -96,6 +96,35 @@ inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
     return s[i] == kLF && s[i - 1] != kCR;
 }
 
+// The table encoding one unit at a time (see EncodeByTable), with runs of ASCII, when `singles`,
+// written by `narrow`.
+template <class Narrow>
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d,
+                       Narrow narrow)
+{
+    Progress p;
+    while (p.read < n) {
+        const char16_t unit = s[p.read];
+        if (singles && unit < 0x80) {
+            const std::size_t run = narrow(s + p.read, n - p.read, d + p.written);
+            p.read += run, p.written += run;
+            continue;
+        }
+        const std::uint16_t code = codes[unit];
+        if (code > 0xFF) {
+            d[p.written] = static_cast<std::uint8_t>(code >> 8);
+            d[p.written + 1] = static_cast<std::uint8_t>(code);
+            p.written += 2;
+        } else if (singles && code != 0) {
+            d[p.written++] = static_cast<std::uint8_t>(code);
+        } else {
+            break;
+        }
+        ++p.read;
+    }
+    return p;
+}
+
 } // namespace karvo::kernels::step
 #endif
 
@@ -554,6 +583,66 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
     return {i, w};
 }
 
+// Each unit's code fetched a vector at a time by gathers from the table, and written as one or
+// two bytes, those a single byte does not use squeezed out. Only where the processor gathers and
+// compresses bytes itself: elsewhere the unit-at-a-time loop, with ASCII runs a vector at a time.
+Progress EncodeByTableImpl(const char16_t* text, std::size_t n, const std::uint16_t* codes, bool singles,
+                           std::uint8_t* o)
+{
+    std::size_t i = 0, w = 0;
+#if HWY_TARGET == HWY_AVX3_DL
+    const U16 d16;
+    const hn::Repartition<std::uint8_t, U16> d8;
+    const hn::Half<U16> dh;
+    const hn::Rebind<std::uint32_t, hn::Half<U16>> d32;
+    const hn::RebindToSigned<decltype(d32)> di32;
+    const std::size_t N = hn::Lanes(d16);
+    const auto* table = reinterpret_cast<const std::int32_t*>(codes); // two entries a read: the first
+    const std::uint16_t* s = Units(text);
+    const auto x80 = hn::Set(d16, 0x80), xFF = hn::Set(d16, 0xFF);
+    while (i + N <= n) {
+        const auto units = hn::LoadU(d16, s + i);
+        const auto ascii = hn::Lt(units, x80);
+        if (singles && hn::AllTrue(d16, ascii)) {
+            const std::size_t run = NarrowAsciiImpl(text + i, n - i, o + w);
+            i += run, w += run;
+            continue;
+        }
+        const auto low = hn::PromoteTo(d32, hn::LowerHalf(dh, units));
+        const auto high = hn::PromoteTo(d32, hn::UpperHalf(dh, units));
+        const auto fromLow = hn::GatherOffset(di32, table, hn::BitCast(di32, hn::Add(low, low)));
+        const auto fromHigh = hn::GatherOffset(di32, table, hn::BitCast(di32, hn::Add(high, high)));
+        auto code = hn::Combine(d16, hn::TruncateTo(dh, hn::BitCast(d32, fromHigh)),
+                                hn::TruncateTo(dh, hn::BitCast(d32, fromLow)));
+        const auto isPair = hn::Gt(code, xFF);
+        hn::Mask<U16> stop = hn::Not(isPair);
+        if (singles) {
+            code = hn::IfThenElse(ascii, units, code);
+            stop = hn::AndNot(ascii, hn::Eq(code, hn::Zero(d16)));
+        }
+        const std::size_t lanes = hn::AllFalse(d16, stop) ? N : hn::FindKnownFirstTrue(d16, stop);
+        // Lead byte first: each code with its two bytes swapped is what the output holds.
+        const auto bytes = hn::BitCast(d8, hn::Or(hn::ShiftLeft<8>(code), hn::ShiftRight<8>(code)));
+        if (!singles || hn::AllTrue(d16, isPair)) {
+            hn::StoreU(bytes, d8, o + w);
+            w += 2 * lanes;
+        } else {
+            // A single byte's code has its lead byte 00, and that byte goes.
+            const auto used = hn::IfThenElseZero(hn::FirstN(d16, lanes),
+                                                 hn::IfThenElse(isPair, hn::Set(d16, 0xFFFF), hn::Set(d16, 0xFF00)));
+            const auto keep = hn::Ne(hn::BitCast(d8, used), hn::Zero(d8));
+            hn::StoreU(hn::Compress(bytes, keep), d8, o + w);
+            w += hn::CountTrue(d8, keep);
+        }
+        i += lanes;
+        if (lanes < N)
+            return {i, w};
+    }
+#endif
+    const Progress rest = step::EncodeByTable(text + i, n - i, codes, singles, o + w, &NarrowAsciiImpl);
+    return {i + rest.read, w + rest.written};
+}
+
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
     const U16 d;
@@ -661,6 +750,11 @@ Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
     return p;
 }
 
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+{
+    return step::EncodeByTable(s, n, codes, singles, d, &NarrowAscii);
+}
+
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
     for (std::size_t i = 0; i < pairs; ++i) {
@@ -686,19 +780,20 @@ struct Path {
     Progress (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
     Progress (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
+    Progress (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,    &scalar::FindLoneBreak, &scalar::CountLineFeeds,
-                              &scalar::AsciiPrefix,  &scalar::WidenAscii,    &scalar::WidenJisAscii,
-                              &scalar::NarrowAscii,  &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,
-                              &scalar::SwapBytePairs};
+constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak, &scalar::CountLineFeeds,
+                              &scalar::AsciiPrefix,   &scalar::WidenAscii,    &scalar::WidenJisAscii,
+                              &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,
+                              &scalar::SwapBytePairs, &scalar::EncodeByTable};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::CountLineFeedsImpl, &ns::AsciiPrefixImpl,                     \
             &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl,                   \
-            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl                                                               \
+            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl, &ns::EncodeByTableImpl                                       \
     }
 
 struct Target {
@@ -906,6 +1001,11 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
     VectorPath().swapBytePairs(s, pairs, d);
 }
 
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+{
+    return VectorPath().encodeByTable(s, n, codes, singles, d);
+}
+
 std::vector<std::string> Targets()
 {
     std::vector<std::string> names;
@@ -993,6 +1093,11 @@ Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
     Taken().swapBytePairs(s, pairs, d);
+}
+
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+{
+    return Taken().encodeByTable(s, n, codes, singles, d);
 }
 
 } // namespace karvo::kernels

@@ -53,6 +53,13 @@ Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Copies `pairs` pairs of bytes from s to d, each pair's two bytes swapped: UTF-16 from one byte
 // order to the other (a char16_t buffer may be given as its bytes). s and d may be the same.
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+// The bytes of a table encoding for the units at the start of s[0, n), up to the first unit the
+// codec must see to. `codes` holds each unit's code, and one entry more, read and not used: above
+// 0xFF two bytes, lead first; 1 to 0xFF one byte; 0 none. With `singles`, units below U+0080 are
+// their own byte, and codes of one byte are written too, a code 0 ends the run; without, every unit
+// that has no two-byte code ends it. d has room for 2 n bytes, and what lies past those written may
+// be overwritten.
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 
 // The same contracts, one path each.
 namespace scalar {
@@ -66,6 +73,7 @@ std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 } // namespace scalar
 
 namespace vector {
@@ -79,6 +87,7 @@ std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 
 // The instruction sets that the vector path was built for and this processor runs, best first,
 // by name; the first is the one taken.

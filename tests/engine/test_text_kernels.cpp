@@ -121,6 +121,44 @@ void CheckUnits(const Units& text, std::size_t offset)
     ASSERT_EQ(utf8Vector, utf8Scalar) << "offset " << offset;
 }
 
+// A table for EncodeByTable with every kind of entry: two-byte codes (kana and kanji, and the last
+// unit, whose entry is the one before the extra one the vector reads take), one-byte codes (Latin-1
+// and half-width katakana), and units with none (U+00A5 and the rest).
+const std::vector<std::uint16_t>& TableCodes()
+{
+    static const std::vector<std::uint16_t> codes = [] {
+        std::vector<std::uint16_t> table(0x10000 + 1);
+        for (std::size_t unit = 0; unit < 0x10000; ++unit) {
+            if (unit >= 0x80 && unit <= 0xFF && unit != 0xA5)
+                table[unit] = static_cast<std::uint16_t>(unit);
+            else if (unit >= 0xFF61 && unit <= 0xFF9F)
+                table[unit] = static_cast<std::uint16_t>(unit - 0xFF61 + 0xA1);
+            else if ((unit >= 0x3000 && unit <= 0x9FFF && unit % 97 != 0) || unit == 0xFFFF)
+                table[unit] = static_cast<std::uint16_t>(0x8140 + unit % 0x7000);
+        }
+        return table;
+    }();
+    return codes;
+}
+
+void CheckTable(const Units& text, std::size_t offset)
+{
+    if (::testing::Test::HasFailure())
+        return;
+    const Units buffer = Placed(text, offset);
+    const char16_t* s = buffer.data() + offset;
+    const std::size_t n = text.size();
+    for (const bool singles : {true, false}) {
+        // The encoder may use the room past what it wrote.
+        Bytes scalarOut(2 * n, kUntouched), vectorOut(2 * n, kUntouched);
+        const Progress encoded = scalar::EncodeByTable(s, n, TableCodes().data(), singles, scalarOut.data());
+        ASSERT_EQ(vector::EncodeByTable(s, n, TableCodes().data(), singles, vectorOut.data()), encoded)
+            << "offset " << offset << (singles ? " singles" : "");
+        scalarOut.resize(encoded.written), vectorOut.resize(encoded.written);
+        ASSERT_EQ(vectorOut, scalarOut) << "offset " << offset << (singles ? " singles" : "");
+    }
+}
+
 // Text of `n` units drawn from `alphabet`.
 Units RandomUnits(std::mt19937& rng, std::size_t n, const std::vector<char16_t>& alphabet)
 {
@@ -279,6 +317,7 @@ const std::vector<std::string> kProsePieces = {
 const std::vector<char16_t> kUnitAlphabet = {u'a',  u'\r',  u'\n',  0x7F,   0x80,   0x7FF,  0x800,  u'あ',
                                              u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
 const std::vector<char16_t> kJapaneseAlphabet = {u'あ', u'漢', u'。', u'カ', u'é', u'\r', u'\n'};
+const std::vector<char16_t> kTableAlphabet = {u'あ', u'漢', u'。', u'\0', u'a', u'\n', u'é', u'ｱ', 0xA5, 0xFFFF};
 
 TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
 {
@@ -294,6 +333,8 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
                 CheckBytes(random, offset);
                 CheckUnits(RandomUnits(rng, n, kUnitAlphabet), offset);
                 CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), offset);
+                CheckTable(RandomUnits(rng, n, kTableAlphabet), offset);
+                CheckTable(RandomUnits(rng, n, kJapaneseAlphabet), offset);
             }
         }
         for (const std::size_t n : kLarge) {
@@ -301,6 +342,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
             CheckBytes(Bytes(n, 'a'), 0);
             CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), 1);
             CheckUnits(Units(n, u'a'), 2);
+            CheckTable(RandomUnits(rng, n, kJapaneseAlphabet), 1);
         }
     });
 }
@@ -321,6 +363,23 @@ TEST(TextKernels, UtfKernelsAgreeWithAMalformedPieceAtEveryPosition)
                             text += piece; // cut off by the end
                         CheckBytes(Bytes(text.begin(), text.end()), at % kAlignments);
                     }
+                }
+            }
+        }
+    });
+}
+
+// A run of two-byte codes ended, at every position, by a unit with none, by one with one byte
+// and by ASCII: each ends it where the scalar loop does, with or without single bytes.
+TEST(TextKernels, TableEncodingAgreesWithAStopAtEveryPosition)
+{
+    ForEachTarget([&] {
+        for (std::size_t n = 1; n <= 100; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const char16_t stop : {char16_t {0xA5}, u'é', u'\r', char16_t {0x301F}}) {
+                    Units text(n, u'漢');
+                    text[at] = stop;
+                    CheckTable(text, at % kAlignments);
                 }
             }
         }
