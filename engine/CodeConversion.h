@@ -87,7 +87,9 @@ private:
 };
 
 // The bytes one read takes when converting files: few enough that a piece, its text and its
-// output stay in the processor's caches, many enough that system calls cost nothing.
-inline constexpr std::size_t kCodeChunkSize = std::size_t {1} << 18;
+// output stay in the processor's caches and that the buffers touch few pages for the first time
+// (each a page fault, which a virtual machine makes dear: 128 KB measured faster than 256 KB and
+// 64 KB), many enough that system calls cost little.
+inline constexpr std::size_t kCodeChunkSize = std::size_t {1} << 17;
 
 } // namespace karvo
