@@ -89,6 +89,18 @@ inline std::size_t Utf8ToUtf16(const std::uint8_t* s, std::size_t n, std::size_t
     return 0;
 }
 
+// The sequences from s[i] on, w units already written, up to the first that is not well formed.
+inline Progress Utf8ToUtf16From(const std::uint8_t* s, std::size_t n, std::size_t i, char16_t* out, std::size_t w)
+{
+    while (i < n) {
+        const std::size_t read = Utf8ToUtf16(s, n, i, out + w);
+        if (read == 0)
+            break;
+        i += read, ++w;
+    }
+    return {i, w};
+}
+
 inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
 {
     if (s[i] == kCR)
@@ -491,15 +503,7 @@ Progress Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* o
             i += read;
         }
     }
-    for (;;) {
-        if (i >= n)
-            break;
-        const std::size_t read = step::Utf8ToUtf16(s, n, i, out + w);
-        if (read == 0)
-            break;
-        i += read, ++w;
-    }
-    return {i, w};
+    return step::Utf8ToUtf16From(s, n, i, out, w);
 }
 #endif
 
@@ -572,15 +576,7 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
         if (!storeUnits(lo, hi, valid, i, w, 2))
             break;
     }
-    for (;;) {
-        if (i >= n)
-            break;
-        const std::size_t read = step::Utf8ToUtf16(s, n, i, out + w);
-        if (read == 0)
-            break;
-        i += read, ++w;
-    }
-    return {i, w};
+    return step::Utf8ToUtf16From(s, n, i, out, w);
 }
 
 // Each unit's code fetched a vector at a time by gathers from the table, and written as one or
@@ -739,15 +735,7 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
-    Progress p;
-    while (p.read < n) {
-        const std::size_t read = step::Utf8ToUtf16(s, n, p.read, d + p.written);
-        if (read == 0)
-            break;
-        p.read += read;
-        ++p.written;
-    }
-    return p;
+    return step::Utf8ToUtf16From(s, n, 0, d, 0);
 }
 
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
