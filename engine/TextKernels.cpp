@@ -509,7 +509,8 @@ Progress Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* o
 
 // UTF-8 is taken three, two or one bytes a lane, de-interleaved, checked and turned into the low
 // and high bytes of UTF-16, a vector at a time; a vector that is not all one length is written up
-// to its first lane of another length, through a buffer.
+// to its first lane of another length, through a buffer. Where the processor compresses bytes
+// itself, the windows above instead (compress through 32-bit lanes measured slower than this).
 Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
 #if HWY_TARGET == HWY_AVX3_DL
