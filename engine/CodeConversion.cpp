@@ -9,6 +9,7 @@
 #include "engine/FileIo.h"
 #include "engine/Handoff.h"
 #include "engine/InputFile.h"
+#include "engine/Jis50220.h"
 #include "engine/LineCutter.h"
 #include "engine/StringList.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -285,6 +287,20 @@ std::string_view BytesOf(std::u16string_view text)
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
 }
 
+// A conversion straight from bytes to bytes, for the pairs that have one.
+struct DirectConverter {
+    std::size_t (*room)(std::size_t bytes) = nullptr;
+    std::optional<jis50220::Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
+    bool operator==(std::nullptr_t) const { return convert == nullptr; }
+};
+
+DirectConverter DirectConverterFor(CodePage source, CodePage target)
+{
+    if (source == CodePage::ShiftJis && target == CodePage::Jis)
+        return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
+    return {};
+}
+
 // A block of the input, cut at a clean place, and its output.
 struct Block {
     std::unique_ptr<char[]> bytes; // `capacity` bytes, of which `size` are the block's
@@ -384,8 +400,34 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         units += part.mender.Units();
         lineFeeds += part.mender.LineFeeds();
     };
+    // Blocks that need nothing but the tables go straight from the source's bytes to the target's,
+    // until one needs more: the text likely holds more such, and the codecs take the rest.
+    const DirectConverter direct = DirectConverterFor(source, target);
+    std::atomic<bool> directFits {direct != nullptr};
+    const auto convertDirectly = [&](Block& block) {
+        if (!directFits.load(std::memory_order_relaxed))
+            return false;
+        block.out.Clear();
+        const std::string_view bytes(block.bytes.get(), block.size);
+        char* const room = block.out.Room(direct.room(bytes.size()));
+        const std::optional<jis50220::Transcoded> done = direct.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
+        if (!done) {
+            directFits.store(false, std::memory_order_relaxed);
+            return false;
+        }
+        block.out.Keep(room + done->written);
+        if (!order.Wait(block.index))
+            return true;
+        units += static_cast<std::int64_t>(done->units);
+        lineFeeds += done->lineFeeds;
+        Write(sink, block.out.View());
+        order.Next();
+        return true;
+    };
     const auto convert = [&](Block& block, TextPiece& piece) {
         try {
+            if (convertDirectly(block))
+                return;
             State part(source, target);
             if (block.index > 0)
                 part.Continue();

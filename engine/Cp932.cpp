@@ -103,6 +103,16 @@ std::uint16_t EncodeUnit(char16_t unit)
     return CodeOf(unit);
 }
 
+const char16_t* PairTable()
+{
+    return kPairs.data();
+}
+
+const std::uint16_t* FaithfulCodes()
+{
+    return FastCodes();
+}
+
 } // namespace cp932
 
 // Every byte gives at most one unit; a lead byte held from the last chunk adds one.

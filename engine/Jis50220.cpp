@@ -405,6 +405,89 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
     return static_cast<std::size_t>(d - begin);
 }
 
+namespace jis50220 {
+
+namespace {
+
+// The JIS bytes of each Shift-JIS pair as they lie in memory, indexed by its two bytes as one
+// number: where the pair reads as a character that the encoder writes as a pair reading back as
+// itself; 0 elsewhere (no JIS pair is 00 00).
+const std::uint16_t* ShiftJisToJisPairs()
+{
+    static const std::vector<std::uint16_t> table = [] {
+        std::vector<std::uint16_t> pairs(0x10000);
+        const char16_t* const units = cp932::PairTable();
+        const std::uint16_t* const values = FastValues();
+        for (std::size_t code = 0; code < pairs.size(); ++code) {
+            const std::uint16_t value = units[code] == 0 ? kLossy : values[units[code]];
+            if (value > 0xFF) {
+                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+                std::memcpy(&pairs[code], bytes, 2);
+            }
+        }
+        return pairs;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* const out)
+{
+    if (!text.empty() && text.back() != '\n')
+        return std::nullopt;
+    const std::uint16_t* const pairs = ShiftJisToJisPairs();
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = s + text.size();
+    std::uint8_t* d = out;
+    Transcoded done;
+    bool doubleByte = false;
+    while (s < end) {
+        if (*s >= 0x80) {
+            if (!doubleByte)
+                d = std::copy_n("\x1B$B", 3, d);
+            doubleByte = true;
+            const auto* const start = s;
+            while (end - s >= 2) {
+                const std::uint16_t pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+                if (pair == 0)
+                    break;
+                std::memcpy(d, &pair, 2);
+                d += 2;
+                s += 2;
+            }
+            done.units += static_cast<std::uint64_t>(s - start) / 2;
+            if (s < end && *s >= 0x80)
+                return std::nullopt; // a single byte, a pair JIS does not hold as it is, a malformed one
+            continue;
+        }
+        if (doubleByte)
+            d = std::copy_n("\x1B(B", 3, d);
+        doubleByte = false;
+        // Most runs of ASCII in Japanese text are a line's end.
+        if (s[0] == kCr && end - s >= 2 && s[1] == kLf && (end - s == 2 || s[2] >= 0x80)) {
+            d[0] = kCr;
+            d[1] = kLf;
+            d += 2;
+            s += 2;
+            done.units += 2;
+            ++done.lineFeeds;
+            continue;
+        }
+        const kernels::AsciiLines run = kernels::CopyAsciiLines(s, static_cast<std::size_t>(end - s), false, d);
+        s += run.length;
+        d += run.length;
+        done.units += run.length;
+        done.lineFeeds += run.lineFeeds;
+        if (s < end && *s < 0x80)
+            return std::nullopt; // a lone CR or LF
+    }
+    done.written = static_cast<std::size_t>(d - out);
+    return done;
+}
+
+} // namespace jis50220
+
 namespace reference {
 
 std::u16string DecodeJis50220(std::string_view text)

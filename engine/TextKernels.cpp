@@ -101,6 +101,28 @@ inline Progress Utf8ToUtf16From(const std::uint8_t* s, std::size_t n, std::size_
     return {i, w};
 }
 
+// Whether s[i] belongs to the ASCII text CopyAsciiLines copies, s[0, i) being of it.
+inline bool IsAsciiLineByte(const std::uint8_t* s, std::size_t n, std::size_t i, bool jis)
+{
+    const std::uint8_t b = s[i];
+    if (b >= 0x80 || (jis && !IsJisAscii(b)))
+        return false;
+    if (b == kCR)
+        return i + 1 < n && s[i + 1] == kLF;
+    return b != kLF || (i > 0 && s[i - 1] == kCR);
+}
+
+// CopyAsciiLines from s[i] on, with `lineFeeds` in s[0, i).
+inline AsciiLines CopyAsciiLinesFrom(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d, std::size_t i,
+                                     std::size_t lineFeeds)
+{
+    for (; i < n && IsAsciiLineByte(s, n, i, jis); ++i) {
+        lineFeeds += s[i] == kLF;
+        d[i] = s[i];
+    }
+    return {i, lineFeeds};
+}
+
 inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
 {
     if (s[i] == kCR)
@@ -640,6 +662,42 @@ Progress EncodeByTableImpl(const char16_t* text, std::size_t n, const std::uint1
     return {i + rest.read, w + rest.written};
 }
 
+AsciiLines CopyAsciiLinesImpl(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* o)
+{
+    if (n == 0 || !step::IsAsciiLineByte(s, n, 0, jis))
+        return {};
+    const U8 d;
+    const std::size_t N = hn::Lanes(d);
+    const auto cr = hn::Set(d, step::kCR), lf = hn::Set(d, step::kLF);
+    const auto esc = hn::Set(d, step::kEsc), so = hn::Set(d, step::kSo), si = hn::Set(d, step::kSi);
+    const auto high = hn::Set(d, 0x80);
+    o[0] = s[0];
+    std::size_t i = 1;
+    std::size_t lineFeeds = 0;
+    // Each byte judged with its neighbours, loaded one byte to either side, as the lone break
+    // search does for units.
+    for (; i + N + 1 <= n; i += N) {
+        const auto before = hn::LoadU(d, s + i - 1);
+        const auto here = hn::LoadU(d, s + i);
+        const auto after = hn::LoadU(d, s + i + 1);
+        auto stop =
+            hn::Or(hn::AndNot(hn::Eq(after, lf), hn::Eq(here, cr)), hn::AndNot(hn::Eq(before, cr), hn::Eq(here, lf)));
+        stop = hn::Or(stop, hn::TestBit(here, high));
+        if (jis)
+            stop = hn::Or(stop, hn::Or(hn::Eq(here, esc), hn::Or(hn::Eq(here, so), hn::Eq(here, si))));
+        const auto feeds = hn::Eq(here, lf);
+        const intptr_t k = hn::FindFirstTrue(d, stop);
+        if (k >= 0) {
+            const auto kept = hn::FirstN(d, static_cast<std::size_t>(k));
+            hn::BlendedStore(here, kept, d, o + i);
+            return {i + static_cast<std::size_t>(k), lineFeeds + hn::CountTrue(d, hn::And(feeds, kept))};
+        }
+        hn::StoreU(here, d, o + i);
+        lineFeeds += hn::CountTrue(d, feeds);
+    }
+    return step::CopyAsciiLinesFrom(s, n, jis, o, i, lineFeeds + (s[0] == step::kLF));
+}
+
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
     const U16 d;
@@ -753,6 +811,11 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
     }
 }
 
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
+{
+    return step::CopyAsciiLinesFrom(s, n, jis, d, 0, 0);
+}
+
 } // namespace scalar
 
 namespace {
@@ -770,19 +833,20 @@ struct Path {
     Progress (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
     Progress (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
+    AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
 };
 
 constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak, &scalar::CountLineFeeds,
                               &scalar::AsciiPrefix,   &scalar::WidenAscii,    &scalar::WidenJisAscii,
                               &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,
-                              &scalar::SwapBytePairs, &scalar::EncodeByTable};
+                              &scalar::SwapBytePairs, &scalar::EncodeByTable, &scalar::CopyAsciiLines};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::CountLineFeedsImpl, &ns::AsciiPrefixImpl,                     \
             &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl,                   \
-            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl, &ns::EncodeByTableImpl                                       \
+            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl, &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl              \
     }
 
 struct Target {
@@ -995,6 +1059,11 @@ Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* co
     return VectorPath().encodeByTable(s, n, codes, singles, d);
 }
 
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
+{
+    return VectorPath().copyAsciiLines(s, n, jis, d);
+}
+
 std::vector<std::string> Targets()
 {
     std::vector<std::string> names;
@@ -1087,6 +1156,11 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
 {
     return Taken().encodeByTable(s, n, codes, singles, d);
+}
+
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
+{
+    return Taken().copyAsciiLines(s, n, jis, d);
 }
 
 } // namespace karvo::kernels

@@ -61,6 +61,16 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 // be overwritten.
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 
+// The ASCII text at the start of s[0, n), copied into d: bytes below 0x80 (with `jis`, no ESC, SO
+// or SI either), up to the first CR or LF that is not half of a CR LF pair inside s[0, n), so that
+// an LF at 0 and a CR at n - 1 end it. Its length, and the LFs it holds.
+struct AsciiLines {
+    std::size_t length = 0;
+    std::size_t lineFeeds = 0;
+    friend bool operator==(const AsciiLines&, const AsciiLines&) = default;
+};
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
+
 // The same contracts, one path each.
 namespace scalar {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
@@ -74,6 +84,7 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
 } // namespace scalar
 
 namespace vector {
@@ -88,6 +99,7 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
+AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
 
 // The instruction sets that the vector path was built for and this processor runs, best first,
 // by name; the first is the one taken.

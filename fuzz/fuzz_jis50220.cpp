@@ -1,6 +1,8 @@
 // Code page 50220: any bytes decode without fault, the same whole or in pieces, and what they give
-// survives a trip through the encoder, half-width katakana coming back full-width.
+// survives a trip through the encoder, half-width katakana coming back full-width. The same bytes
+// read as Shift-JIS go straight into JIS, where they may, as the two codecs take them.
 
+#include "engine/Cp932.h"
 #include "engine/Jis50220.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -33,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::transform(expected.begin(), expected.end(), expected.begin(), FullWidth);
     fuzz::Require(DecodeAll(CodePage::Jis, encoded) == expected);
     fuzz::CheckEncode(CodePage::Jis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
+
+    std::string straight(jis50220::MaxJisOfShiftJis(size), '\0');
+    if (const auto done = jis50220::ShiftJisToJis(bytes, reinterpret_cast<std::uint8_t*>(straight.data()))) {
+        straight.resize(done->written);
+        const std::u16string read = reference::DecodeCp932(bytes);
+        fuzz::Require(straight == reference::EncodeJis50220(read));
+        fuzz::Require(done->units == read.size());
+        fuzz::Require(done->lineFeeds == static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    }
     return 0;
 }

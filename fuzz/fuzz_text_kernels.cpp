@@ -25,6 +25,13 @@ void CheckBytes(const std::uint8_t* s, std::size_t n)
     fuzz::Require(vector::WidenJisAscii(s, n, jisVector.data()) == scalar::WidenJisAscii(s, n, jisScalar.data()));
     fuzz::Require(jisVector == jisScalar);
 
+    for (const bool jis : {false, true}) {
+        std::vector<std::uint8_t> linesScalar(n), linesVector(n);
+        fuzz::Require(vector::CopyAsciiLines(s, n, jis, linesVector.data()) ==
+                      scalar::CopyAsciiLines(s, n, jis, linesScalar.data()));
+        fuzz::Require(linesVector == linesScalar);
+    }
+
     // The UTF converters may use the room past what they wrote.
     std::vector<char16_t> utf16Scalar(n), utf16Vector(n);
     const Progress decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());

@@ -1,13 +1,16 @@
 // Code page 50220 as Windows writes and reads it, on top of the 932 table.
 
+#include "engine/CodeConversion.h"
 #include "engine/Codec.h"
 #include "engine/Cp932.h"
 #include "engine/Jis50220.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -318,6 +321,105 @@ TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
         for (char16_t& c : expected)
             c = FullWidth(c);
         EXPECT_EQ(DecodeAll(CodePage::Jis, EncodeAll(CodePage::Jis, text)), expected);
+    }
+}
+
+// ---- Shift-JIS straight into JIS -------------------------------------------------------------
+
+// What the codecs write for `text` as a whole, and whether they noted a loss.
+std::pair<std::string, bool> ThroughTheCodecs(const std::string& text)
+{
+    CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Jis);
+    std::string out;
+    converter.Convert(text, true, out);
+    return {out, converter.Losses().Any()};
+}
+
+// Where the straight way gives bytes, they are the codecs' bytes, and the counts of the text's.
+void ExpectStraightAsTheCodecs(const std::string& text, const std::optional<jis50220::Transcoded>& done,
+                               const std::string& written)
+{
+    ASSERT_TRUE(done.has_value());
+    const auto [expected, lost] = ThroughTheCodecs(text);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(done->units, reference::DecodeCp932(text).size());
+    EXPECT_EQ(done->lineFeeds, static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
+}
+
+std::optional<jis50220::Transcoded> Straight(const std::string& text, std::string& written)
+{
+    written.assign(jis50220::MaxJisOfShiftJis(text.size()), '\xA5');
+    const auto done = jis50220::ShiftJisToJis(text, reinterpret_cast<std::uint8_t*>(written.data()));
+    written.resize(done ? done->written : 0);
+    return done;
+}
+
+// Every pair of 932 goes straight exactly when the codecs write it without a loss.
+TEST(Jis50220Straight, EveryPairExactlyWhenTheCodecsLoseNothing)
+{
+    for (const auto& [bytes, unit] : Cp932Characters()) {
+        if (bytes.size() != 2)
+            continue;
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const std::string text = "a" + bytes + "\r\n";
+        std::string written;
+        const auto done = Straight(text, written);
+        if (ThroughTheCodecs(text).second)
+            EXPECT_FALSE(done.has_value());
+        else
+            ExpectStraightAsTheCodecs(text, done, written);
+    }
+}
+
+TEST(Jis50220Straight, OnlyTextThatNeedsNothingButTheTables)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"ab\r\n\x88\x9F\x82\xA0\r\n\r\n", true},
+        {"\x88\x9F\r\nx\x88\x9F\r\n", true},
+        {"\x1B$B\x0E\r\n", true},  // control bytes pass as ASCII
+        {"ab\r\n\x88\x9F", false}, // the last line's end is owed
+        {"ab\n", false},           // lone line breaks, which become CR LF
+        {"ab\r\r\n", false},
+        {"\n\r\n", false},
+        {"\x88\x9F\n", false},
+        {"\x88\x9F\r\x88\x9F\r\n", false},
+        {"\xB1\r\n", false},     // half-width katakana, written full-width
+        {"\x80\r\n", false},     // a single byte from 0x80
+        {"\x81\x20\r\n", false}, // a malformed pair
+        {"\x81\n", false},       // a lead byte before the line's end
+        {"\xF0\x40\r\n", true},  // user-defined, written on its own row
+    };
+    for (const auto& [text, straight] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string written;
+        const auto done = Straight(text, written);
+        if (straight)
+            ExpectStraightAsTheCodecs(text, done, written);
+        else
+            EXPECT_FALSE(done.has_value());
+    }
+}
+
+TEST(Jis50220Straight, RandomTextEitherAsTheCodecsOrNotAtAll)
+{
+    static const char* const clean[] = {"a", "text ", "\r\n", "\x88\x9F", "\x82\xA0", "\x81\x42", "\xEA\xA4"};
+    static const char* const other[] = {"\r", "\n", "\xB1", "\x81\x20", "\xFA\x40", "\x80", "\x81"};
+    std::mt19937 rng(932);
+    for (int round = 0; round < 400; ++round) {
+        const bool cleanOnly = round % 2 == 0;
+        std::string text;
+        for (std::size_t n = rng() % 300; n > 0; --n)
+            text += cleanOnly || rng() % 8 != 0 ? clean[rng() % std::size(clean)] : other[rng() % std::size(other)];
+        text += "\r\n";
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string written;
+        const auto done = Straight(text, written);
+        if (cleanOnly || done)
+            ExpectStraightAsTheCodecs(text, done, written);
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 

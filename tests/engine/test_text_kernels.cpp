@@ -82,6 +82,13 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     Units jisScalar(n, kUntouched), jisVector(n, kUntouched);
     ASSERT_EQ(vector::WidenJisAscii(s, n, jisVector.data()), scalar::WidenJisAscii(s, n, jisScalar.data()));
     ASSERT_EQ(jisVector, jisScalar) << "offset " << offset;
+    for (const bool jis : {false, true}) {
+        Bytes linesScalar(n, kUntouched), linesVector(n, kUntouched);
+        ASSERT_EQ(vector::CopyAsciiLines(s, n, jis, linesVector.data()),
+                  scalar::CopyAsciiLines(s, n, jis, linesScalar.data()))
+            << "offset " << offset << (jis ? " jis" : "");
+        ASSERT_EQ(linesVector, linesScalar) << "offset " << offset << (jis ? " jis" : "");
+    }
 
     // The UTF converters may use the room past what they wrote.
     Units utf16Scalar(n, kUntouched), utf16Vector(n, kUntouched);
@@ -260,7 +267,7 @@ TEST(TextKernels, ByteAndUnitKernelsAgreeWithA7For80AtEveryPosition)
 {
     // The last below and the first above each limit; a lead byte; a unit whose low byte is ASCII;
     // the escape and shifts that end ASCII text in JIS, and their neighbours.
-    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3, 0x0D, 0x0E, 0x0F, 0x10, 0x1A, 0x1B, 0x1C};
+    const std::uint8_t bytes[] = {0x7F, 0x80, 0xE3, 0x0A, 0x0D, 0x0E, 0x0F, 0x10, 0x1A, 0x1B, 0x1C};
     const char16_t units[] = {0x7F, 0x80, 0x100, 0x0800, 0xD800};
     const char16_t inKana[] = {0x7F, 0x80, 0xDFFF};
     ForEachTarget([&] {
@@ -314,6 +321,9 @@ const std::vector<std::string> kUtf8Pieces = {"a",
 // Pieces of well-formed Japanese text, so that long runs get through.
 const std::vector<std::string> kProsePieces = {
     "\xE3\x81\x82", "\xE6\xBC\xA2", "\xE3\x80\x82", "\xE3\x82\xAB", "\r\n", "a", "\xC3\xA9"};
+// Lines of ASCII, mostly ended by CR LF, with the bytes that end ASCII text here and there.
+const std::vector<std::string> kAsciiLinePieces = {"a",    "text ", "\r\n", "\r\n", "\r",  "\n",
+                                                   "\x1B", "\x0E",  "\x0F", "\x80", "\xFF"};
 const std::vector<char16_t> kUnitAlphabet = {u'a',  u'\r',  u'\n',  0x7F,   0x80,   0x7FF,  0x800,  u'あ',
                                              u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
 const std::vector<char16_t> kJapaneseAlphabet = {u'あ', u'漢', u'。', u'カ', u'é', u'\r', u'\n'};
@@ -327,6 +337,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
             for (std::size_t offset = 0; offset < kAlignments; offset += 1 + n % 5) {
                 CheckBytes(RandomPieces(rng, n, kUtf8Pieces), offset);
                 CheckBytes(RandomPieces(rng, n, kProsePieces), offset);
+                CheckBytes(RandomPieces(rng, n, kAsciiLinePieces), offset);
                 Bytes random(n);
                 for (std::uint8_t& b : random)
                     b = static_cast<std::uint8_t>(rng());
@@ -457,6 +468,38 @@ TEST(TextKernels, ScalarLoneBreakSearchFindsWhatIsNotACrLfPair)
     for (const Case& c : cases) {
         EXPECT_EQ(scalar::FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
         EXPECT_EQ(FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
+    }
+}
+
+TEST(TextKernels, ScalarAsciiLinesEndAtTheFirstByteThatIsNotOfThem)
+{
+    struct Case {
+        std::string bytes;
+        bool jis;
+        AsciiLines lines;
+    };
+    const Case cases[] = {
+        {"", false, {0, 0}},
+        {"ab\r\ncd\r\n", false, {8, 2}},
+        {"ab\r\ncd\ref", false, {6, 1}}, // a lone CR
+        {"ab\r\ncd\nef", false, {6, 1}}, // a lone LF
+        {"ab\r\ncd\r", false, {6, 1}},   // a CR whose LF is not here
+        {"\nab", false, {0, 0}},         // an LF whose CR is not here
+        {"a\r\r\n", false, {1, 0}},
+        {"ab\r\n\x82\xA0", false, {4, 1}}, // the first byte from 0x80
+        {"a\x1B$B", false, {4, 0}},        // ESC is ASCII in Shift-JIS,
+        {"a\x1B$B", true, {1, 0}},         // not in JIS,
+        {"a\x0E", true, {1, 0}},           // nor are SO
+        {"a\x0F", true, {1, 0}},           // and SI
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const Bytes bytes(c.bytes.begin(), c.bytes.end());
+        Bytes out(bytes.size(), kUntouched);
+        const AsciiLines lines = scalar::CopyAsciiLines(bytes.data(), bytes.size(), c.jis, out.data());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lines.length), out.begin()));
+        EXPECT_EQ(CopyAsciiLines(bytes.data(), bytes.size(), c.jis, out.data()), c.lines);
     }
 }
 
