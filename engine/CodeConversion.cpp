@@ -298,6 +298,8 @@ DirectConverter DirectConverterFor(CodePage source, CodePage target)
 {
     if (source == CodePage::ShiftJis && target == CodePage::Jis)
         return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
+    if (source == CodePage::Jis && target == CodePage::ShiftJis)
+        return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
     return {};
 }
 

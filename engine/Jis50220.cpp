@@ -430,7 +430,92 @@ const std::uint16_t* ShiftJisToJisPairs()
     return table.data();
 }
 
+// The Shift-JIS bytes of each JIS pair as they lie in memory, indexed by the pair as one number:
+// where the pair reads as a character that 932 writes as a pair reading back as itself; 0
+// elsewhere.
+const std::uint16_t* JisToShiftJisPairs()
+{
+    static const std::vector<std::uint16_t> table = [] {
+        std::vector<std::uint16_t> pairs(0x10000);
+        const std::uint16_t* const codes = cp932::FaithfulCodes();
+        for (std::size_t code = 0; code < pairs.size(); ++code) {
+            const std::uint16_t sjis = kJisDecode[code] == 0 ? 0 : codes[kJisDecode[code]];
+            if (sjis > 0xFF) {
+                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(sjis >> 8), static_cast<std::uint8_t>(sjis)};
+                std::memcpy(&pairs[code], bytes, 2);
+            }
+        }
+        return pairs;
+    }();
+    return table.data();
+}
+
+// The mode an escape of three bytes at `s` sets, if it is one of those the straight way takes.
+std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* end)
+{
+    if (end - s < 3 || s[0] != kEsc)
+        return std::nullopt;
+    if (s[1] == '(' && (s[2] == 'B' || s[2] == 'J' || s[2] == 'H'))
+        return false;
+    if (s[1] == '$' && (s[2] == 'B' || s[2] == '@'))
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* const out)
+{
+    if (!text.empty() && text.back() != '\n')
+        return std::nullopt;
+    const std::uint16_t* const pairs = JisToShiftJisPairs();
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = s + text.size();
+    std::uint8_t* d = out;
+    Transcoded done;
+    bool doubleByte = false;
+    while (s < end) {
+        if (doubleByte) {
+            const auto* const start = s;
+            while (end - s >= 2) {
+                const std::uint16_t pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+                if (pair == 0)
+                    break;
+                std::memcpy(d, &pair, 2);
+                d += 2;
+                s += 2;
+            }
+            done.units += static_cast<std::uint64_t>(s - start) / 2;
+            // The line end the encoders write between lines of kanji.
+            if (static_cast<std::size_t>(end - s) >= kLineEndBetweenKanji.size() &&
+                std::memcmp(s, kLineEndBetweenKanji.data(), kLineEndBetweenKanji.size()) == 0) {
+                d[0] = kCr;
+                d[1] = kLf;
+                d += 2;
+                s += kLineEndBetweenKanji.size();
+                done.units += 2;
+                ++done.lineFeeds;
+                continue;
+            }
+        } else if (s[0] != kEsc) {
+            const kernels::AsciiLines run = kernels::CopyAsciiLines(s, static_cast<std::size_t>(end - s), true, d);
+            s += run.length;
+            d += run.length;
+            done.units += run.length;
+            done.lineFeeds += run.lineFeeds;
+            if (s == end)
+                break;
+        }
+        // What is left here: an escape, or what the straight way does not take.
+        const std::optional<bool> mode = DoubleByteAfter(s, end);
+        if (!mode)
+            return std::nullopt;
+        doubleByte = *mode;
+        s += 3;
+    }
+    done.written = static_cast<std::size_t>(d - out);
+    return done;
+}
 
 std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* const out)
 {

@@ -82,6 +82,15 @@ constexpr std::size_t MaxJisOfShiftJis(std::size_t bytes)
 }
 std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out);
 
+// The same the other way: JIS that holds ASCII (ESC ( B, ESC ( J, ESC ( H) whose every line break
+// is CR LF, and JIS X 0208 pairs (ESC $ B, ESC $ @) that Shift-JIS writes as a pair reading back
+// as the same character, straight into Shift-JIS. Never longer than the JIS.
+constexpr std::size_t MaxShiftJisOfJis(std::size_t bytes)
+{
+    return bytes;
+}
+std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out);
+
 } // namespace jis50220
 
 class Jis50220Decoder final : public Decoder {

@@ -19,6 +19,22 @@ char16_t FullWidth(char16_t c)
     return at == std::u16string_view::npos ? c : full[at];
 }
 
+// Where `bytes` go straight from one code page into the other, what the two codecs make of them.
+void CheckStraight(std::string_view bytes, std::size_t room,
+                   std::optional<karvo::jis50220::Transcoded> (*straight)(std::string_view, std::uint8_t*),
+                   std::u16string (*decode)(std::string_view), std::string (*encode)(std::u16string_view))
+{
+    std::string written(room, '\0');
+    if (const auto done = straight(bytes, reinterpret_cast<std::uint8_t*>(written.data()))) {
+        written.resize(done->written);
+        const std::u16string read = decode(bytes);
+        karvo::fuzz::Require(written == encode(read));
+        karvo::fuzz::Require(done->units == read.size());
+        karvo::fuzz::Require(done->lineFeeds ==
+                             static_cast<std::uint64_t>(std::count(read.begin(), read.end(), u'\n')));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,13 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(DecodeAll(CodePage::Jis, encoded) == expected);
     fuzz::CheckEncode(CodePage::Jis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
 
-    std::string straight(jis50220::MaxJisOfShiftJis(size), '\0');
-    if (const auto done = jis50220::ShiftJisToJis(bytes, reinterpret_cast<std::uint8_t*>(straight.data()))) {
-        straight.resize(done->written);
-        const std::u16string read = reference::DecodeCp932(bytes);
-        fuzz::Require(straight == reference::EncodeJis50220(read));
-        fuzz::Require(done->units == read.size());
-        fuzz::Require(done->lineFeeds == static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')));
-    }
+    CheckStraight(bytes, jis50220::MaxJisOfShiftJis(size), &jis50220::ShiftJisToJis, reference::DecodeCp932,
+                  reference::EncodeJis50220);
+    CheckStraight(bytes, jis50220::MaxShiftJisOfJis(size), &jis50220::JisToShiftJis, reference::DecodeJis50220,
+                  reference::EncodeCp932);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace karvo {
@@ -324,102 +325,149 @@ TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
     }
 }
 
-// ---- Shift-JIS straight into JIS -------------------------------------------------------------
+// ---- Shift-JIS and JIS straight from one to the other -----------------------------------------
+
+using StraightFn = std::optional<jis50220::Transcoded> (*)(std::string_view, std::uint8_t*);
+
+struct Way {
+    CodePage source;
+    CodePage target;
+    StraightFn straight;
+    std::size_t (*room)(std::size_t);
+};
+const Way kIntoJis {CodePage::ShiftJis, CodePage::Jis, &jis50220::ShiftJisToJis, &jis50220::MaxJisOfShiftJis};
+const Way kIntoShiftJis {CodePage::Jis, CodePage::ShiftJis, &jis50220::JisToShiftJis, &jis50220::MaxShiftJisOfJis};
 
 // What the codecs write for `text` as a whole, and whether they noted a loss.
-std::pair<std::string, bool> ThroughTheCodecs(const std::string& text)
+std::pair<std::string, bool> ThroughTheCodecs(const Way& way, const std::string& text)
 {
-    CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Jis);
+    CodeStreamConverter converter(way.source, way.target);
     std::string out;
     converter.Convert(text, true, out);
     return {out, converter.Losses().Any()};
 }
 
-// Where the straight way gives bytes, they are the codecs' bytes, and the counts of the text's.
-void ExpectStraightAsTheCodecs(const std::string& text, const std::optional<jis50220::Transcoded>& done,
-                               const std::string& written)
+// The straight way's bytes for `text` (none when it does not go so), in a buffer of the room asked.
+std::optional<jis50220::Transcoded> Straight(const Way& way, const std::string& text, std::string& written)
 {
-    ASSERT_TRUE(done.has_value());
-    const auto [expected, lost] = ThroughTheCodecs(text);
-    EXPECT_FALSE(lost);
-    EXPECT_EQ(written, expected);
-    EXPECT_EQ(done->units, reference::DecodeCp932(text).size());
-    EXPECT_EQ(done->lineFeeds, static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
-}
-
-std::optional<jis50220::Transcoded> Straight(const std::string& text, std::string& written)
-{
-    written.assign(jis50220::MaxJisOfShiftJis(text.size()), '\xA5');
-    const auto done = jis50220::ShiftJisToJis(text, reinterpret_cast<std::uint8_t*>(written.data()));
-    written.resize(done ? done->written : 0);
+    std::vector<std::uint8_t> room(way.room(text.size()));
+    const auto done = way.straight(text, room.data());
+    written.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(done ? done->written : 0));
     return done;
 }
 
-// Every pair of 932 goes straight exactly when the codecs write it without a loss.
-TEST(Jis50220Straight, EveryPairExactlyWhenTheCodecsLoseNothing)
+// The straight way goes, with the codecs' bytes and the counts of the text's units and lines.
+void ExpectStraightAsTheCodecs(const Way& way, const std::string& text)
+{
+    std::string written;
+    const auto done = Straight(way, text, written);
+    ASSERT_TRUE(done.has_value());
+    const auto [expected, lost] = ThroughTheCodecs(way, text);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(written, expected);
+    const std::u16string read = DecodeAll(way.source, text);
+    EXPECT_EQ(done->units, read.size());
+    EXPECT_EQ(done->lineFeeds, static_cast<std::uint64_t>(std::count(read.begin(), read.end(), u'\n')));
+}
+
+// Every pair goes straight exactly when the codecs write it without a loss.
+TEST(StraightConversion, EveryPairExactlyWhenTheCodecsLoseNothing)
 {
     for (const auto& [bytes, unit] : Cp932Characters()) {
         if (bytes.size() != 2)
             continue;
         SCOPED_TRACE(testing::PrintToString(bytes));
-        const std::string text = "a" + bytes + "\r\n";
-        std::string written;
-        const auto done = Straight(text, written);
-        if (ThroughTheCodecs(text).second)
-            EXPECT_FALSE(done.has_value());
-        else
-            ExpectStraightAsTheCodecs(text, done, written);
+        const std::string shiftJis = "a" + bytes + "\r\n";
+        const std::string jis = EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, shiftJis));
+        for (const auto& [way, text] : {std::pair {kIntoJis, shiftJis}, std::pair {kIntoShiftJis, jis}}) {
+            std::string written;
+            if (ThroughTheCodecs(way, text).second)
+                EXPECT_FALSE(Straight(way, text, written).has_value()) << testing::PrintToString(text);
+            else
+                ExpectStraightAsTheCodecs(way, text);
+        }
     }
 }
 
-TEST(Jis50220Straight, OnlyTextThatNeedsNothingButTheTables)
+TEST(StraightConversion, OnlyTextThatNeedsNothingButTheTables)
 {
-    const std::pair<std::string, bool> cases[] = {
-        {"", true},
-        {"ab\r\n\x88\x9F\x82\xA0\r\n\r\n", true},
-        {"\x88\x9F\r\nx\x88\x9F\r\n", true},
-        {"\x1B$B\x0E\r\n", true},  // control bytes pass as ASCII
-        {"ab\r\n\x88\x9F", false}, // the last line's end is owed
-        {"ab\n", false},           // lone line breaks, which become CR LF
-        {"ab\r\r\n", false},
-        {"\n\r\n", false},
-        {"\x88\x9F\n", false},
-        {"\x88\x9F\r\x88\x9F\r\n", false},
-        {"\xB1\r\n", false},     // half-width katakana, written full-width
-        {"\x80\r\n", false},     // a single byte from 0x80
-        {"\x81\x20\r\n", false}, // a malformed pair
-        {"\x81\n", false},       // a lead byte before the line's end
-        {"\xF0\x40\r\n", true},  // user-defined, written on its own row
+    const std::tuple<Way, std::string, bool> cases[] = {
+        {kIntoJis, "", true},
+        {kIntoJis, "ab\r\n\x88\x9F\x82\xA0\r\n\r\n", true},
+        {kIntoJis, "\x88\x9F\r\nx\x88\x9F\r\n", true},
+        {kIntoJis, "\x1B$B\x0E\r\n", true},  // control bytes pass as ASCII
+        {kIntoJis, "\xF0\x40\r\n", true},    // user-defined, written on a row of its own
+        {kIntoJis, "ab\r\n\x88\x9F", false}, // the last line's end is owed
+        {kIntoJis, "ab\n", false},           // lone line breaks, which become CR LF
+        {kIntoJis, "ab\r\r\n", false},
+        {kIntoJis, "\n\r\n", false},
+        {kIntoJis, "\x88\x9F\n", false},
+        {kIntoJis, "\x88\x9F\r\x88\x9F\r\n", false},
+        {kIntoJis, "\xB1\r\n", false},     // half-width katakana, written full-width
+        {kIntoJis, "\x80\r\n", false},     // a single byte from 0x80
+        {kIntoJis, "\x81\x20\r\n", false}, // a malformed pair
+        {kIntoJis, "\x81\n", false},       // a lead byte before the line's end
+        {kIntoShiftJis, "", true},
+        {kIntoShiftJis, "ab\r\n" TO_JIS "0!F|" TO_ASCII "\r\n" TO_JIS "0!" TO_ASCII "\r\n", true},
+        {kIntoShiftJis, "\x1B$@0!\x1B(Jz\\~\x1B(Hz\x1B$B\x1B(B\r\n", true}, // the other escapes
+        {kIntoShiftJis, TO_JIS "0!" TO_ASCII "\r\n" TO_JIS "0!" TO_ASCII "\r\n", true},
+        {kIntoShiftJis, TO_JIS "0!" TO_ASCII "\r\n" TO_JIS "0!", false}, // the last line's end is owed
+        {kIntoShiftJis, "ab\n", false},
+        {kIntoShiftJis, TO_JIS "0!\r\n0!" TO_ASCII "\r\n", false}, // a line break in double-byte mode
+        {kIntoShiftJis, "a\r" TO_ASCII "\n", false},               // CR LF around an escape
+        {kIntoShiftJis, TO_JIS "\x22\x2F" TO_ASCII "\r\n", false}, // a pair that makes no character
+        {kIntoShiftJis, TO_JIS "0" TO_ASCII "\r\n", false},        // half a pair
+        {kIntoShiftJis, "\x1B(I1\x1B(B\r\n", false},               // katakana by escape,
+        {kIntoShiftJis,
+         "\x0E"
+         "1\x0F\r\n",
+         false},                                       // by SO
+        {kIntoShiftJis, "\x1B$(D0!\x1B(B\r\n", false}, // an escape it leaves to the codecs
+        {kIntoShiftJis, "\x1Bx\r\n", false},           // an unknown one
+        {kIntoShiftJis, "\xB1\r\n", false},            // a byte from 0x80
     };
-    for (const auto& [text, straight] : cases) {
+    for (const auto& [way, text, straight] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
         std::string written;
-        const auto done = Straight(text, written);
         if (straight)
-            ExpectStraightAsTheCodecs(text, done, written);
+            ExpectStraightAsTheCodecs(way, text);
         else
-            EXPECT_FALSE(done.has_value());
+            EXPECT_FALSE(Straight(way, text, written).has_value());
     }
 }
 
-TEST(Jis50220Straight, RandomTextEitherAsTheCodecsOrNotAtAll)
+TEST(StraightConversion, RandomTextEitherAsTheCodecsOrNotAtAll)
 {
-    static const char* const clean[] = {"a", "text ", "\r\n", "\x88\x9F", "\x82\xA0", "\x81\x42", "\xEA\xA4"};
-    static const char* const other[] = {"\r", "\n", "\xB1", "\x81\x20", "\xFA\x40", "\x80", "\x81"};
+    const std::vector<std::string> cleanShiftJis = {"a",        "text ",    "\r\n",    "\x88\x9F",
+                                                    "\x82\xA0", "\x81\x42", "\xEA\xA4"};
+    const std::vector<std::string> otherShiftJis = {"\r", "\n", "\xB1", "\x81\x20", "\xFA\x40", "\x80", "\x81"};
+    // Each clean piece of JIS ends in ASCII.
+    const std::vector<std::string> cleanJis = {"a",
+                                               "text ",
+                                               "\r\n",
+                                               TO_JIS "0!" TO_ASCII,
+                                               TO_JIS "$\"F|" TO_ASCII,
+                                               "\x1B$@!#\x1B(J",
+                                               TO_ASCII,
+                                               "\x1B(H",
+                                               TO_JIS "0!" TO_ASCII "\r\n" TO_JIS "0!" TO_ASCII};
+    const std::vector<std::string> otherJis = {"\r", "\n", "\x0E", "\x1B(I", "\x1B", "\x22\x2F", "0", "\x80"};
     std::mt19937 rng(932);
-    for (int round = 0; round < 400; ++round) {
-        const bool cleanOnly = round % 2 == 0;
-        std::string text;
-        for (std::size_t n = rng() % 300; n > 0; --n)
-            text += cleanOnly || rng() % 8 != 0 ? clean[rng() % std::size(clean)] : other[rng() % std::size(other)];
-        text += "\r\n";
-        SCOPED_TRACE(testing::PrintToString(text));
-        std::string written;
-        const auto done = Straight(text, written);
-        if (cleanOnly || done)
-            ExpectStraightAsTheCodecs(text, done, written);
-        if (::testing::Test::HasFailure())
-            return;
+    for (const auto& [way, clean, other] :
+         {std::tuple {kIntoJis, cleanShiftJis, otherShiftJis}, std::tuple {kIntoShiftJis, cleanJis, otherJis}}) {
+        for (int round = 0; round < 400; ++round) {
+            const bool cleanOnly = round % 2 == 0;
+            std::string text;
+            for (std::size_t n = rng() % 300; n > 0; --n)
+                text += cleanOnly || rng() % 8 != 0 ? clean[rng() % clean.size()] : other[rng() % other.size()];
+            text += "\r\n";
+            SCOPED_TRACE(testing::PrintToString(text));
+            std::string written;
+            if (cleanOnly || Straight(way, text, written))
+                ExpectStraightAsTheCodecs(way, text);
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
 
