@@ -1,5 +1,6 @@
 #include "engine/Cp932.h"
 
+#include "engine/Cp932Tables.h"
 #include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
@@ -8,68 +9,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/generated/cp932_tables.inc"
-
 namespace karvo {
 
 namespace {
 
 namespace t = cp932_tables;
+using cp932::tables::CodeOf;
+using cp932::tables::DecodeCode;
+using cp932::tables::kPairs;
 
 inline char16_t PairAt(unsigned row, std::uint8_t trail)
 {
     return t::kDoubleByte[(row - 1) * 256 + trail];
-}
-
-inline std::uint16_t CodeOf(char16_t unit)
-{
-    return t::kEncodePages[t::kEncodePageIndex[unit >> 8]][unit & 0xFF];
-}
-
-constexpr char16_t DecodeCode(std::uint16_t code)
-{
-    if (code < 0x100)
-        return t::kSingleByte[code];
-    const unsigned row = t::kLeadRow[code >> 8];
-    return row == 0 ? cp932::kUnmapped : t::kDoubleByte[(row - 1) * 256 + (code & 0xFF)];
-}
-
-// The pair table indexed by the two bytes as one number, 00 00 to FF FF, with 0 where a pair makes
-// no character (a trail byte of 00 already has 0), for every byte that is no lead byte, and for
-// the single bytes between the two ranges of lead bytes, so that one test sends every malformed
-// pair off the decoder's fast path, and no test of the range is needed. 81 45, the one pair that
-// truly is U+30FB, keeps its character.
-constexpr auto kPairs = [] {
-    std::array<char16_t, 0x10000> pairs {};
-    for (unsigned lead = 0x81; lead <= 0xFF; ++lead) {
-        const unsigned row = t::kLeadRow[lead];
-        for (unsigned trail = 0; row != 0 && trail < 256; ++trail) {
-            const char16_t c = t::kDoubleByte[(row - 1) * 256 + trail];
-            const bool malformed = c == cp932::kUnmapped && !(lead == 0x81 && trail == 0x45);
-            pairs[lead << 8 | trail] = malformed ? 0 : c;
-        }
-    }
-    return pairs;
-}();
-
-// In the encoder's table, what a unit that does not come back as itself is written as: 0, which
-// no unit that reaches the table (from U+0080 on) is written as, so that only the rare path of
-// single bytes looks for it.
-constexpr std::uint16_t kLossy = 0;
-
-// The encoder's table: the code of each unit that comes back as itself, kLossy for the others,
-// so that the rare path alone looks further. Made at the first encoding, not at every start.
-const std::uint16_t* FastCodes()
-{
-    static const std::vector<std::uint16_t> codes = [] {
-        std::vector<std::uint16_t> table(0x10000 + 1); // and one entry the vector reads read past the last
-        for (std::size_t unit = 0; unit < 0x10000; ++unit) {
-            const std::uint16_t code = CodeOf(static_cast<char16_t>(unit));
-            table[unit] = DecodeCode(code) == unit ? code : kLossy;
-        }
-        return table;
-    }();
-    return codes.data();
 }
 
 inline char16_t PairOrZero(std::uint8_t lead, std::uint8_t trail)
@@ -101,16 +52,6 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail)
 std::uint16_t EncodeUnit(char16_t unit)
 {
     return CodeOf(unit);
-}
-
-const char16_t* PairTable()
-{
-    return kPairs.data();
-}
-
-const std::uint16_t* FaithfulCodes()
-{
-    return FastCodes();
 }
 
 } // namespace cp932
@@ -207,7 +148,7 @@ std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::
     std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
-    const std::uint16_t* const codes = FastCodes();
+    const std::uint16_t* const codes = cp932::tables::kFaithfulCodes.data();
     while (s < end) {
         const kernels::Progress run =
             kernels::EncodeByTable(s, static_cast<std::size_t>(end - s), codes, /*singles=*/true, d);

@@ -28,12 +28,6 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
 // The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
 std::uint16_t EncodeUnit(char16_t unit);
 
-// The codecs' own tables, for the converters that go straight between 932 and JIS: the character
-// of each pair, indexed by its two bytes as one number (0 where they make none, and for every byte
-// that is no lead byte), and the code of each unit that is written as itself (0 for the others).
-const char16_t* PairTable();
-const std::uint16_t* FaithfulCodes();
-
 } // namespace cp932
 
 class Cp932Decoder final : public Decoder {

@@ -1,18 +1,18 @@
 #include "engine/Jis50220.h"
 
 #include "engine/Cp932.h"
+#include "engine/Cp932Tables.h"
 #include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
-
-#include "engine/generated/cp932_tables.inc"
 
 namespace karvo {
 
@@ -97,18 +97,19 @@ constexpr auto kJisDecode = [] {
 constexpr std::uint16_t kLossy = 0;
 
 // The encoder's table: the value of each unit that comes back as itself, kLossy for the others.
-// Made at the first encoding, not at every start.
-const std::uint16_t* FastValues()
+constexpr auto kFastValues = [] {
+    std::array<std::uint16_t, 0x10000> values {};
+    for (unsigned unit = 0; unit < values.size(); ++unit) {
+        const std::uint16_t value = JisValueOf(cp932::tables::CodeOf(static_cast<char16_t>(unit)));
+        values[unit] = ReadBack(value) == unit ? value : kLossy;
+    }
+    return values;
+}();
+
+// A code of two bytes, first then second, as it lies in memory.
+constexpr std::uint16_t InMemoryOrder(std::uint16_t code)
 {
-    static const std::vector<std::uint16_t> values = [] {
-        std::vector<std::uint16_t> table(0x10000);
-        for (std::size_t unit = 0; unit < table.size(); ++unit) {
-            const std::uint16_t value = JisValueOf(cp932::EncodeUnit(static_cast<char16_t>(unit)));
-            table[unit] = ReadBack(value) == unit ? value : kLossy;
-        }
-        return table;
-    }();
-    return values.data();
+    return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(code >> 8 | code << 8) : code;
 }
 
 // Outside double-byte mode. In katakana mode 21-5F are the half-width katakana and 60-7E, past
@@ -351,7 +352,7 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
     std::uint8_t* d = begin;
     const char16_t* s = src.data();
     const char16_t* const end = s + src.size();
-    const std::uint16_t* const values = FastValues();
+    const std::uint16_t* const values = kFastValues.data();
 
     while (s < end) {
         std::uint16_t value = 0;
@@ -412,43 +413,27 @@ namespace {
 // The JIS bytes of each Shift-JIS pair as they lie in memory, indexed by its two bytes as one
 // number: where the pair reads as a character that the encoder writes as a pair reading back as
 // itself; 0 elsewhere (no JIS pair is 00 00).
-const std::uint16_t* ShiftJisToJisPairs()
-{
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> pairs(0x10000);
-        const char16_t* const units = cp932::PairTable();
-        const std::uint16_t* const values = FastValues();
-        for (std::size_t code = 0; code < pairs.size(); ++code) {
-            const std::uint16_t value = units[code] == 0 ? kLossy : values[units[code]];
-            if (value > 0xFF) {
-                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-                std::memcpy(&pairs[code], bytes, 2);
-            }
-        }
-        return pairs;
-    }();
-    return table.data();
-}
+constexpr auto kShiftJisToJisPairs = [] {
+    std::array<std::uint16_t, 0x10000> pairs {};
+    for (unsigned code = 0; code < pairs.size(); ++code) {
+        const char16_t unit = cp932::tables::kPairs[code];
+        const std::uint16_t value = unit == 0 ? kLossy : kFastValues[unit];
+        pairs[code] = value > 0xFF ? InMemoryOrder(value) : 0;
+    }
+    return pairs;
+}();
 
 // The Shift-JIS bytes of each JIS pair as they lie in memory, indexed by the pair as one number:
 // where the pair reads as a character that 932 writes as a pair reading back as itself; 0
 // elsewhere.
-const std::uint16_t* JisToShiftJisPairs()
-{
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> pairs(0x10000);
-        const std::uint16_t* const codes = cp932::FaithfulCodes();
-        for (std::size_t code = 0; code < pairs.size(); ++code) {
-            const std::uint16_t sjis = kJisDecode[code] == 0 ? 0 : codes[kJisDecode[code]];
-            if (sjis > 0xFF) {
-                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(sjis >> 8), static_cast<std::uint8_t>(sjis)};
-                std::memcpy(&pairs[code], bytes, 2);
-            }
-        }
-        return pairs;
-    }();
-    return table.data();
-}
+constexpr auto kJisToShiftJisPairs = [] {
+    std::array<std::uint16_t, 0x10000> pairs {};
+    for (unsigned code = 0; code < pairs.size(); ++code) {
+        const std::uint16_t sjis = kJisDecode[code] == 0 ? 0 : cp932::tables::kFaithfulCodes[kJisDecode[code]];
+        pairs[code] = sjis > 0xFF ? InMemoryOrder(sjis) : 0;
+    }
+    return pairs;
+}();
 
 // The mode an escape of three bytes at `s` sets, if it is one of those the straight way takes.
 std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* end)
@@ -468,7 +453,7 @@ std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* con
 {
     if (!text.empty() && text.back() != '\n')
         return std::nullopt;
-    const std::uint16_t* const pairs = JisToShiftJisPairs();
+    const std::uint16_t* const pairs = kJisToShiftJisPairs.data();
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = s + text.size();
     std::uint8_t* d = out;
@@ -521,7 +506,7 @@ std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* con
 {
     if (!text.empty() && text.back() != '\n')
         return std::nullopt;
-    const std::uint16_t* const pairs = ShiftJisToJisPairs();
+    const std::uint16_t* const pairs = kShiftJisToJisPairs.data();
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = s + text.size();
     std::uint8_t* d = out;
