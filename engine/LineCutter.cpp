@@ -72,9 +72,9 @@ LineEndMender::Mended LineEndMender::Mend(Decoded decoded, bool last, Buffer& bu
 
     const std::u16string_view text(decoded.units, decoded.size);
     // Over CR LF pairs to the first lone break, if any; a CR at the end counts as lone.
-    const std::size_t lone = kernels::FindLoneBreak(text.data(), text.size(), i);
-    lineFeeds_ += kernels::CountLineFeeds(text.data() + i, lone - i);
-    i = lone;
+    const kernels::LoneBreak lone = kernels::FindLoneBreak(text.data(), text.size(), i);
+    lineFeeds_ += lone.lineFeeds;
+    i = lone.at;
     if (i == text.size()) {
         out.text = text;
     } else if (i + 1 == text.size() && text[i] == kCR && !last) {

@@ -218,12 +218,12 @@ std::size_t FindBreakImpl(const char16_t* text, std::size_t n, std::size_t from)
     return i;
 }
 
-std::size_t FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t from)
+LoneBreak FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t from)
 {
     if (from >= n)
-        return n;
+        return {n, 0};
     if (text[from] == step::kLF || (text[from] == step::kCR && (from + 1 == n || text[from + 1] != step::kLF)))
-        return from;
+        return {from, 0};
     const U16 d;
     const std::size_t N = hn::Lanes(d);
     const std::uint16_t* s = Units(text);
@@ -231,35 +231,27 @@ std::size_t FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t f
     // Each unit is judged with its neighbours, loaded one unit to either side: a CR is lone unless
     // the next is LF, an LF unless the one before is CR.
     std::size_t i = from + 1;
+    std::size_t lineFeeds = 0;
     for (; i + N + 1 <= n; i += N) {
         const auto before = hn::LoadU(d, s + i - 1);
         const auto here = hn::LoadU(d, s + i);
         const auto after = hn::LoadU(d, s + i + 1);
+        const auto feeds = hn::Eq(here, lf);
         const auto loneCR = hn::AndNot(hn::Eq(after, lf), hn::Eq(here, cr));
-        const auto loneLF = hn::AndNot(hn::Eq(before, cr), hn::Eq(here, lf));
+        const auto loneLF = hn::AndNot(hn::Eq(before, cr), feeds);
         const intptr_t k = hn::FindFirstTrue(d, hn::Or(loneCR, loneLF));
-        if (k >= 0)
-            return i + static_cast<std::size_t>(k);
+        if (k >= 0) {
+            const auto passed = hn::And(feeds, hn::FirstN(d, static_cast<std::size_t>(k)));
+            return {i + static_cast<std::size_t>(k), lineFeeds + hn::CountTrue(d, passed)};
+        }
+        lineFeeds += hn::CountTrue(d, feeds);
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         if (step::IsLoneAfterFirst(text, n, i))
-            return i;
-    return n;
-}
-
-std::size_t CountLineFeedsImpl(const char16_t* text, std::size_t n)
-{
-    const U16 d;
-    const std::size_t N = hn::Lanes(d);
-    const std::uint16_t* s = Units(text);
-    const auto lf = hn::Set(d, step::kLF16);
-    std::size_t count = 0;
-    std::size_t i = 0;
-    for (; i + N <= n; i += N)
-        count += hn::CountTrue(d, hn::Eq(hn::LoadU(d, s + i), lf));
-    for (; i < n; ++i)
-        count += s[i] == step::kLF16;
-    return count;
+            return {i, lineFeeds};
+        lineFeeds += text[i] == step::kLF;
+    }
+    return {n, lineFeeds};
 }
 
 std::size_t AsciiPrefixImpl(const std::uint8_t* s, std::size_t n)
@@ -732,20 +724,18 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
     return from;
 }
 
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
+    std::size_t lineFeeds = 0;
     for (std::size_t i = from; i < n; ++i) {
-        if (s[i] == step::kCR && i + 1 < n && s[i + 1] == step::kLF)
+        if (s[i] == step::kCR && i + 1 < n && s[i + 1] == step::kLF) {
             ++i; // the pair's LF
-        else if (s[i] == step::kCR || s[i] == step::kLF)
-            return i;
+            ++lineFeeds;
+        } else if (s[i] == step::kCR || s[i] == step::kLF) {
+            return {i, lineFeeds};
+        }
     }
-    return n;
-}
-
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
-{
-    return static_cast<std::size_t>(std::count(s, s + n, step::kLF));
+    return {n, lineFeeds};
 }
 
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
@@ -823,8 +813,7 @@ namespace {
 // The loops the unqualified functions take, one pointer each.
 struct Path {
     std::size_t (*findBreak)(const char16_t*, std::size_t, std::size_t);
-    std::size_t (*findLoneBreak)(const char16_t*, std::size_t, std::size_t);
-    std::size_t (*countLineFeeds)(const char16_t*, std::size_t);
+    LoneBreak (*findLoneBreak)(const char16_t*, std::size_t, std::size_t);
     std::size_t (*asciiPrefix)(const std::uint8_t*, std::size_t);
     std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
     std::size_t (*widenJisAscii)(const std::uint8_t*, std::size_t, char16_t*);
@@ -836,17 +825,17 @@ struct Path {
     AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak, &scalar::CountLineFeeds,
-                              &scalar::AsciiPrefix,   &scalar::WidenAscii,    &scalar::WidenJisAscii,
-                              &scalar::NarrowAscii,   &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,
-                              &scalar::SwapBytePairs, &scalar::EncodeByTable, &scalar::CopyAsciiLines};
+constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak, &scalar::AsciiPrefix,
+                              &scalar::WidenAscii,    &scalar::WidenJisAscii, &scalar::NarrowAscii,
+                              &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,   &scalar::SwapBytePairs,
+                              &scalar::EncodeByTable, &scalar::CopyAsciiLines};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
-        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::CountLineFeedsImpl, &ns::AsciiPrefixImpl,                     \
-            &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl,                   \
-            &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl, &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl              \
+        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, \
+            &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl,                  \
+            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl                                                            \
     }
 
 struct Target {
@@ -1002,14 +991,9 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
     return VectorPath().findBreak(s, n, from);
 }
 
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
     return VectorPath().findLoneBreak(s, n, from);
-}
-
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
-{
-    return VectorPath().countLineFeeds(s, n);
 }
 
 // In Japanese text most runs are empty: those are answered before the call through the table.
@@ -1108,14 +1092,9 @@ std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
     return Taken().findBreak(s, n, from);
 }
 
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
 {
     return Taken().findLoneBreak(s, n, from);
-}
-
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
-{
-    return Taken().countLineFeeds(s, n);
 }
 
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)

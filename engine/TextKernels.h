@@ -29,11 +29,14 @@ struct Progress {
 // The position of the first CR or LF in s[from, n), or n.
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
 // The position of the first CR or LF in s[from, n) that is not half of a CR LF pair inside
-// s[from, n), or n. A CR that is the last unit is lone (its LF may come in the next piece; the
-// caller decides), and so is an LF at `from`.
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
-// How many LFs s[0, n) holds.
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
+// s[from, n), or n, and the LFs before it (the line breaks passed). A CR that is the last unit is
+// lone (its LF may come in the next piece; the caller decides), and so is an LF at `from`.
+struct LoneBreak {
+    std::size_t at = 0;
+    std::size_t lineFeeds = 0;
+    friend bool operator==(const LoneBreak&, const LoneBreak&) = default;
+};
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
 // How many bytes at the start of s[0, n) are below 0x80.
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 // Widens the bytes below 0x80 at the start of s[0, n) into d; returns how many there were.
@@ -74,8 +77,7 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
 // The same contracts, one path each.
 namespace scalar {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
@@ -89,8 +91,7 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
 
 namespace vector {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
-std::size_t FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
-std::size_t CountLineFeeds(const char16_t* s, std::size_t n);
+LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from);
 std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);

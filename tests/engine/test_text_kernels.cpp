@@ -63,8 +63,6 @@ void CheckBreaks(const Units& text, std::size_t offset, std::size_t from)
     ASSERT_EQ(vector::FindBreak(s, n, from), scalar::FindBreak(s, n, from)) << "offset " << offset << " from " << from;
     ASSERT_EQ(vector::FindLoneBreak(s, n, from), scalar::FindLoneBreak(s, n, from))
         << "offset " << offset << " from " << from;
-    ASSERT_EQ(vector::CountLineFeeds(s + from, n - from), scalar::CountLineFeeds(s + from, n - from))
-        << "offset " << offset << " from " << from;
 }
 
 void CheckBytes(const Bytes& bytes, std::size_t offset)
@@ -458,12 +456,19 @@ TEST(TextKernels, ScalarLoneBreakSearchFindsWhatIsNotACrLfPair)
     struct Case {
         std::u16string text;
         std::size_t from;
-        std::size_t lone;
+        LoneBreak lone; // and the pairs' LFs before it
     };
     const Case cases[] = {
-        {u"", 0, 0},           {u"ab\r\ncd\r\n", 0, 8}, {u"ab\r\ncd\ref", 0, 6}, {u"ab\r\ncd\nef", 0, 6},
-        {u"ab\r\ncd\r", 0, 6}, {u"\n\r\n", 0, 0},       {u"\r\n\r\n", 1, 1},     {u"a\r\r\n", 0, 1},
-        {u"a\n\n", 2, 2},
+        {u"", 0, {0, 0}},
+        {u"ab\r\ncd\r\n", 0, {8, 2}},
+        {u"ab\r\ncd\ref", 0, {6, 1}},
+        {u"ab\r\ncd\nef", 0, {6, 1}},
+        {u"ab\r\ncd\r", 0, {6, 1}},
+        {u"\n\r\n", 0, {0, 0}},
+        {u"\r\n\r\n", 1, {1, 0}},
+        {u"a\r\r\n", 0, {1, 0}},
+        {u"a\n\n", 2, {2, 0}},
+        {u"\r\nab\r\n", 0, {6, 2}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scalar::FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
@@ -529,7 +534,7 @@ TEST(TextKernels, TheEnvironmentChoosesThePath)
     EXPECT_EQ(VectorPathEnabled(), value == nullptr || std::string(value) != "off");
     const std::u16string text = u"ab\r\ncd\n";
     EXPECT_EQ(FindBreak(text.data(), text.size(), 0), 2u);
-    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0), 6u);
+    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0).at, 6u);
 }
 
 // Tests and fuzz targets run the codecs on the scalar loops this way, whatever the environment.
@@ -540,7 +545,7 @@ TEST(TextKernels, ForcingTheScalarPathAndBack)
     ForceScalarPath(true);
     EXPECT_FALSE(VectorPathEnabled());
     EXPECT_EQ(FindBreak(text.data(), text.size(), 0), 2u);
-    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0), 6u);
+    EXPECT_EQ(FindLoneBreak(text.data(), text.size(), 0).at, 6u);
     ForceScalarPath(false);
     EXPECT_EQ(VectorPathEnabled(), chosen);
     EXPECT_EQ(FindBreak(text.data(), text.size(), 3), 3u);
