@@ -290,7 +290,7 @@ std::string_view BytesOf(std::u16string_view text)
 // A conversion straight from bytes to bytes, for the pairs that have one.
 struct DirectConverter {
     std::size_t (*room)(std::size_t bytes) = nullptr;
-    std::optional<jis50220::Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
+    std::optional<Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
     bool operator==(std::nullptr_t) const { return convert == nullptr; }
 };
 
@@ -300,12 +300,17 @@ DirectConverter DirectConverterFor(CodePage source, CodePage target)
         return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
     if (source == CodePage::Jis && target == CodePage::ShiftJis)
         return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
+    if (source == CodePage::Utf16Le && target == CodePage::ShiftJis)
+        return {&cp932::MaxShiftJisOfUtf16Le, &cp932::Utf16LeToShiftJis};
     return {};
 }
 
 // A block of the input, cut at a clean place, and its output.
 struct Block {
-    std::unique_ptr<char[]> bytes; // `capacity` bytes, of which `size` are the block's
+    // `capacity` bytes, of which `size` are the block's; as unsigned char, so that a straight
+    // conversion may read them as the code units they hold.
+    std::unique_ptr<unsigned char[]> bytes;
+    char* Bytes() const { return reinterpret_cast<char*>(bytes.get()); }
     std::size_t capacity = 0;
     std::size_t size = 0;
     std::size_t index = 0;
@@ -410,9 +415,11 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         if (!directFits.load(std::memory_order_relaxed))
             return false;
         block.out.Clear();
-        const std::string_view bytes(block.bytes.get(), block.size);
+        std::string_view bytes(block.Bytes(), block.size);
+        if (block.index == 0)
+            bytes.remove_prefix(OwnBomLength(bytes, *state_->source)); // as the codecs skip it
         char* const room = block.out.Room(direct.room(bytes.size()));
-        const std::optional<jis50220::Transcoded> done = direct.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
+        const std::optional<Transcoded> done = direct.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
         if (!done) {
             directFits.store(false, std::memory_order_relaxed);
             return false;
@@ -434,7 +441,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             if (block.index > 0)
                 part.Continue();
             block.out.Clear();
-            std::string_view bytes(block.bytes.get(), block.size);
+            std::string_view bytes(block.Bytes(), block.size);
             std::string_view mark; // before the last piece's own units, when they are its output
             bool inPlace = false;
             do {
@@ -481,18 +488,18 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         try {
             const std::size_t want = std::max(blockSize, carry.size());
             if (block.capacity < want) {
-                block.bytes = std::make_unique_for_overwrite<char[]>(want);
+                block.bytes = std::make_unique_for_overwrite<unsigned char[]>(want);
                 block.capacity = want;
             }
-            std::size_t size = carry.copy(block.bytes.get(), carry.size());
+            std::size_t size = carry.copy(block.Bytes(), carry.size());
             bool end = false;
             while (size < want && !end) {
-                const std::size_t n = input.Read(block.bytes.get() + size, want - size);
+                const std::size_t n = input.Read(block.Bytes() + size, want - size);
                 end = n == 0;
                 size += n;
                 unreported += n;
             }
-            const std::string_view bytes(block.bytes.get(), size);
+            const std::string_view bytes(block.Bytes(), size);
             const std::size_t cut = end ? size : LastCleanCut(bytes, source);
             if (cut == 0 && !end) {
                 rest.assign(bytes);

@@ -64,17 +64,9 @@ inline constexpr std::uint8_t kLastRow = 0x92; // the last user-defined row
 inline constexpr std::uint8_t kFirstCell = 0x21;
 inline constexpr std::uint8_t kLastCell = 0x7E;
 
-// Shift-JIS straight into JIS, without the UTF-16 between, for text that needs nothing but the
-// two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a pair that reads
-// back as the same character. The text starts as a whole text does (ASCII mode, nothing held) and
-// is empty or ends with an LF, so that nothing is owed at its end either. For such a text the
-// bytes are those the codecs write, with no loss to note; for any other, nothing, and the codecs
-// convert it.
-struct Transcoded {
-    std::size_t written = 0;     // bytes at `out`
-    std::uint64_t units = 0;     // UTF-16 code units the text reads as
-    std::uint64_t lineFeeds = 0; // of them, LFs
-};
+// Shift-JIS straight into JIS, without the UTF-16 between (see Transcoded), for text that needs
+// nothing but the two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a
+// pair that reads back as the same character. The text starts in ASCII mode, as a whole text does.
 // Room at `out` for `bytes` of Shift-JIS: a pair between two ASCII bytes takes two escapes.
 constexpr std::size_t MaxJisOfShiftJis(std::size_t bytes)
 {

@@ -21,7 +21,7 @@ char16_t FullWidth(char16_t c)
 
 // Where `bytes` go straight from one code page into the other, what the two codecs make of them.
 void CheckStraight(std::string_view bytes, std::size_t room,
-                   std::optional<karvo::jis50220::Transcoded> (*straight)(std::string_view, std::uint8_t*),
+                   std::optional<karvo::Transcoded> (*straight)(std::string_view, std::uint8_t*),
                    std::u16string (*decode)(std::string_view), std::string (*encode)(std::u16string_view))
 {
     std::string written(room, '\0');

@@ -685,6 +685,27 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
     }
 }
 
+// Where the conversion may go straight from bytes to bytes, blocks that need nothing but the
+// tables go so until one needs the codecs; the codecs take that one and the rest. Every size of
+// block, so that the change comes before, inside and after each kind of line.
+TEST_F(CodeConversionTest, StraightBlocksThenTheCodecs)
+{
+    const std::tuple<CodePage, CodePage, std::string> cases[] = {
+        {CodePage::ShiftJis, CodePage::Jis, "ab\r\n\x88\x9F\r\n\xB1\r\n\x88\x9F\r\nz\r\n"},
+        {CodePage::Jis, CodePage::ShiftJis, "ab\r\n\x1B$B0!\x1B(B\r\n\x1B(I1\x1B(B\r\n\x1B$B0!\x1B(B\r\nz\r\n"},
+        {CodePage::Utf16Le, CodePage::ShiftJis, "\xFF\xFE" + Utf16Le(u"ab\r\n\u6F22\r\n\u301C\r\n\u6F22\r\nz\r\n")},
+        {CodePage::Utf16Le, CodePage::ShiftJis, Utf16Le(u"ab\r\n\u6F22\r\n\uFEFF\r\n\u6F22\r\nz")},
+    };
+    for (const auto& [source, target, input] : cases) {
+        WriteFile(dir / "in.txt", input);
+        const std::string expected = LoadAndSave(input, source, target);
+        for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
+            ASSERT_EQ(RunOver("in.txt", source, target, chunk, true), expected)
+                << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
+        }
+    }
+}
+
 TEST_F(CodeConversionTest, TextLongerThanOneRead)
 {
     // Lines of varied length, so that reads end inside characters, escapes and CR LF.

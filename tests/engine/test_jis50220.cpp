@@ -327,7 +327,7 @@ TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
 
 // ---- Shift-JIS and JIS straight from one to the other -----------------------------------------
 
-using StraightFn = std::optional<jis50220::Transcoded> (*)(std::string_view, std::uint8_t*);
+using StraightFn = std::optional<Transcoded> (*)(std::string_view, std::uint8_t*);
 
 struct Way {
     CodePage source;
@@ -348,7 +348,7 @@ std::pair<std::string, bool> ThroughTheCodecs(const Way& way, const std::string&
 }
 
 // The straight way's bytes for `text` (none when it does not go so), in a buffer of the room asked.
-std::optional<jis50220::Transcoded> Straight(const Way& way, const std::string& text, std::string& written)
+std::optional<Transcoded> Straight(const Way& way, const std::string& text, std::string& written)
 {
     std::vector<std::uint8_t> room(way.room(text.size()));
     const auto done = way.straight(text, room.data());
