@@ -12,9 +12,11 @@
 #include "engine/Jis50220.h"
 #include "engine/LineCutter.h"
 #include "engine/StringList.h"
+#include "engine/TextKernels.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -108,6 +110,34 @@ struct CodeStreamConverter::State {
             }
         }
         Prepare(in, last, out);
+    }
+
+    // UTF-16LE read on a little-endian machine is its own text: where none of its line ends needs
+    // mending (every break a CR LF, the last unit an LF), `out` holds the units of `bytes` as they
+    // are, with no decoding and no copy. `textStart`: the bytes open the text, and its mark, if
+    // any, is skipped. False, with nothing taken, for any other text or source.
+    bool TakeAsRead(std::string_view bytes, bool textStart, bool last, TextPiece& out)
+    {
+        if (std::endian::native != std::endian::little || source->CodePage() != CodePage::Utf16Le || begun)
+            return false;
+        if (textStart)
+            bytes.remove_prefix(OwnBomLength(bytes, *source));
+        if (bytes.size() % 2 != 0 || reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) != 0)
+            return false;
+        const auto* const units = reinterpret_cast<const char16_t*>(bytes.data());
+        const std::size_t n = bytes.size() / 2;
+        if (n != 0 && units[n - 1] != u'\n')
+            return false;
+        const kernels::LoneBreak lone = kernels::FindLoneBreak(units, n, 0);
+        if (lone.at != n)
+            return false;
+        begun = true;
+        out.last = last;
+        out.text = {units, n};
+        out.base = mender.Units();
+        out.linesBefore = mender.LineFeeds();
+        mender.Pass(n, lone.lineFeeds);
+        return true;
     }
 
     // Encodes a piece, after the target's mark.
@@ -300,8 +330,6 @@ DirectConverter DirectConverterFor(CodePage source, CodePage target)
         return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
     if (source == CodePage::Jis && target == CodePage::ShiftJis)
         return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
-    if (source == CodePage::Utf16Le && target == CodePage::ShiftJis)
-        return {&cp932::MaxShiftJisOfUtf16Le, &cp932::Utf16LeToShiftJis};
     return {};
 }
 
@@ -415,9 +443,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         if (!directFits.load(std::memory_order_relaxed))
             return false;
         block.out.Clear();
-        std::string_view bytes(block.Bytes(), block.size);
-        if (block.index == 0)
-            bytes.remove_prefix(OwnBomLength(bytes, *state_->source)); // as the codecs skip it
+        const std::string_view bytes(block.Bytes(), block.size);
         char* const room = block.out.Room(direct.room(bytes.size()));
         const std::optional<Transcoded> done = direct.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
         if (!done) {
@@ -444,16 +470,24 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             std::string_view bytes(block.Bytes(), block.size);
             std::string_view mark; // before the last piece's own units, when they are its output
             bool inPlace = false;
-            do {
-                const std::string_view next = bytes.substr(0, chunk);
-                bytes.remove_prefix(next.size());
-                part.Take(next, block.last && bytes.empty(), piece);
-                inPlace = bytes.empty() && block.out.View().empty() && part.encoder->WritesUnitsAsTheyAre();
+            if (part.TakeAsRead(bytes, block.index == 0, block.last, piece)) {
+                inPlace = part.encoder->WritesUnitsAsTheyAre();
                 if (inPlace)
                     mark = part.PutInPlace(piece);
                 else
                     part.Put(piece, block.out);
-            } while (!bytes.empty());
+            } else {
+                do {
+                    const std::string_view next = bytes.substr(0, chunk);
+                    bytes.remove_prefix(next.size());
+                    part.Take(next, block.last && bytes.empty(), piece);
+                    inPlace = bytes.empty() && block.out.View().empty() && part.encoder->WritesUnitsAsTheyAre();
+                    if (inPlace)
+                        mark = part.PutInPlace(piece);
+                    else
+                        part.Put(piece, block.out);
+                } while (!bytes.empty());
+            }
             if (!order.Wait(block.index))
                 return;
             takeIn(part);

@@ -5,7 +5,6 @@
 #include "engine/Utf.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,25 +52,6 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail)
 std::uint16_t EncodeUnit(char16_t unit)
 {
     return CodeOf(unit);
-}
-
-std::optional<Transcoded> Utf16LeToShiftJis(std::string_view text, std::uint8_t* const out)
-{
-    if constexpr (std::endian::native != std::endian::little)
-        return std::nullopt;
-    if (text.size() % 2 != 0 || reinterpret_cast<std::uintptr_t>(text.data()) % alignof(char16_t) != 0)
-        return std::nullopt;
-    const auto* const s = reinterpret_cast<const char16_t*>(text.data());
-    const std::size_t n = text.size() / 2;
-    if (n != 0 && s[n - 1] != u'\n')
-        return std::nullopt;
-    const kernels::LoneBreak lone = kernels::FindLoneBreak(s, n, 0);
-    if (lone.at != n)
-        return std::nullopt;
-    const kernels::Progress run = kernels::EncodeByTable(s, n, tables::kFaithfulCodes.data(), /*singles=*/true, out);
-    if (run.read != n)
-        return std::nullopt; // a unit 932 does not write as itself
-    return Transcoded {run.written, n, lone.lineFeeds};
 }
 
 } // namespace cp932

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,14 +27,6 @@ bool IsLeadByte(std::uint8_t byte);
 char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
 // The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
 std::uint16_t EncodeUnit(char16_t unit);
-
-// UTF-16LE straight into Shift-JIS (see Transcoded), for text whose every unit 932 writes as
-// itself and whose every line break is CR LF. Never longer than the UTF-16.
-constexpr std::size_t MaxShiftJisOfUtf16Le(std::size_t bytes)
-{
-    return bytes;
-}
-std::optional<Transcoded> Utf16LeToShiftJis(std::string_view text, std::uint8_t* out);
 
 } // namespace cp932
 

@@ -163,6 +163,15 @@ public:
     // the mended text and are given their lines.
     Mended Mend(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
 
+    // Takes text that needs no mending as it stands, past Mend: `units` units, every line ended by
+    // CR LF (`lineFeeds` of them), the last one too. Only where nothing is owed from before.
+    void Pass(std::size_t units, std::uint64_t lineFeeds)
+    {
+        units_ += static_cast<std::int64_t>(units);
+        lineFeeds_ += lineFeeds;
+        lineOpen_ = false;
+    }
+
     // The mended text so far: its units, and its line feeds.
     std::int64_t Units() const { return units_; }
     std::uint64_t LineFeeds() const { return lineFeeds_; }

@@ -685,9 +685,10 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
     }
 }
 
-// Where the conversion may go straight from bytes to bytes, blocks that need nothing but the
-// tables go so until one needs the codecs; the codecs take that one and the rest. Every size of
-// block, so that the change comes before, inside and after each kind of line.
+// Blocks that need nothing but the tables go straight from bytes to bytes between Shift-JIS and
+// JIS until one needs the codecs, which take that one and the rest; UTF-16LE blocks whose line
+// ends need no mending are encoded from the bytes read, the others decoded and mended first. Every
+// size of block, so that each kind of line falls at a block's start, inside one and at its end.
 TEST_F(CodeConversionTest, StraightBlocksThenTheCodecs)
 {
     const std::tuple<CodePage, CodePage, std::string> cases[] = {
@@ -695,6 +696,9 @@ TEST_F(CodeConversionTest, StraightBlocksThenTheCodecs)
         {CodePage::Jis, CodePage::ShiftJis, "ab\r\n\x1B$B0!\x1B(B\r\n\x1B(I1\x1B(B\r\n\x1B$B0!\x1B(B\r\nz\r\n"},
         {CodePage::Utf16Le, CodePage::ShiftJis, "\xFF\xFE" + Utf16Le(u"ab\r\n\u6F22\r\n\u301C\r\n\u6F22\r\nz\r\n")},
         {CodePage::Utf16Le, CodePage::ShiftJis, Utf16Le(u"ab\r\n\u6F22\r\n\uFEFF\r\n\u6F22\r\nz")},
+        {CodePage::Utf16Le, CodePage::Jis, "\xFF\xFE" + Utf16Le(u"ab\r\n\u6F22\n\uFF71\r\n\u6F22\r\n\u6F22")},
+        {CodePage::Utf16Le, CodePage::Utf16Be, "\xFF\xFE" + Utf16Le(u"ab\r\n\xD800\r\nc\rd\r\n")},
+        {CodePage::Utf16Le, CodePage::Utf16Le, Utf16Le(u"\uFEFFab\r\n\r\nc\n\r\n") + "x"},
     };
     for (const auto& [source, target, input] : cases) {
         WriteFile(dir / "in.txt", input);

@@ -1,16 +1,13 @@
 // Code page 932 against Windows' own table, line by line, and the rules for what it does not list.
 
-#include "engine/CodeConversion.h"
 #include "engine/Codec.h"
 #include "engine/Cp932.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -300,86 +297,6 @@ TEST(Cp932FastPath, DecodeEncodeDecodeIsStable)
         EXPECT_EQ(DecodeAll(CodePage::ShiftJis, EncodeAll(CodePage::ShiftJis, once)), once)
             << testing::PrintToString(bytes);
     }
-}
-
-// ---- UTF-16LE straight into Shift-JIS ---------------------------------------------------------
-
-// The straight way's bytes for the units of `text` as UTF-16LE, placed at `offset` bytes into a
-// buffer aligned for units.
-std::optional<Transcoded> Straight(std::u16string_view text, std::string& written, std::size_t offset = 0)
-{
-    std::vector<char16_t> buffer(text.size() + 2);
-    char* const at = reinterpret_cast<char*>(buffer.data()) + offset;
-    if (!text.empty())
-        std::memcpy(at, text.data(), text.size() * 2);
-    std::vector<std::uint8_t> room(cp932::MaxShiftJisOfUtf16Le(text.size() * 2));
-    const auto done = cp932::Utf16LeToShiftJis(std::string_view(at, text.size() * 2), room.data());
-    written.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(done ? done->written : 0));
-    return done;
-}
-
-// What the codecs write for `text`, after a unit that is no mark, and whether they lose anything.
-std::pair<std::string, bool> ThroughTheCodecs(std::u16string_view text)
-{
-    CodeStreamConverter converter(CodePage::Utf16Le, CodePage::ShiftJis);
-    const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-    std::string out;
-    converter.Convert(bytes, true, out);
-    return {out, converter.Losses().Any()};
-}
-
-// Every unit goes straight exactly when the codecs write it without a loss (line breaks aside,
-// which must come in CR LF pairs).
-TEST(Cp932Straight, EveryUnitExactlyWhenTheCodecsLoseNothing)
-{
-    for (unsigned unit = 0; unit < 0x10000; ++unit) {
-        if (unit == u'\r' || unit == u'\n')
-            continue;
-        const std::u16string text = {u'a', static_cast<char16_t>(unit), u'\r', u'\n'};
-        std::string written;
-        const auto done = Straight(text, written);
-        const auto [expected, lost] = ThroughTheCodecs(text);
-        ASSERT_EQ(done.has_value(), !lost) << std::hex << unit;
-        if (done) {
-            ASSERT_EQ(written, expected) << std::hex << unit;
-            ASSERT_EQ(done->units, 4u);
-            ASSERT_EQ(done->lineFeeds, 1u);
-        }
-    }
-}
-
-TEST(Cp932Straight, OnlyTextThatNeedsNothingButTheTable)
-{
-    const std::pair<std::u16string, bool> cases[] = {
-        {u"", true},
-        {u"ab\r\n\u6F22\u5B57\r\n\r\n", true},
-        {u"\uFF71\r\n", true},    // half-width katakana are single bytes of their own
-        {u"ab\r\n\u6F22", false}, // the last line's end is owed
-        {u"ab\n", false},         // lone line breaks, which become CR LF
-        {u"ab\r\r\n", false},
-        {u"\u301C\r\n", false},       // written as "?"
-        {u"\u00E9\r\n", false},       // by best fit
-        {u"\xD83D\xDE00\r\n", false}, // a surrogate pair
-    };
-    for (const auto& [text, straight] : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(text.begin(), text.end())));
-        std::string written;
-        const auto done = Straight(text, written);
-        ASSERT_EQ(done.has_value(), straight);
-        if (done) {
-            EXPECT_EQ(written, ThroughTheCodecs(text).first);
-            EXPECT_EQ(done->units, text.size());
-            EXPECT_EQ(done->lineFeeds, static_cast<std::uint64_t>(std::count(text.begin(), text.end(), u'\n')));
-        }
-    }
-    // Bytes that are no whole units in place.
-    std::string written;
-    EXPECT_FALSE(Straight(u"ab\r\n", written, 1).has_value());
-    std::vector<char16_t> units(8, u'a');
-    units.back() = u'\n';
-    std::vector<std::uint8_t> room(16);
-    EXPECT_FALSE(
-        cp932::Utf16LeToShiftJis(std::string_view(reinterpret_cast<const char*>(units.data()), 15), room.data()));
 }
 
 } // namespace
