@@ -317,14 +317,14 @@ std::string_view BytesOf(std::u16string_view text)
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
 }
 
-// A conversion straight from bytes to bytes, for the pairs that have one.
-struct DirectConverter {
+// A conversion straight from bytes to bytes (see Transcoded), for the pairs that have one.
+struct StraightWay {
     std::size_t (*room)(std::size_t bytes) = nullptr;
     std::optional<Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
     bool operator==(std::nullptr_t) const { return convert == nullptr; }
 };
 
-DirectConverter DirectConverterFor(CodePage source, CodePage target)
+StraightWay StraightWayFor(CodePage source, CodePage target)
 {
     if (source == CodePage::ShiftJis && target == CodePage::Jis)
         return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
@@ -335,8 +335,8 @@ DirectConverter DirectConverterFor(CodePage source, CodePage target)
 
 // A block of the input, cut at a clean place, and its output.
 struct Block {
-    // `capacity` bytes, of which `size` are the block's; as unsigned char, so that a straight
-    // conversion may read them as the code units they hold.
+    // `capacity` bytes, of which `size` are the block's; as unsigned char, so that UTF-16LE may be
+    // read as the code units it holds (see TakeAsRead).
     std::unique_ptr<unsigned char[]> bytes;
     char* Bytes() const { return reinterpret_cast<char*>(bytes.get()); }
     std::size_t capacity = 0;
@@ -437,17 +437,17 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
     };
     // Blocks that need nothing but the tables go straight from the source's bytes to the target's,
     // until one needs more: the text likely holds more such, and the codecs take the rest.
-    const DirectConverter direct = DirectConverterFor(source, target);
-    std::atomic<bool> directFits {direct != nullptr};
-    const auto convertDirectly = [&](Block& block) {
-        if (!directFits.load(std::memory_order_relaxed))
+    const StraightWay straight = StraightWayFor(source, target);
+    std::atomic<bool> straightFits {straight != nullptr};
+    const auto convertStraight = [&](Block& block) {
+        if (!straightFits.load(std::memory_order_relaxed))
             return false;
         block.out.Clear();
         const std::string_view bytes(block.Bytes(), block.size);
-        char* const room = block.out.Room(direct.room(bytes.size()));
-        const std::optional<Transcoded> done = direct.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
+        char* const room = block.out.Room(straight.room(bytes.size()));
+        const std::optional<Transcoded> done = straight.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
         if (!done) {
-            directFits.store(false, std::memory_order_relaxed);
+            straightFits.store(false, std::memory_order_relaxed);
             return false;
         }
         block.out.Keep(room + done->written);
@@ -461,7 +461,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
     };
     const auto convert = [&](Block& block, TextPiece& piece) {
         try {
-            if (convertDirectly(block))
+            if (convertStraight(block))
                 return;
             State part(source, target);
             if (block.index > 0)
