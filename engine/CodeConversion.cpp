@@ -330,6 +330,10 @@ StraightWay StraightWayFor(CodePage source, CodePage target)
         return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
     if (source == CodePage::Jis && target == CodePage::ShiftJis)
         return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
+    if (source == CodePage::ShiftJis && target == CodePage::Utf8)
+        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::ShiftJisToUtf8};
+    if (source == CodePage::Jis && target == CodePage::Utf8)
+        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::JisToUtf8};
     return {};
 }
 
@@ -443,6 +447,8 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         if (!straightFits.load(std::memory_order_relaxed))
             return false;
         block.out.Clear();
+        if (block.index == 0)
+            block.out.Append(state_->target->GetPreamble()); // as the codecs open the text
         const std::string_view bytes(block.Bytes(), block.size);
         char* const room = block.out.Room(straight.room(bytes.size()));
         const std::optional<Transcoded> done = straight.convert(bytes, reinterpret_cast<std::uint8_t*>(room));

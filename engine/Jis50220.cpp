@@ -410,32 +410,132 @@ namespace jis50220 {
 
 namespace {
 
-// The JIS bytes of each Shift-JIS pair as they lie in memory, indexed by its two bytes as one
-// number: where the pair reads as a character that the encoder writes as a pair reading back as
-// itself; 0 elsewhere (no JIS pair is 00 00).
-constexpr auto kShiftJisToJisPairs = [] {
-    std::array<std::uint16_t, 0x10000> pairs {};
-    for (unsigned code = 0; code < pairs.size(); ++code) {
-        const char16_t unit = cp932::tables::kPairs[code];
-        const std::uint16_t value = unit == 0 ? kLossy : kFastValues[unit];
-        pairs[code] = value > 0xFF ? InMemoryOrder(value) : 0;
+// The pair tables of the straight ways, indexed by the source's pair as one number: what the pair
+// becomes in the target, as its bytes lie in memory, where the pair reads as a character that the
+// target's encoder writes as itself; 0 elsewhere (no pair becomes 00 00). A JIS or Shift-JIS pair
+// is two bytes; UTF-8 is up to three, with their count in the fourth.
+struct PairOfTwo {
+    using Entry = std::uint16_t;
+    static constexpr Entry Of(std::uint16_t code) { return code > 0xFF ? InMemoryOrder(code) : 0; }
+    static std::uint8_t* Put(std::uint8_t* d, Entry entry)
+    {
+        std::memcpy(d, &entry, 2);
+        return d + 2;
     }
-    return pairs;
-}();
+};
 
-// The Shift-JIS bytes of each JIS pair as they lie in memory, indexed by the pair as one number:
-// where the pair reads as a character that 932 writes as a pair reading back as itself; 0
-// elsewhere.
-constexpr auto kJisToShiftJisPairs = [] {
-    std::array<std::uint16_t, 0x10000> pairs {};
-    for (unsigned code = 0; code < pairs.size(); ++code) {
-        const std::uint16_t sjis = kJisDecode[code] == 0 ? 0 : cp932::tables::kFaithfulCodes[kJisDecode[code]];
-        pairs[code] = sjis > 0xFF ? InMemoryOrder(sjis) : 0;
+struct Utf8OfUnit {
+    using Entry = std::uint32_t; // four bytes are written, the count of them kept
+    static constexpr std::uint32_t Of(char16_t unit)
+    {
+        if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF))
+            return 0; // ASCII comes as ASCII, and no pair reads as a surrogate
+        std::uint8_t bytes[4] = {};
+        if (unit < 0x800) {
+            bytes[0] = static_cast<std::uint8_t>(0xC0 | unit >> 6);
+            bytes[1] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
+            bytes[3] = 2;
+        } else {
+            bytes[0] = static_cast<std::uint8_t>(0xE0 | unit >> 12);
+            bytes[1] = static_cast<std::uint8_t>(0x80 | (unit >> 6 & 0x3F));
+            bytes[2] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
+            bytes[3] = 3;
+        }
+        return std::endian::native == std::endian::little
+                   ? static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24)
+                   : static_cast<std::uint32_t>(bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3]);
     }
-    return pairs;
-}();
+    static std::uint8_t* Put(std::uint8_t* d, Entry entry)
+    {
+        std::memcpy(d, &entry, 4);
+        return d + (std::endian::native == std::endian::little ? entry >> 24 : entry & 0xFF);
+    }
+};
 
-// The mode an escape of three bytes at `s` sets, if it is one of those the straight way takes.
+template <class Pair, class Make>
+constexpr auto MakePairs(Make make)
+{
+    std::array<typename Pair::Entry, 0x10000> pairs {};
+    for (unsigned code = 0; code < pairs.size(); ++code)
+        pairs[code] = make(code);
+    return pairs;
+}
+
+// Shift-JIS pairs into JIS, and into UTF-8.
+constexpr auto kShiftJisToJisPairs = MakePairs<PairOfTwo>([](unsigned code) {
+    const char16_t unit = cp932::tables::kPairs[code];
+    return PairOfTwo::Of(unit == 0 ? kLossy : kFastValues[unit]);
+});
+constexpr auto kShiftJisToUtf8Pairs =
+    MakePairs<Utf8OfUnit>([](unsigned code) { return Utf8OfUnit::Of(cp932::tables::kPairs[code]); });
+// JIS pairs into Shift-JIS, and into UTF-8.
+constexpr auto kJisToShiftJisPairs = MakePairs<PairOfTwo>([](unsigned code) {
+    return PairOfTwo::Of(kJisDecode[code] == 0 ? 0 : cp932::tables::kFaithfulCodes[kJisDecode[code]]);
+});
+constexpr auto kJisToUtf8Pairs = MakePairs<Utf8OfUnit>([](unsigned code) { return Utf8OfUnit::Of(kJisDecode[code]); });
+
+// The ASCII at `s` copied, up to what ends it; false at a lone CR or LF, which needs mending.
+bool CopyAscii(const std::uint8_t*& s, const std::uint8_t* end, bool jis, std::uint8_t*& d, Transcoded& done)
+{
+    const kernels::AsciiLines run = kernels::CopyAsciiLines(s, static_cast<std::size_t>(end - s), jis, d);
+    s += run.length;
+    d += run.length;
+    done.units += run.length;
+    done.lineFeeds += run.lineFeeds;
+    return s == end || *s >= 0x80 || (jis && (*s == kEsc || *s == kSo || *s == kSi));
+}
+
+// Shift-JIS into JIS (`intoJis`: with its escapes around the pairs) or UTF-8.
+template <class Pair>
+std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pair::Entry* pairs, bool intoJis,
+                                       std::uint8_t* const out)
+{
+    if (!text.empty() && text.back() != '\n')
+        return std::nullopt;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = s + text.size();
+    std::uint8_t* d = out;
+    Transcoded done;
+    bool doubleByte = false;
+    while (s < end) {
+        if (*s >= 0x80) {
+            if (intoJis && !doubleByte)
+                d = std::copy_n("\x1B$B", 3, d);
+            doubleByte = true;
+            const auto* const start = s;
+            while (end - s >= 2) {
+                const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+                if (pair == 0)
+                    break;
+                d = Pair::Put(d, pair);
+                s += 2;
+            }
+            done.units += static_cast<std::uint64_t>(s - start) / 2;
+            if (s < end && *s >= 0x80)
+                return std::nullopt; // a single byte, a pair the target does not hold as it is, a malformed one
+            continue;
+        }
+        if (intoJis && doubleByte)
+            d = std::copy_n("\x1B(B", 3, d);
+        doubleByte = false;
+        // Most runs of ASCII in Japanese text are a line's end.
+        if (s[0] == kCr && end - s >= 2 && s[1] == kLf && (end - s == 2 || s[2] >= 0x80)) {
+            d[0] = kCr;
+            d[1] = kLf;
+            d += 2;
+            s += 2;
+            done.units += 2;
+            ++done.lineFeeds;
+            continue;
+        }
+        if (!CopyAscii(s, end, false, d, done))
+            return std::nullopt;
+    }
+    done.written = static_cast<std::size_t>(d - out);
+    return done;
+}
+
+// The mode an escape of three bytes at `s` sets, if it is one of those the straight ways take.
 std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* end)
 {
     if (end - s < 3 || s[0] != kEsc)
@@ -447,13 +547,12 @@ std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* e
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* const out)
+// JIS into Shift-JIS or UTF-8.
+template <class Pair>
+std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::Entry* pairs, std::uint8_t* const out)
 {
     if (!text.empty() && text.back() != '\n')
         return std::nullopt;
-    const std::uint16_t* const pairs = kJisToShiftJisPairs.data();
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = s + text.size();
     std::uint8_t* d = out;
@@ -463,11 +562,10 @@ std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* con
         if (doubleByte) {
             const auto* const start = s;
             while (end - s >= 2) {
-                const std::uint16_t pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+                const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
                 if (pair == 0)
                     break;
-                std::memcpy(d, &pair, 2);
-                d += 2;
+                d = Pair::Put(d, pair);
                 s += 2;
             }
             done.units += static_cast<std::uint64_t>(s - start) / 2;
@@ -483,15 +581,12 @@ std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* con
                 continue;
             }
         } else if (s[0] != kEsc) {
-            const kernels::AsciiLines run = kernels::CopyAsciiLines(s, static_cast<std::size_t>(end - s), true, d);
-            s += run.length;
-            d += run.length;
-            done.units += run.length;
-            done.lineFeeds += run.lineFeeds;
+            if (!CopyAscii(s, end, true, d, done))
+                return std::nullopt;
             if (s == end)
                 break;
         }
-        // What is left here: an escape, or what the straight way does not take.
+        // What is left here: an escape, or what the straight ways do not take.
         const std::optional<bool> mode = DoubleByteAfter(s, end);
         if (!mode)
             return std::nullopt;
@@ -502,58 +597,26 @@ std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* con
     return done;
 }
 
-std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* const out)
+} // namespace
+
+std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out)
 {
-    if (!text.empty() && text.back() != '\n')
-        return std::nullopt;
-    const std::uint16_t* const pairs = kShiftJisToJisPairs.data();
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto* const end = s + text.size();
-    std::uint8_t* d = out;
-    Transcoded done;
-    bool doubleByte = false;
-    while (s < end) {
-        if (*s >= 0x80) {
-            if (!doubleByte)
-                d = std::copy_n("\x1B$B", 3, d);
-            doubleByte = true;
-            const auto* const start = s;
-            while (end - s >= 2) {
-                const std::uint16_t pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
-                if (pair == 0)
-                    break;
-                std::memcpy(d, &pair, 2);
-                d += 2;
-                s += 2;
-            }
-            done.units += static_cast<std::uint64_t>(s - start) / 2;
-            if (s < end && *s >= 0x80)
-                return std::nullopt; // a single byte, a pair JIS does not hold as it is, a malformed one
-            continue;
-        }
-        if (doubleByte)
-            d = std::copy_n("\x1B(B", 3, d);
-        doubleByte = false;
-        // Most runs of ASCII in Japanese text are a line's end.
-        if (s[0] == kCr && end - s >= 2 && s[1] == kLf && (end - s == 2 || s[2] >= 0x80)) {
-            d[0] = kCr;
-            d[1] = kLf;
-            d += 2;
-            s += 2;
-            done.units += 2;
-            ++done.lineFeeds;
-            continue;
-        }
-        const kernels::AsciiLines run = kernels::CopyAsciiLines(s, static_cast<std::size_t>(end - s), false, d);
-        s += run.length;
-        d += run.length;
-        done.units += run.length;
-        done.lineFeeds += run.lineFeeds;
-        if (s < end && *s < 0x80)
-            return std::nullopt; // a lone CR or LF
-    }
-    done.written = static_cast<std::size_t>(d - out);
-    return done;
+    return FromShiftJis<PairOfTwo>(text, kShiftJisToJisPairs.data(), true, out);
+}
+
+std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out)
+{
+    return FromShiftJis<Utf8OfUnit>(text, kShiftJisToUtf8Pairs.data(), false, out);
+}
+
+std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out)
+{
+    return FromJis<PairOfTwo>(text, kJisToShiftJisPairs.data(), out);
+}
+
+std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out)
+{
+    return FromJis<Utf8OfUnit>(text, kJisToUtf8Pairs.data(), out);
 }
 
 } // namespace jis50220

@@ -83,6 +83,15 @@ constexpr std::size_t MaxShiftJisOfJis(std::size_t bytes)
 }
 std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out);
 
+// Shift-JIS and JIS straight into UTF-8, on the same terms: every pair that reads as a character
+// goes. Each pair may take three bytes, and the last a fourth, written past them and not kept.
+constexpr std::size_t MaxUtf8OfShiftJisOrJis(std::size_t bytes)
+{
+    return bytes / 2 * 3 + bytes % 2 + 1;
+}
+std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out);
+std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out);
+
 } // namespace jis50220
 
 class Jis50220Decoder final : public Decoder {

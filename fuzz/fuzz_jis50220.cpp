@@ -1,9 +1,11 @@
 // Code page 50220: any bytes decode without fault, the same whole or in pieces, and what they give
 // survives a trip through the encoder, half-width katakana coming back full-width. The same bytes
-// read as Shift-JIS go straight into JIS, where they may, as the two codecs take them.
+// go straight from Shift-JIS into JIS and back, and from either into UTF-8, where they may, as the
+// codecs take them.
 
 #include "engine/Cp932.h"
 #include "engine/Jis50220.h"
+#include "engine/Utf.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -56,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   reference::EncodeJis50220);
     CheckStraight(bytes, jis50220::MaxShiftJisOfJis(size), &jis50220::JisToShiftJis, reference::DecodeJis50220,
                   reference::EncodeCp932);
+    CheckStraight(bytes, jis50220::MaxUtf8OfShiftJisOrJis(size), &jis50220::ShiftJisToUtf8, reference::DecodeCp932,
+                  reference::EncodeUtf8);
+    CheckStraight(bytes, jis50220::MaxUtf8OfShiftJisOrJis(size), &jis50220::JisToUtf8, reference::DecodeJis50220,
+                  reference::EncodeUtf8);
     return 0;
 }

@@ -694,6 +694,8 @@ TEST_F(CodeConversionTest, StraightBlocksThenTheCodecs)
     const std::tuple<CodePage, CodePage, std::string> cases[] = {
         {CodePage::ShiftJis, CodePage::Jis, "ab\r\n\x88\x9F\r\n\xB1\r\n\x88\x9F\r\nz\r\n"},
         {CodePage::Jis, CodePage::ShiftJis, "ab\r\n\x1B$B0!\x1B(B\r\n\x1B(I1\x1B(B\r\n\x1B$B0!\x1B(B\r\nz\r\n"},
+        {CodePage::ShiftJis, CodePage::Utf8, "ab\r\n\x88\x9F\x81\x98\r\n\x81\n\x88\x9F\r\nz\r\n"},
+        {CodePage::Jis, CodePage::Utf8, "\x1B$B0!\x1B(B\r\n\x1B$B0!\r\n\x1B(B\r\nz"},
         {CodePage::Utf16Le, CodePage::ShiftJis, "\xFF\xFE" + Utf16Le(u"ab\r\n\u6F22\r\n\u301C\r\n\u6F22\r\nz\r\n")},
         {CodePage::Utf16Le, CodePage::ShiftJis, Utf16Le(u"ab\r\n\u6F22\r\n\uFEFF\r\n\u6F22\r\nz")},
         {CodePage::Utf16Le, CodePage::Jis, "\xFF\xFE" + Utf16Le(u"ab\r\n\u6F22\n\uFF71\r\n\u6F22\r\n\u6F22")},

@@ -337,14 +337,20 @@ struct Way {
 };
 const Way kIntoJis {CodePage::ShiftJis, CodePage::Jis, &jis50220::ShiftJisToJis, &jis50220::MaxJisOfShiftJis};
 const Way kIntoShiftJis {CodePage::Jis, CodePage::ShiftJis, &jis50220::JisToShiftJis, &jis50220::MaxShiftJisOfJis};
+const Way kShiftJisIntoUtf8 {CodePage::ShiftJis, CodePage::Utf8, &jis50220::ShiftJisToUtf8,
+                             &jis50220::MaxUtf8OfShiftJisOrJis};
+const Way kJisIntoUtf8 {CodePage::Jis, CodePage::Utf8, &jis50220::JisToUtf8, &jis50220::MaxUtf8OfShiftJisOrJis};
 
-// What the codecs write for `text` as a whole, and whether they noted a loss.
+// What the codecs write for `text` as a whole, after the target's mark (which is the caller's to
+// write), and whether they noted a loss.
 std::pair<std::string, bool> ThroughTheCodecs(const Way& way, const std::string& text)
 {
     CodeStreamConverter converter(way.source, way.target);
     std::string out;
     converter.Convert(text, true, out);
-    return {out, converter.Losses().Any()};
+    const std::size_t mark = way.target == CodePage::Utf8 ? 3 : 0;
+    EXPECT_EQ(out.substr(0, mark), std::string("\xEF\xBB\xBF").substr(0, mark));
+    return {out.substr(mark), converter.Losses().Any()};
 }
 
 // The straight way's bytes for `text` (none when it does not go so), in a buffer of the room asked.
@@ -379,7 +385,8 @@ TEST(StraightConversion, EveryPairExactlyWhenTheCodecsLoseNothing)
         SCOPED_TRACE(testing::PrintToString(bytes));
         const std::string shiftJis = "a" + bytes + "\r\n";
         const std::string jis = EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, shiftJis));
-        for (const auto& [way, text] : {std::pair {kIntoJis, shiftJis}, std::pair {kIntoShiftJis, jis}}) {
+        for (const auto& [way, text] : {std::pair {kIntoJis, shiftJis}, std::pair {kIntoShiftJis, jis},
+                                        std::pair {kShiftJisIntoUtf8, shiftJis}, std::pair {kJisIntoUtf8, jis}}) {
             std::string written;
             if (ThroughTheCodecs(way, text).second)
                 EXPECT_FALSE(Straight(way, text, written).has_value()) << testing::PrintToString(text);
@@ -425,6 +432,16 @@ TEST(StraightConversion, OnlyTextThatNeedsNothingButTheTables)
         {kIntoShiftJis, "\x1B$(D0!\x1B(B\r\n", false}, // an escape it leaves to the codecs
         {kIntoShiftJis, "\x1Bx\r\n", false},           // an unknown one
         {kIntoShiftJis, "\xB1\r\n", false},            // a byte from 0x80
+        {kShiftJisIntoUtf8, "", true},
+        {kShiftJisIntoUtf8, "ab\r\n\x88\x9F\x81\x98\r\n\x81\x98\r\n", true}, // three bytes and two
+        {kShiftJisIntoUtf8, "\x88\x9F\r\n\x88\x9F", false},
+        {kShiftJisIntoUtf8, "\x88\x9F\n", false},
+        {kShiftJisIntoUtf8, "\xB1\r\n", false},
+        {kShiftJisIntoUtf8, "\x81\x20\r\n", false},
+        {kJisIntoUtf8, "", true},
+        {kJisIntoUtf8, "ab\r\n" TO_JIS "0!\x21\x78" TO_ASCII "\r\n" TO_JIS "0!" TO_ASCII "\r\n", true},
+        {kJisIntoUtf8, "\x1B(I1\x1B(B\r\n", false},
+        {kJisIntoUtf8, TO_JIS "\x22\x2F" TO_ASCII "\r\n", false},
     };
     for (const auto& [way, text, straight] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -454,7 +471,9 @@ TEST(StraightConversion, RandomTextEitherAsTheCodecsOrNotAtAll)
     const std::vector<std::string> otherJis = {"\r", "\n", "\x0E", "\x1B(I", "\x1B", "\x22\x2F", "0", "\x80"};
     std::mt19937 rng(932);
     for (const auto& [way, clean, other] :
-         {std::tuple {kIntoJis, cleanShiftJis, otherShiftJis}, std::tuple {kIntoShiftJis, cleanJis, otherJis}}) {
+         {std::tuple {kIntoJis, cleanShiftJis, otherShiftJis}, std::tuple {kIntoShiftJis, cleanJis, otherJis},
+          std::tuple {kShiftJisIntoUtf8, cleanShiftJis, otherShiftJis},
+          std::tuple {kJisIntoUtf8, cleanJis, otherJis}}) {
         for (int round = 0; round < 400; ++round) {
             const bool cleanOnly = round % 2 == 0;
             std::string text;
