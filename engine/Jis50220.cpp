@@ -474,6 +474,32 @@ constexpr auto kJisToShiftJisPairs = MakePairs<PairOfTwo>([](unsigned code) {
 });
 constexpr auto kJisToUtf8Pairs = MakePairs<Utf8OfUnit>([](unsigned code) { return Utf8OfUnit::Of(kJisDecode[code]); });
 
+// The run of pairs at `s` that the table takes, written at `d`.
+template <class Pair>
+void CopyPairs(const std::uint8_t*& s, const std::uint8_t* end, const typename Pair::Entry* pairs, std::uint8_t*& d,
+               Transcoded& done)
+{
+    const auto* const start = s;
+    while (end - s >= 2) {
+        const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+        if (pair == 0)
+            break;
+        d = Pair::Put(d, pair);
+        s += 2;
+    }
+    done.units += static_cast<std::uint64_t>(s - start) / 2;
+}
+
+// A line's CR LF.
+void PutLineEnd(std::uint8_t*& d, Transcoded& done)
+{
+    d[0] = kCr;
+    d[1] = kLf;
+    d += 2;
+    done.units += 2;
+    ++done.lineFeeds;
+}
+
 // The ASCII at `s` copied, up to what ends it; false at a lone CR or LF, which needs mending.
 bool CopyAscii(const std::uint8_t*& s, const std::uint8_t* end, bool jis, std::uint8_t*& d, Transcoded& done)
 {
@@ -502,15 +528,7 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
             if (intoJis && !doubleByte)
                 d = std::copy_n("\x1B$B", 3, d);
             doubleByte = true;
-            const auto* const start = s;
-            while (end - s >= 2) {
-                const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
-                if (pair == 0)
-                    break;
-                d = Pair::Put(d, pair);
-                s += 2;
-            }
-            done.units += static_cast<std::uint64_t>(s - start) / 2;
+            CopyPairs<Pair>(s, end, pairs, d, done);
             if (s < end && *s >= 0x80)
                 return std::nullopt; // a single byte, a pair the target does not hold as it is, a malformed one
             continue;
@@ -520,12 +538,8 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
         doubleByte = false;
         // Most runs of ASCII in Japanese text are a line's end.
         if (s[0] == kCr && end - s >= 2 && s[1] == kLf && (end - s == 2 || s[2] >= 0x80)) {
-            d[0] = kCr;
-            d[1] = kLf;
-            d += 2;
+            PutLineEnd(d, done);
             s += 2;
-            done.units += 2;
-            ++done.lineFeeds;
             continue;
         }
         if (!CopyAscii(s, end, false, d, done))
@@ -560,24 +574,12 @@ std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::En
     bool doubleByte = false;
     while (s < end) {
         if (doubleByte) {
-            const auto* const start = s;
-            while (end - s >= 2) {
-                const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
-                if (pair == 0)
-                    break;
-                d = Pair::Put(d, pair);
-                s += 2;
-            }
-            done.units += static_cast<std::uint64_t>(s - start) / 2;
+            CopyPairs<Pair>(s, end, pairs, d, done);
             // The line end the encoders write between lines of kanji.
             if (static_cast<std::size_t>(end - s) >= kLineEndBetweenKanji.size() &&
                 std::memcmp(s, kLineEndBetweenKanji.data(), kLineEndBetweenKanji.size()) == 0) {
-                d[0] = kCr;
-                d[1] = kLf;
-                d += 2;
+                PutLineEnd(d, done);
                 s += kLineEndBetweenKanji.size();
-                done.units += 2;
-                ++done.lineFeeds;
                 continue;
             }
         } else if (s[0] != kEsc) {
