@@ -66,8 +66,8 @@ inline constexpr std::uint8_t kLastCell = 0x7E;
 
 // Shift-JIS straight into JIS, without the UTF-16 between (see Transcoded), for text that needs
 // nothing but the two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a
-// pair that reads back as the same character. The text starts in ASCII mode, as a whole text does.
-// Room at `out` for `bytes` of Shift-JIS: a pair between two ASCII bytes takes two escapes.
+// pair that reads back as the same character. The text starts in ASCII mode, as a whole text does;
+// at `out` it needs room for a pair between two ASCII bytes taking two escapes.
 constexpr std::size_t MaxJisOfShiftJis(std::size_t bytes)
 {
     return 3 * bytes + 3;

@@ -687,7 +687,7 @@ AsciiLines CopyAsciiLinesImpl(const std::uint8_t* s, std::size_t n, bool jis, st
         hn::StoreU(here, d, o + i);
         lineFeeds += hn::CountTrue(d, feeds);
     }
-    return step::CopyAsciiLinesFrom(s, n, jis, o, i, lineFeeds + (s[0] == step::kLF));
+    return step::CopyAsciiLinesFrom(s, n, jis, o, i, lineFeeds); // s[0], not an LF, is copied
 }
 
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
