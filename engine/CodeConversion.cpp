@@ -321,7 +321,6 @@ std::string_view BytesOf(std::u16string_view text)
 struct StraightWay {
     std::size_t (*room)(std::size_t bytes) = nullptr;
     std::optional<Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
-    bool operator==(std::nullptr_t) const { return convert == nullptr; }
 };
 
 StraightWay StraightWayFor(CodePage source, CodePage target)
@@ -442,7 +441,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
     // Blocks that need nothing but the tables go straight from the source's bytes to the target's,
     // until one needs more: the text likely holds more such, and the codecs take the rest.
     const StraightWay straight = StraightWayFor(source, target);
-    std::atomic<bool> straightFits {straight != nullptr};
+    std::atomic<bool> straightFits {straight.convert != nullptr};
     const auto convertStraight = [&](Block& block) {
         if (!straightFits.load(std::memory_order_relaxed))
             return false;

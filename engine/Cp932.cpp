@@ -4,10 +4,8 @@
 #include "engine/TextKernels.h"
 #include "engine/Utf.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace karvo {
 

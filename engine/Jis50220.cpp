@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace karvo {
 
@@ -428,19 +427,12 @@ struct Utf8OfUnit {
     using Entry = std::uint32_t; // four bytes are written, the count of them kept
     static constexpr std::uint32_t Of(char16_t unit)
     {
-        if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF))
-            return 0; // ASCII comes as ASCII, and no pair reads as a surrogate
+        if (unit < 0x80)
+            return 0; // ASCII comes as ASCII
         std::uint8_t bytes[4] = {};
-        if (unit < 0x800) {
-            bytes[0] = static_cast<std::uint8_t>(0xC0 | unit >> 6);
-            bytes[1] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
-            bytes[3] = 2;
-        } else {
-            bytes[0] = static_cast<std::uint8_t>(0xE0 | unit >> 12);
-            bytes[1] = static_cast<std::uint8_t>(0x80 | (unit >> 6 & 0x3F));
-            bytes[2] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
-            bytes[3] = 3;
-        }
+        bytes[3] = static_cast<std::uint8_t>(kernels::UnitToUtf8(unit, bytes)); // 0 for a surrogate
+        if (bytes[3] == 0)
+            return 0;
         return std::endian::native == std::endian::little
                    ? static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24)
                    : static_cast<std::uint32_t>(bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3]);

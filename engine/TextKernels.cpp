@@ -41,26 +41,6 @@ inline bool IsJisAscii(std::uint8_t b)
     return b < 0x80 && b != kEsc && b != kSo && b != kSi;
 }
 
-// One code unit as UTF-8; 0 for a surrogate, which is left to the codec.
-inline std::size_t Utf16ToUtf8(char16_t u, std::uint8_t* d)
-{
-    if (u < 0x80) {
-        d[0] = static_cast<std::uint8_t>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        d[0] = static_cast<std::uint8_t>(0xC0 | u >> 6);
-        d[1] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    if (u >= 0xD800 && u <= 0xDFFF)
-        return 0;
-    d[0] = static_cast<std::uint8_t>(0xE0 | u >> 12);
-    d[1] = static_cast<std::uint8_t>(0x80 | (u >> 6 & 0x3F));
-    d[2] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
-    return 3;
-}
-
 // The length of the well-formed one-, two- or three-byte sequence at s[i] (written to *d), or 0.
 inline std::size_t Utf8ToUtf16(const std::uint8_t* s, std::size_t n, std::size_t i, char16_t* d)
 {
@@ -445,7 +425,7 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
         i += N;
     }
     for (; i < n; ++i) {
-        const std::size_t written = step::Utf16ToUtf8(text[i], o + w);
+        const std::size_t written = UnitToUtf8(text[i], o + w);
         if (written == 0)
             break;
         w += written;
@@ -774,7 +754,7 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     Progress p;
     for (; p.read < n; ++p.read) {
-        const std::size_t written = step::Utf16ToUtf8(s[p.read], d + p.written);
+        const std::size_t written = UnitToUtf8(s[p.read], d + p.written);
         if (written == 0)
             break;
         p.written += written;

@@ -19,6 +19,27 @@
 
 namespace karvo::kernels {
 
+// One code unit as UTF-8 at d (room for three bytes); returns the bytes written, 0 for a surrogate,
+// which is left to the codec. For the scalar loops and for tables made at compile time.
+constexpr std::size_t UnitToUtf8(char16_t u, std::uint8_t* d)
+{
+    if (u < 0x80) {
+        d[0] = static_cast<std::uint8_t>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        d[0] = static_cast<std::uint8_t>(0xC0 | u >> 6);
+        d[1] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF)
+        return 0;
+    d[0] = static_cast<std::uint8_t>(0xE0 | u >> 12);
+    d[1] = static_cast<std::uint8_t>(0x80 | (u >> 6 & 0x3F));
+    d[2] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+    return 3;
+}
+
 // How far a converter got: the code units or bytes it consumed, and those it produced.
 struct Progress {
     std::size_t read = 0;
