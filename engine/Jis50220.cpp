@@ -466,13 +466,24 @@ constexpr auto kJisToShiftJisPairs = MakePairs<PairOfTwo>([](unsigned code) {
 });
 constexpr auto kJisToUtf8Pairs = MakePairs<Utf8OfUnit>([](unsigned code) { return Utf8OfUnit::Of(kJisDecode[code]); });
 
-// The run of pairs at `s` that the table takes, written at `d`.
+// Writes the run of pairs at the start of s[0, 2 pairs) that a kernel takes by arithmetic, without
+// the table; returns how many pairs.
+using PlainPairs = std::size_t (*)(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+
+// The run of pairs at `s` that the table takes, written at `d`; what `plain` takes, by it.
 template <class Pair>
-void CopyPairs(const std::uint8_t*& s, const std::uint8_t* end, const typename Pair::Entry* pairs, std::uint8_t*& d,
-               Transcoded& done)
+void CopyPairs(const std::uint8_t*& s, const std::uint8_t* end, const typename Pair::Entry* pairs, PlainPairs plain,
+               std::uint8_t*& d, Transcoded& done)
 {
     const auto* const start = s;
     while (end - s >= 2) {
+        if (plain != nullptr) {
+            const std::size_t taken = plain(s, static_cast<std::size_t>(end - s) / 2, d);
+            s += 2 * taken;
+            d += 2 * taken;
+            if (end - s < 2)
+                break;
+        }
         const typename Pair::Entry pair = pairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
         if (pair == 0)
             break;
@@ -520,7 +531,7 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
             if (intoJis && !doubleByte)
                 d = std::copy_n("\x1B$B", 3, d);
             doubleByte = true;
-            CopyPairs<Pair>(s, end, pairs, d, done);
+            CopyPairs<Pair>(s, end, pairs, nullptr, d, done);
             if (s < end && *s >= 0x80)
                 return std::nullopt; // a single byte, a pair the target does not hold as it is, a malformed one
             continue;
@@ -555,7 +566,8 @@ std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* e
 
 // JIS into Shift-JIS or UTF-8.
 template <class Pair>
-std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::Entry* pairs, std::uint8_t* const out)
+std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::Entry* pairs, PlainPairs plain,
+                                  std::uint8_t* const out)
 {
     if (!text.empty() && text.back() != '\n')
         return std::nullopt;
@@ -566,7 +578,7 @@ std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::En
     bool doubleByte = false;
     while (s < end) {
         if (doubleByte) {
-            CopyPairs<Pair>(s, end, pairs, d, done);
+            CopyPairs<Pair>(s, end, pairs, plain, d, done);
             // The line end the encoders write between lines of kanji.
             if (static_cast<std::size_t>(end - s) >= kLineEndBetweenKanji.size() &&
                 std::memcmp(s, kLineEndBetweenKanji.data(), kLineEndBetweenKanji.size()) == 0) {
@@ -605,12 +617,12 @@ std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* ou
 
 std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out)
 {
-    return FromJis<PairOfTwo>(text, kJisToShiftJisPairs.data(), out);
+    return FromJis<PairOfTwo>(text, kJisToShiftJisPairs.data(), &kernels::ShiftJisOfJisPairs, out);
 }
 
 std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out)
 {
-    return FromJis<Utf8OfUnit>(text, kJisToUtf8Pairs.data(), out);
+    return FromJis<Utf8OfUnit>(text, kJisToUtf8Pairs.data(), nullptr, out);
 }
 
 } // namespace jis50220

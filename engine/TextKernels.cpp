@@ -5,6 +5,8 @@
 
 #include "engine/TextKernels.h"
 
+#include "engine/Jis50220.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -101,6 +103,34 @@ inline AsciiLines CopyAsciiLinesFrom(const std::uint8_t* s, std::size_t n, bool 
         d[i] = s[i];
     }
     return {i, lineFeeds};
+}
+
+// The last cell of a JIS X 0208 row that ShiftJisOfJisPairs takes (its cells from 0x21 up to it),
+// or 0 for a row it leaves: the others hold cells that make no character, or characters that 932
+// writes on another row (NEC's duplicates of row 2, the NEC-selected IBM rows).
+constexpr std::uint8_t LastPlainCell(std::uint8_t row)
+{
+    if (row == 0x24)
+        return 0x73; // hiragana
+    if (row == 0x25)
+        return 0x76; // katakana
+    if (row == 0x4F)
+        return 0x53; // the end of level 1
+    return row == 0x21 || (row >= 0x30 && row <= 0x73) ? 0x7E : 0;
+}
+
+// ShiftJisOfJisPairs from pair i on.
+inline std::size_t ShiftJisOfJisPairsFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
+{
+    for (; i < pairs; ++i) {
+        const std::uint8_t row = s[2 * i], cell = s[2 * i + 1];
+        if (cell < 0x21 || cell > LastPlainCell(row))
+            break;
+        const std::uint16_t code = jis50220::JisToShiftJis(row, cell);
+        d[2 * i] = static_cast<std::uint8_t>(code >> 8);
+        d[2 * i + 1] = static_cast<std::uint8_t>(code);
+    }
+    return i;
 }
 
 inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
@@ -670,6 +700,40 @@ AsciiLines CopyAsciiLinesImpl(const std::uint8_t* s, std::size_t n, bool jis, st
     return step::CopyAsciiLinesFrom(s, n, jis, o, i, lineFeeds); // s[0], not an LF, is copied
 }
 
+std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
+{
+    // A pair to a lane, as many as the vector holds: a run of kana and kanji is some 36 pairs
+    // long, and most of the time here goes to finding where it ends (measured with AVX-512: 64
+    // pairs a step beat 32).
+    const U8 d;
+    using V = hn::Vec<U8>;
+    const std::size_t N = hn::Lanes(d);
+    const V full = hn::Set(d, 0x7E);
+    std::size_t i = 0;
+    for (; i + N <= pairs; i += N) {
+        V row, cell;
+        hn::LoadInterleaved2(d, s + 2 * i, row, cell);
+        // The rows' last cells, as LastPlainCell has them.
+        V last = hn::IfThenElseZero(
+            hn::Or(hn::Eq(row, hn::Set(d, 0x21)), hn::Lt(hn::Sub(row, hn::Set(d, 0x30)), hn::Set(d, 0x44))), full);
+        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x24)), hn::Set(d, 0x73), last);
+        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x25)), hn::Set(d, 0x76), last);
+        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x4F)), hn::Set(d, 0x53), last);
+        // Two rows to a lead byte, from 0x81 and, after 0x9F, from 0xE0; an odd row's cells take
+        // the trail bytes 0x40-0x9E (0x7F skipped), an even row's 0x9F-0xFC.
+        const V lead = hn::Add(hn::AverageRound(row, hn::Zero(d)),
+                               hn::IfThenElse(hn::Gt(row, hn::Set(d, 0x5E)), hn::Set(d, 0xB0), hn::Set(d, 0x70)));
+        const auto odd = hn::Eq(hn::And(row, hn::Set(d, 1)), hn::Set(d, 1));
+        const V oddShift = hn::IfThenElse(hn::Gt(cell, hn::Set(d, 0x5F)), hn::Set(d, 0x20), hn::Set(d, 0x1F));
+        const V trail = hn::Add(cell, hn::IfThenElse(odd, oddShift, full));
+        hn::StoreInterleaved2(lead, trail, d, o + 2 * i);
+        const auto other = hn::Or(hn::Lt(cell, hn::Set(d, 0x21)), hn::Gt(cell, last));
+        if (!hn::AllFalse(d, other))
+            return i + hn::FindKnownFirstTrue(d, other);
+    }
+    return step::ShiftJisOfJisPairsFrom(s, pairs, o, i);
+}
+
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
     const U16 d;
@@ -786,6 +850,11 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
     return step::CopyAsciiLinesFrom(s, n, jis, d, 0, 0);
 }
 
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return step::ShiftJisOfJisPairsFrom(s, pairs, d, 0);
+}
+
 } // namespace scalar
 
 namespace {
@@ -803,19 +872,20 @@ struct Path {
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
     Progress (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
     AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
+    std::size_t (*shiftJisOfJisPairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak, &scalar::AsciiPrefix,
-                              &scalar::WidenAscii,    &scalar::WidenJisAscii, &scalar::NarrowAscii,
-                              &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,   &scalar::SwapBytePairs,
-                              &scalar::EncodeByTable, &scalar::CopyAsciiLines};
+constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak,  &scalar::AsciiPrefix,
+                              &scalar::WidenAscii,    &scalar::WidenJisAscii,  &scalar::NarrowAscii,
+                              &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,    &scalar::SwapBytePairs,
+                              &scalar::EncodeByTable, &scalar::CopyAsciiLines, &scalar::ShiftJisOfJisPairs};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, \
             &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl,                  \
-            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl                                                            \
+            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::ShiftJisOfJisPairsImpl                               \
     }
 
 struct Target {
@@ -1028,6 +1098,11 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
     return VectorPath().copyAsciiLines(s, n, jis, d);
 }
 
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return VectorPath().shiftJisOfJisPairs(s, pairs, d);
+}
+
 std::vector<std::string> Targets()
 {
     std::vector<std::string> names;
@@ -1120,6 +1195,11 @@ Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* co
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
 {
     return Taken().copyAsciiLines(s, n, jis, d);
+}
+
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return Taken().shiftJisOfJisPairs(s, pairs, d);
 }
 
 } // namespace karvo::kernels

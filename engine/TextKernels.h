@@ -95,6 +95,13 @@ struct AsciiLines {
 };
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
 
+// The Shift-JIS of the JIS X 0208 pairs at the start of s[0, 2 pairs) that lie on the rows code
+// page 932 keeps as they are, so that the usual arithmetic turns them into the pair 932 writes for
+// their character: the symbols of row 1, the kana of rows 4 and 5, and the kanji of both levels.
+// Up to the first pair anywhere else (an ESC ends a run too); returns how many pairs. d has room
+// for 2 pairs bytes, and what lies past those written may be overwritten.
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+
 // The same contracts, one path each.
 namespace scalar {
 std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from);
@@ -108,6 +115,7 @@ Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 } // namespace scalar
 
 namespace vector {
@@ -122,6 +130,7 @@ Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
+std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The instruction sets that the vector path was built for and this processor runs, best first,
 // by name; the first is the one taken.

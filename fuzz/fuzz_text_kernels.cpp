@@ -1,6 +1,7 @@
 // The vector kernels, on every instruction set this processor runs, give what their scalar twins
 // give for any input: the bytes as they are, and read as UTF-16 code units. Inputs and outputs sit
-// in buffers of exactly their size, so a read or write past them is caught.
+// in buffers of exactly their size, so a read or write past them is caught. The JIS pairs are also
+// checked on the input folded onto JIS cells.
 
 #include "engine/TextKernels.h"
 #include "fuzz/FuzzSupport.h"
@@ -12,6 +13,16 @@ namespace {
 
 using namespace karvo;
 using namespace karvo::kernels;
+
+// Past the pairs it reports, the JIS arithmetic may have written anything.
+void CheckJisPairs(const std::uint8_t* s, std::size_t n)
+{
+    std::vector<std::uint8_t> plainScalar(n / 2 * 2), plainVector(n / 2 * 2);
+    const std::size_t plain = scalar::ShiftJisOfJisPairs(s, n / 2, plainScalar.data());
+    fuzz::Require(vector::ShiftJisOfJisPairs(s, n / 2, plainVector.data()) == plain);
+    fuzz::Require(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
+                             plainVector.begin()));
+}
 
 void CheckBytes(const std::uint8_t* s, std::size_t n)
 {
@@ -38,6 +49,8 @@ void CheckBytes(const std::uint8_t* s, std::size_t n)
     fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == decoded);
     fuzz::Require(std::equal(utf16Scalar.begin(), utf16Scalar.begin() + static_cast<std::ptrdiff_t>(decoded.written),
                              utf16Vector.begin()));
+
+    CheckJisPairs(s, n);
 
     std::vector<std::uint8_t> swappedScalar(n / 2 * 2), swappedVector(n / 2 * 2);
     scalar::SwapBytePairs(s, n / 2, swappedScalar.data());
@@ -71,9 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string units = fuzz::Units(bytes);
     const std::vector<char16_t> text(units.begin(), units.end()); // no spare capacity past the end
     const std::size_t from = fuzz::CutPoint(bytes) % (text.size() + 1);
+    // Most bytes folded onto JIS cells, so that runs of pairs get long.
+    std::vector<std::uint8_t> cells(data, data + size);
+    for (std::uint8_t& b : cells)
+        b = b < 0xF0 ? static_cast<std::uint8_t>(0x21 + b % 0x5E) : b;
     for (const std::string& target : vector::Targets()) {
         vector::UseTarget(target);
         CheckBytes(data, size);
+        CheckJisPairs(cells.data(), cells.size());
         CheckUnits(text, from);
     }
     vector::UseTarget("");

@@ -396,6 +396,32 @@ TEST(StraightConversion, EveryPairExactlyWhenTheCodecsLoseNothing)
     }
 }
 
+// Long runs of JIS pairs, where the kanji and kana go by arithmetic and the rest by the tables:
+// every pair that goes alone goes in a run, as the codecs write it; every other stops the run.
+TEST(StraightConversion, EveryJisPairInLongRuns)
+{
+    for (const Way& way : {kIntoShiftJis, kJisIntoUtf8}) {
+        std::string straight, written;
+        std::vector<std::string> others;
+        for (unsigned row = jis50220::kFirstRow; row <= 0x7E; ++row) {
+            for (unsigned cell = jis50220::kFirstCell; cell <= jis50220::kLastCell; ++cell) {
+                const std::string pair {static_cast<char>(row), static_cast<char>(cell)};
+                if (Straight(way, TO_JIS + pair + TO_ASCII "\r\n", written))
+                    straight += pair;
+                else
+                    others.push_back(pair);
+            }
+        }
+        ExpectStraightAsTheCodecs(way, TO_JIS + straight + TO_ASCII "\r\n");
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            std::string run(200, '0'); // one kanji 100 times
+            run.replace(2 * (k % 100), 2, others[k]);
+            EXPECT_FALSE(Straight(way, TO_JIS + run + TO_ASCII "\r\n", written).has_value())
+                << testing::PrintToString(others[k]);
+        }
+    }
+}
+
 TEST(StraightConversion, OnlyTextThatNeedsNothingButTheTables)
 {
     const std::tuple<Way, std::string, bool> cases[] = {

@@ -96,6 +96,14 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     ASSERT_EQ(utf16Vector, utf16Scalar) << "offset " << offset;
 
     const std::size_t pairs = n / 2;
+    // Past the pairs it reports, the JIS arithmetic may have written anything.
+    Bytes plainScalar(2 * pairs, kUntouched), plainVector(2 * pairs, kUntouched);
+    const std::size_t plain = scalar::ShiftJisOfJisPairs(s, pairs, plainScalar.data());
+    ASSERT_EQ(vector::ShiftJisOfJisPairs(s, pairs, plainVector.data()), plain) << "offset " << offset;
+    ASSERT_TRUE(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
+                           plainVector.begin()))
+        << "offset " << offset;
+
     Bytes swappedScalar(2 * pairs, kUntouched), swappedVector(2 * pairs, kUntouched);
     scalar::SwapBytePairs(s, pairs, swappedScalar.data());
     vector::SwapBytePairs(s, pairs, swappedVector.data());
@@ -322,6 +330,11 @@ const std::vector<std::string> kProsePieces = {
 // Lines of ASCII, mostly ended by CR LF, with the bytes that end ASCII text here and there.
 const std::vector<std::string> kAsciiLinePieces = {"a",    "text ", "\r\n", "\r\n", "\r",  "\n",
                                                    "\x1B", "\x0E",  "\x0F", "\x80", "\xFF"};
+// JIS X 0208 pairs: kana and kanji, the first and last cells of the rows the arithmetic takes, and
+// the pairs just past them, with an escape and bytes that are no cell.
+const std::vector<std::string> kJisPairPieces = {"$\"", "%+", "0!",    "F|",    "!#",   "!!",      "!~", "$s",
+                                                 "$t",  "%v", "%w",    "OS",    "OT",   "s~",      "t!", "/~",
+                                                 "\"!", "0 ", "0\x7F", "\x1B(", "\r\n", "\x80\xA1"};
 const std::vector<char16_t> kUnitAlphabet = {u'a',  u'\r',  u'\n',  0x7F,   0x80,   0x7FF,  0x800,  u'あ',
                                              u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
 const std::vector<char16_t> kJapaneseAlphabet = {u'あ', u'漢', u'。', u'カ', u'é', u'\r', u'\n'};
@@ -336,6 +349,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
                 CheckBytes(RandomPieces(rng, n, kUtf8Pieces), offset);
                 CheckBytes(RandomPieces(rng, n, kProsePieces), offset);
                 CheckBytes(RandomPieces(rng, n, kAsciiLinePieces), offset);
+                CheckBytes(RandomPieces(rng, n, kJisPairPieces), offset);
                 Bytes random(n);
                 for (std::uint8_t& b : random)
                     b = static_cast<std::uint8_t>(rng());
@@ -348,6 +362,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
         }
         for (const std::size_t n : kLarge) {
             CheckBytes(RandomPieces(rng, n, kProsePieces), 1);
+            CheckBytes(RandomPieces(rng, n, {"$\"", "0!", "F|", "!#"}), 1);
             CheckBytes(Bytes(n, 'a'), 0);
             CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), 1);
             CheckUnits(Units(n, u'a'), 2);
@@ -389,6 +404,24 @@ TEST(TextKernels, TableEncodingAgreesWithAStopAtEveryPosition)
                     Units text(n, u'漢');
                     text[at] = stop;
                     CheckTable(text, at % kAlignments);
+                }
+            }
+        }
+    });
+}
+
+// A run of JIS kanji ended, at every position, by the first pair past a row's last cell the
+// arithmetic takes, by a row it leaves, by an escape and by a byte that is no cell.
+TEST(TextKernels, JisPairsAgreeWithAStopAtEveryPosition)
+{
+    ForEachTarget([&] {
+        for (std::size_t n = 1; n <= 100; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (const std::string stop : {"$t", "OT", "\"!", "\x1B(", "0 "}) {
+                    std::string text;
+                    for (std::size_t k = 0; k < n; ++k)
+                        text += k == at ? stop : "0!";
+                    CheckBytes(Bytes(text.begin(), text.end()), at % kAlignments);
                 }
             }
         }
