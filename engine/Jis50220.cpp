@@ -516,8 +516,8 @@ bool CopyAscii(const std::uint8_t*& s, const std::uint8_t* end, bool jis, std::u
 
 // Shift-JIS into JIS (`intoJis`: with its escapes around the pairs) or UTF-8.
 template <class Pair>
-std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pair::Entry* pairs, bool intoJis,
-                                       std::uint8_t* const out)
+std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pair::Entry* pairs, PlainPairs plain,
+                                       bool intoJis, std::uint8_t* const out)
 {
     if (!text.empty() && text.back() != '\n')
         return std::nullopt;
@@ -531,7 +531,7 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
             if (intoJis && !doubleByte)
                 d = std::copy_n("\x1B$B", 3, d);
             doubleByte = true;
-            CopyPairs<Pair>(s, end, pairs, nullptr, d, done);
+            CopyPairs<Pair>(s, end, pairs, plain, d, done);
             if (s < end && *s >= 0x80)
                 return std::nullopt; // a single byte, a pair the target does not hold as it is, a malformed one
             continue;
@@ -607,12 +607,12 @@ std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::En
 
 std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out)
 {
-    return FromShiftJis<PairOfTwo>(text, kShiftJisToJisPairs.data(), true, out);
+    return FromShiftJis<PairOfTwo>(text, kShiftJisToJisPairs.data(), &kernels::JisOfShiftJisPairs, true, out);
 }
 
 std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out)
 {
-    return FromShiftJis<Utf8OfUnit>(text, kShiftJisToUtf8Pairs.data(), false, out);
+    return FromShiftJis<Utf8OfUnit>(text, kShiftJisToUtf8Pairs.data(), nullptr, false, out);
 }
 
 std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out)

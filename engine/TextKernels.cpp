@@ -133,6 +133,23 @@ inline std::size_t ShiftJisOfJisPairsFrom(const std::uint8_t* s, std::size_t pai
     return i;
 }
 
+// JisOfShiftJisPairs from pair i on.
+inline std::size_t JisOfShiftJisPairsFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
+{
+    for (; i < pairs; ++i) {
+        const std::uint8_t lead = s[2 * i], trail = s[2 * i + 1];
+        if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) || trail < 0x40 || trail == 0x7F ||
+            trail > 0xFC)
+            break;
+        const std::uint16_t code = jis50220::ShiftJisToJis(static_cast<std::uint16_t>(lead << 8 | trail));
+        if ((code & 0xFF) > LastPlainCell(static_cast<std::uint8_t>(code >> 8)))
+            break;
+        d[2 * i] = static_cast<std::uint8_t>(code >> 8);
+        d[2 * i + 1] = static_cast<std::uint8_t>(code);
+    }
+    return i;
+}
+
 inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
 {
     if (s[i] == kCR)
@@ -700,6 +717,18 @@ AsciiLines CopyAsciiLinesImpl(const std::uint8_t* s, std::size_t n, bool jis, st
     return step::CopyAsciiLinesFrom(s, n, jis, o, i, lineFeeds); // s[0], not an LF, is copied
 }
 
+// The last cells of JIS rows, as LastPlainCell has them.
+hn::Vec<U8> LastPlainCells(hn::Vec<U8> row)
+{
+    const U8 d;
+    hn::Vec<U8> last = hn::IfThenElseZero(
+        hn::Or(hn::Eq(row, hn::Set(d, 0x21)), hn::Lt(hn::Sub(row, hn::Set(d, 0x30)), hn::Set(d, 0x44))),
+        hn::Set(d, 0x7E));
+    last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x24)), hn::Set(d, 0x73), last);
+    last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x25)), hn::Set(d, 0x76), last);
+    return hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x4F)), hn::Set(d, 0x53), last);
+}
+
 std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
     // A pair to a lane, as many as the vector holds: a run of kana and kanji is some 36 pairs
@@ -713,12 +742,6 @@ std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std
     for (; i + N <= pairs; i += N) {
         V row, cell;
         hn::LoadInterleaved2(d, s + 2 * i, row, cell);
-        // The rows' last cells, as LastPlainCell has them.
-        V last = hn::IfThenElseZero(
-            hn::Or(hn::Eq(row, hn::Set(d, 0x21)), hn::Lt(hn::Sub(row, hn::Set(d, 0x30)), hn::Set(d, 0x44))), full);
-        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x24)), hn::Set(d, 0x73), last);
-        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x25)), hn::Set(d, 0x76), last);
-        last = hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x4F)), hn::Set(d, 0x53), last);
         // Two rows to a lead byte, from 0x81 and, after 0x9F, from 0xE0; an odd row's cells take
         // the trail bytes 0x40-0x9E (0x7F skipped), an even row's 0x9F-0xFC.
         const V lead = hn::Add(hn::AverageRound(row, hn::Zero(d)),
@@ -727,11 +750,40 @@ std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std
         const V oddShift = hn::IfThenElse(hn::Gt(cell, hn::Set(d, 0x5F)), hn::Set(d, 0x20), hn::Set(d, 0x1F));
         const V trail = hn::Add(cell, hn::IfThenElse(odd, oddShift, full));
         hn::StoreInterleaved2(lead, trail, d, o + 2 * i);
-        const auto other = hn::Or(hn::Lt(cell, hn::Set(d, 0x21)), hn::Gt(cell, last));
+        const auto other = hn::Or(hn::Lt(cell, hn::Set(d, 0x21)), hn::Gt(cell, LastPlainCells(row)));
         if (!hn::AllFalse(d, other))
             return i + hn::FindKnownFirstTrue(d, other);
     }
     return step::ShiftJisOfJisPairsFrom(s, pairs, o, i);
+}
+
+std::size_t JisOfShiftJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
+{
+    const U8 d; // as ShiftJisOfJisPairsImpl
+    using V = hn::Vec<U8>;
+    const std::size_t N = hn::Lanes(d);
+    std::size_t i = 0;
+    for (; i + N <= pairs; i += N) {
+        V lead, trail;
+        hn::LoadInterleaved2(d, s + 2 * i, lead, trail);
+        const auto leadOk = hn::Or(hn::Lt(hn::Sub(lead, hn::Set(d, 0x81)), hn::Set(d, 0x1F)),
+                                   hn::Lt(hn::Sub(lead, hn::Set(d, 0xE0)), hn::Set(d, 0x10)));
+        const auto trailOk = hn::AndNot(hn::Eq(trail, hn::Set(d, 0x7F)),
+                                        hn::And(hn::Gt(trail, hn::Set(d, 0x3F)), hn::Lt(trail, hn::Set(d, 0xFD))));
+        // A lead byte holds two rows, the even one from the trail byte 0x9F on.
+        const V pairIndex =
+            hn::Sub(lead, hn::IfThenElse(hn::Gt(lead, hn::Set(d, 0x9F)), hn::Set(d, 0xC1), hn::Set(d, 0x81)));
+        const auto even = hn::Gt(trail, hn::Set(d, 0x9E));
+        const V row = hn::Add(hn::Add(pairIndex, pairIndex), hn::IfThenElse(even, hn::Set(d, 0x22), hn::Set(d, 0x21)));
+        const V cell = hn::Sub(
+            trail, hn::IfThenElse(even, hn::Set(d, 0x7E),
+                                  hn::IfThenElse(hn::Gt(trail, hn::Set(d, 0x7F)), hn::Set(d, 0x20), hn::Set(d, 0x1F))));
+        hn::StoreInterleaved2(row, cell, d, o + 2 * i);
+        const auto other = hn::Or(hn::Not(hn::And(leadOk, trailOk)), hn::Gt(cell, LastPlainCells(row)));
+        if (!hn::AllFalse(d, other))
+            return i + hn::FindKnownFirstTrue(d, other);
+    }
+    return step::JisOfShiftJisPairsFrom(s, pairs, o, i);
 }
 
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
@@ -855,6 +907,11 @@ std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::ui
     return step::ShiftJisOfJisPairsFrom(s, pairs, d, 0);
 }
 
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return step::JisOfShiftJisPairsFrom(s, pairs, d, 0);
+}
+
 } // namespace scalar
 
 namespace {
@@ -873,19 +930,21 @@ struct Path {
     Progress (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
     AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
     std::size_t (*shiftJisOfJisPairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
+    std::size_t (*jisOfShiftJisPairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
 };
 
-constexpr Path kScalarPath = {&scalar::FindBreak,     &scalar::FindLoneBreak,  &scalar::AsciiPrefix,
-                              &scalar::WidenAscii,    &scalar::WidenJisAscii,  &scalar::NarrowAscii,
-                              &scalar::Utf16ToUtf8,   &scalar::Utf8ToUtf16,    &scalar::SwapBytePairs,
-                              &scalar::EncodeByTable, &scalar::CopyAsciiLines, &scalar::ShiftJisOfJisPairs};
+constexpr Path kScalarPath = {&scalar::FindBreak,         &scalar::FindLoneBreak,  &scalar::AsciiPrefix,
+                              &scalar::WidenAscii,        &scalar::WidenJisAscii,  &scalar::NarrowAscii,
+                              &scalar::Utf16ToUtf8,       &scalar::Utf8ToUtf16,    &scalar::SwapBytePairs,
+                              &scalar::EncodeByTable,     &scalar::CopyAsciiLines, &scalar::ShiftJisOfJisPairs,
+                              &scalar::JisOfShiftJisPairs};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, \
             &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl,                  \
-            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::ShiftJisOfJisPairsImpl                               \
+            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::ShiftJisOfJisPairsImpl, &ns::JisOfShiftJisPairsImpl  \
     }
 
 struct Target {
@@ -1103,6 +1162,11 @@ std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::ui
     return VectorPath().shiftJisOfJisPairs(s, pairs, d);
 }
 
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return VectorPath().jisOfShiftJisPairs(s, pairs, d);
+}
+
 std::vector<std::string> Targets()
 {
     std::vector<std::string> names;
@@ -1200,6 +1264,11 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
 std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
     return Taken().shiftJisOfJisPairs(s, pairs, d);
+}
+
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+{
+    return Taken().jisOfShiftJisPairs(s, pairs, d);
 }
 
 } // namespace karvo::kernels

@@ -101,6 +101,8 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
 // Up to the first pair anywhere else (an ESC ends a run too); returns how many pairs. d has room
 // for 2 pairs bytes, and what lies past those written may be overwritten.
 std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+// The same the other way: the JIS of the Shift-JIS pairs on those rows. A single byte ends a run.
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The same contracts, one path each.
 namespace scalar {
@@ -116,6 +118,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
 std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 } // namespace scalar
 
 namespace vector {
@@ -131,6 +134,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
 std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The instruction sets that the vector path was built for and this processor runs, best first,
 // by name; the first is the one taken.

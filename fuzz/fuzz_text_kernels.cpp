@@ -1,12 +1,13 @@
 // The vector kernels, on every instruction set this processor runs, give what their scalar twins
 // give for any input: the bytes as they are, and read as UTF-16 code units. Inputs and outputs sit
-// in buffers of exactly their size, so a read or write past them is caught. The JIS pairs are also
-// checked on the input folded onto JIS cells.
+// in buffers of exactly their size, so a read or write past them is caught. The JIS and Shift-JIS
+// pairs are also checked on the input folded onto their bytes.
 
 #include "engine/TextKernels.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,14 +15,17 @@ namespace {
 using namespace karvo;
 using namespace karvo::kernels;
 
-// Past the pairs it reports, the JIS arithmetic may have written anything.
+// Past the pairs they report, the JIS and Shift-JIS arithmetic may have written anything.
 void CheckJisPairs(const std::uint8_t* s, std::size_t n)
 {
-    std::vector<std::uint8_t> plainScalar(n / 2 * 2), plainVector(n / 2 * 2);
-    const std::size_t plain = scalar::ShiftJisOfJisPairs(s, n / 2, plainScalar.data());
-    fuzz::Require(vector::ShiftJisOfJisPairs(s, n / 2, plainVector.data()) == plain);
-    fuzz::Require(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
-                             plainVector.begin()));
+    for (const auto& [scalarWay, vectorWay] : {std::pair {&scalar::ShiftJisOfJisPairs, &vector::ShiftJisOfJisPairs},
+                                               std::pair {&scalar::JisOfShiftJisPairs, &vector::JisOfShiftJisPairs}}) {
+        std::vector<std::uint8_t> plainScalar(n / 2 * 2), plainVector(n / 2 * 2);
+        const std::size_t plain = scalarWay(s, n / 2, plainScalar.data());
+        fuzz::Require(vectorWay(s, n / 2, plainVector.data()) == plain);
+        fuzz::Require(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
+                                 plainVector.begin()));
+    }
 }
 
 void CheckBytes(const std::uint8_t* s, std::size_t n)
@@ -84,14 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string units = fuzz::Units(bytes);
     const std::vector<char16_t> text(units.begin(), units.end()); // no spare capacity past the end
     const std::size_t from = fuzz::CutPoint(bytes) % (text.size() + 1);
-    // Most bytes folded onto JIS cells, so that runs of pairs get long.
-    std::vector<std::uint8_t> cells(data, data + size);
-    for (std::uint8_t& b : cells)
-        b = b < 0xF0 ? static_cast<std::uint8_t>(0x21 + b % 0x5E) : b;
+    // Most bytes folded onto JIS cells, and onto Shift-JIS lead and trail bytes, so that runs of
+    // pairs get long.
+    std::vector<std::uint8_t> cells(data, data + size), shiftJis(data, data + size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        if (b >= 0xF0)
+            continue;
+        cells[i] = static_cast<std::uint8_t>(0x21 + b % 0x5E);
+        if (i % 2 == 1)
+            shiftJis[i] = static_cast<std::uint8_t>(0x40 + b % 0xBD);
+        else
+            shiftJis[i] = static_cast<std::uint8_t>(b % 2 == 0 ? 0x81 + b / 2 % 0x1F : 0xE0 + b / 2 % 0x0B);
+    }
     for (const std::string& target : vector::Targets()) {
         vector::UseTarget(target);
         CheckBytes(data, size);
         CheckJisPairs(cells.data(), cells.size());
+        CheckJisPairs(shiftJis.data(), shiftJis.size());
         CheckUnits(text, from);
     }
     vector::UseTarget("");

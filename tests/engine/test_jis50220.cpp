@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -396,28 +397,40 @@ TEST(StraightConversion, EveryPairExactlyWhenTheCodecsLoseNothing)
     }
 }
 
-// Long runs of JIS pairs, where the kanji and kana go by arithmetic and the rest by the tables:
-// every pair that goes alone goes in a run, as the codecs write it; every other stops the run.
-TEST(StraightConversion, EveryJisPairInLongRuns)
+// Long runs of pairs, where the kanji and kana go by arithmetic and the rest by the tables: every
+// pair that goes alone goes in a run, as the codecs write it; every other stops the run.
+TEST(StraightConversion, EveryPairInLongRuns)
 {
-    for (const Way& way : {kIntoShiftJis, kJisIntoUtf8}) {
+    const auto inJis = [](const std::string& pairs) { return TO_JIS + pairs + TO_ASCII "\r\n"; };
+    const auto inShiftJis = [](const std::string& pairs) { return pairs + "\r\n"; };
+    struct Case {
+        Way way;
+        unsigned first, last; // the pairs tried: first to last, their second bytes in the same range
+        std::function<std::string(const std::string&)> text;
+        std::string kanji;
+    };
+    const Case cases[] = {{kIntoShiftJis, 0x2121, 0x7E7E, inJis, "00"},
+                          {kJisIntoUtf8, 0x2121, 0x7E7E, inJis, "00"},
+                          {kIntoJis, 0x8140, 0xFCFC, inShiftJis, "\x88\x9F"},
+                          {kShiftJisIntoUtf8, 0x8140, 0xFCFC, inShiftJis, "\x88\x9F"}};
+    for (const Case& c : cases) {
         std::string straight, written;
         std::vector<std::string> others;
-        for (unsigned row = jis50220::kFirstRow; row <= 0x7E; ++row) {
-            for (unsigned cell = jis50220::kFirstCell; cell <= jis50220::kLastCell; ++cell) {
-                const std::string pair {static_cast<char>(row), static_cast<char>(cell)};
-                if (Straight(way, TO_JIS + pair + TO_ASCII "\r\n", written))
-                    straight += pair;
-                else
-                    others.push_back(pair);
-            }
+        for (unsigned code = c.first; code <= c.last; ++code) {
+            if ((code & 0xFF) < (c.first & 0xFF) || (code & 0xFF) > (c.last & 0xFF))
+                continue;
+            const std::string pair {static_cast<char>(code >> 8), static_cast<char>(code)};
+            if (Straight(c.way, c.text(pair), written))
+                straight += pair;
+            else
+                others.push_back(pair);
         }
-        ExpectStraightAsTheCodecs(way, TO_JIS + straight + TO_ASCII "\r\n");
+        ExpectStraightAsTheCodecs(c.way, c.text(straight));
         for (std::size_t k = 0; k < others.size(); ++k) {
-            std::string run(200, '0'); // one kanji 100 times
-            run.replace(2 * (k % 100), 2, others[k]);
-            EXPECT_FALSE(Straight(way, TO_JIS + run + TO_ASCII "\r\n", written).has_value())
-                << testing::PrintToString(others[k]);
+            std::string run;
+            for (std::size_t at = 0; at < 100; ++at)
+                run += at == k % 100 ? others[k] : c.kanji;
+            EXPECT_FALSE(Straight(c.way, c.text(run), written).has_value()) << testing::PrintToString(others[k]);
         }
     }
 }

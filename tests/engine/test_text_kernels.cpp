@@ -103,6 +103,11 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     ASSERT_TRUE(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
                            plainVector.begin()))
         << "offset " << offset;
+    const std::size_t plainBack = scalar::JisOfShiftJisPairs(s, pairs, plainScalar.data());
+    ASSERT_EQ(vector::JisOfShiftJisPairs(s, pairs, plainVector.data()), plainBack) << "offset " << offset;
+    ASSERT_TRUE(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plainBack),
+                           plainVector.begin()))
+        << "offset " << offset;
 
     Bytes swappedScalar(2 * pairs, kUntouched), swappedVector(2 * pairs, kUntouched);
     scalar::SwapBytePairs(s, pairs, swappedScalar.data());
@@ -331,10 +336,15 @@ const std::vector<std::string> kProsePieces = {
 const std::vector<std::string> kAsciiLinePieces = {"a",    "text ", "\r\n", "\r\n", "\r",  "\n",
                                                    "\x1B", "\x0E",  "\x0F", "\x80", "\xFF"};
 // JIS X 0208 pairs: kana and kanji, the first and last cells of the rows the arithmetic takes, and
-// the pairs just past them, with an escape and bytes that are no cell.
+// the pairs just past them, with an escape and bytes that are no cell. Then the same in Shift-JIS,
+// with the trail bytes around 7F and the half-width katakana, which are single bytes.
 const std::vector<std::string> kJisPairPieces = {"$\"", "%+", "0!",    "F|",    "!#",   "!!",      "!~", "$s",
                                                  "$t",  "%v", "%w",    "OS",    "OT",   "s~",      "t!", "/~",
                                                  "\"!", "0 ", "0\x7F", "\x1B(", "\r\n", "\x80\xA1"};
+const std::vector<std::string> kShiftJisPairPieces = {
+    "\x82\xA0", "\x83\x4A", "\x88\x9F", "\x93\xFA", "\x81\x40", "\x81\xFC", "\x82\xF1", "\x82\xF2",
+    "\x83\x96", "\x83\x97", "\x98\x72", "\x98\x73", "\xEA\x9E", "\xEA\x9F", "\x81\xAD", "\x87\x40",
+    "\xED\x40", "\x88\x7E", "\x88\x80", "\x88\x7F", "\x88\x3F", "\x88\xFD", "\xB1",     "\r\n"};
 const std::vector<char16_t> kUnitAlphabet = {u'a',  u'\r',  u'\n',  0x7F,   0x80,   0x7FF,  0x800,  u'あ',
                                              u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
 const std::vector<char16_t> kJapaneseAlphabet = {u'あ', u'漢', u'。', u'カ', u'é', u'\r', u'\n'};
@@ -350,6 +360,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
                 CheckBytes(RandomPieces(rng, n, kProsePieces), offset);
                 CheckBytes(RandomPieces(rng, n, kAsciiLinePieces), offset);
                 CheckBytes(RandomPieces(rng, n, kJisPairPieces), offset);
+                CheckBytes(RandomPieces(rng, n, kShiftJisPairPieces), offset);
                 Bytes random(n);
                 for (std::uint8_t& b : random)
                     b = static_cast<std::uint8_t>(rng());
@@ -363,6 +374,7 @@ TEST(TextKernels, RandomTextAgreesAtEveryAlignment)
         for (const std::size_t n : kLarge) {
             CheckBytes(RandomPieces(rng, n, kProsePieces), 1);
             CheckBytes(RandomPieces(rng, n, {"$\"", "0!", "F|", "!#"}), 1);
+            CheckBytes(RandomPieces(rng, n, {"\x82\xA0", "\x88\x9F", "\x93\xFA", "\x81\x42"}), 1);
             CheckBytes(Bytes(n, 'a'), 0);
             CheckUnits(RandomUnits(rng, n, kJapaneseAlphabet), 1);
             CheckUnits(Units(n, u'a'), 2);
@@ -410,18 +422,24 @@ TEST(TextKernels, TableEncodingAgreesWithAStopAtEveryPosition)
     });
 }
 
-// A run of JIS kanji ended, at every position, by the first pair past a row's last cell the
-// arithmetic takes, by a row it leaves, by an escape and by a byte that is no cell.
-TEST(TextKernels, JisPairsAgreeWithAStopAtEveryPosition)
+// A run of kanji, in JIS and in Shift-JIS, ended at every position by the first pair past a row's
+// last cell the arithmetic takes, by a row it leaves, by an escape, by a byte that is no cell, by
+// a trail byte 7F and by a half-width katakana.
+TEST(TextKernels, JisAndShiftJisPairsAgreeWithAStopAtEveryPosition)
 {
+    const std::pair<std::string, std::vector<std::string>> runs[] = {
+        {"0!", {"$t", "OT", "\"!", "\x1B(", "0 "}},
+        {"\x88\x9F", {"\x82\xF2", "\x98\x73", "\x81\xAD", "\x88\x7F", "\xB1\xB1", "\r\n"}}};
     ForEachTarget([&] {
-        for (std::size_t n = 1; n <= 100; ++n) {
-            for (std::size_t at = 0; at < n; ++at) {
-                for (const std::string stop : {"$t", "OT", "\"!", "\x1B(", "0 "}) {
-                    std::string text;
-                    for (std::size_t k = 0; k < n; ++k)
-                        text += k == at ? stop : "0!";
-                    CheckBytes(Bytes(text.begin(), text.end()), at % kAlignments);
+        for (const auto& [kanji, stops] : runs) {
+            for (std::size_t n = 1; n <= 100; ++n) {
+                for (std::size_t at = 0; at < n; ++at) {
+                    for (const std::string& stop : stops) {
+                        std::string text;
+                        for (std::size_t k = 0; k < n; ++k)
+                            text += k == at ? stop : kanji;
+                        CheckBytes(Bytes(text.begin(), text.end()), at % kAlignments);
+                    }
                 }
             }
         }
