@@ -509,7 +509,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         }
     };
 
-    std::mutex reading;      // over all below
+    TurnLock reading;        // over all below
     std::string carry(head); // read after the last cut
     std::size_t next = 0;    // the index of the next block
     bool finished = false;   // no more blocks: the input's end, a failure, or a rest

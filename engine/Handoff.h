@@ -4,6 +4,8 @@
 // writing, say) run side by side. A few items circulate between the threads, so memory stays
 // bounded however long the job; when the consumer falls behind, Take() waits for it.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -125,6 +127,34 @@ private:
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread thread_;
+};
+
+// A lock held for short turns by a few threads (the block conversions' reads of the input): a
+// waiter spins through a turn of up to about 50 us, and sleeps only through a longer one (a read
+// that waits for the disk). On a virtual machine a sleep and a wake-up through the kernel cost more
+// than a short turn.
+class TurnLock {
+public:
+    void lock()
+    {
+        while (held_.exchange(true, std::memory_order_acquire)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            for (unsigned spins = 1; held_.load(std::memory_order_relaxed); ++spins) {
+                if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    held_.wait(true, std::memory_order_relaxed);
+                    break;
+                }
+            }
+        }
+    }
+    void unlock()
+    {
+        held_.store(false, std::memory_order_release);
+        held_.notify_one();
+    }
+
+private:
+    std::atomic<bool> held_ {false};
 };
 
 // Lets the results of numbered jobs through in the order of their numbers, whichever thread
