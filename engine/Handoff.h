@@ -140,7 +140,7 @@ public:
         while (held_.exchange(true, std::memory_order_acquire)) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
             for (unsigned spins = 1; held_.load(std::memory_order_relaxed); ++spins) {
-                if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                if (spins % 1024 == 0 && std::chrono::steady_clock::now() > until) {
                     held_.wait(true, std::memory_order_relaxed);
                     break;
                 }
