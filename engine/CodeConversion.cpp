@@ -42,6 +42,13 @@ CodePagePair CodePagesForItem(int itemIndex)
 
 namespace {
 
+// How many threads convert blocks side by side (see RunInBlocks): one a core, up to as many as
+// keep the memory of their blocks well under what one conversion may take.
+std::size_t BlockWorkers()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBlockWorkers);
+}
+
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
 struct TextPiece {
     LineEndMender::Buffer decoded;
@@ -79,6 +86,7 @@ struct CodeStreamConverter::State {
     std::unique_ptr<Encoder> encoder;
     std::size_t chunkSize = kCodeChunkSize;
     bool lightOutput = false;
+    std::size_t blockWorkers = BlockWorkers();
 
     // The decoding half.
     BomReader mark; // the source's own mark, skipped when the input opens with it
@@ -230,6 +238,11 @@ void CodeStreamConverter::SetLightOutput(bool light)
     state_->lightOutput = light;
 }
 
+void CodeStreamConverter::SetBlockWorkers(std::size_t threads)
+{
+    state_->blockWorkers = std::clamp<std::size_t>(threads, 1, kMaxBlockWorkers);
+}
+
 void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& out)
 {
     state_->Take(in, last, state_->piece);
@@ -238,15 +251,12 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 
 namespace {
 
-// Whether to convert in blocks side by side (see RunInBlocks): measured faster wherever the output
-// costs nothing to write, but into UTF-8 out of UTF-16 or UTF-8, where both halves are light vector
-// loops and the two halves on two cores keep up as well with less memory touched. Into a file or
-// a pipe the halves measured faster too: the copy into the page cache or the reading process takes
-// the core that the blocks would want.
-bool ConvertsInBlocks(CodePage source, CodePage target, bool lightOutput)
+// Whether to convert in blocks side by side (see RunInBlocks): measured faster for every pair
+// wherever the output costs nothing to write. Into a file or a pipe the halves measured faster:
+// the copy into the page cache or the reading process takes the core that the blocks would want.
+bool ConvertsInBlocks(bool lightOutput, std::size_t workers)
 {
-    const bool lightHalves = target == CodePage::Utf8 && source != CodePage::ShiftJis && source != CodePage::Jis;
-    return lightOutput && !lightHalves && std::thread::hardware_concurrency() >= 2;
+    return lightOutput && workers >= 2;
 }
 
 // The end of the last line feed in `bytes` after which the text converts on its own exactly as
@@ -338,11 +348,12 @@ StraightWay StraightWayFor(CodePage source, CodePage target)
 
 // A block of the input, cut at a clean place, and its output.
 struct Block {
-    // `capacity` bytes, of which `size` are the block's; as unsigned char, so that UTF-16LE may be
-    // read as the code units it holds (see TakeAsRead).
+    // `capacity` bytes, of which the `size` from `data` on are the block's; as unsigned char, so
+    // that UTF-16LE may be read as the code units it holds (see TakeAsRead).
     std::unique_ptr<unsigned char[]> bytes;
     char* Bytes() const { return reinterpret_cast<char*>(bytes.get()); }
     std::size_t capacity = 0;
+    const char* data = nullptr;
     std::size_t size = 0;
     std::size_t index = 0;
     bool last = false;
@@ -371,7 +382,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
     // Blocks start afresh: not after text already converted.
-    if (!state_->begun && ConvertsInBlocks(state_->source->CodePage(), state_->target->CodePage(), state_->lightOutput))
+    if (!state_->begun && ConvertsInBlocks(state_->lightOutput, state_->blockWorkers))
         RunInBlocks(input, head, sink, counted);
     else
         RunInPieces(*state_, input, head, sink, counted);
@@ -415,10 +426,10 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
     encoding.Finish();
 }
 
-// The input is cut into blocks at clean places, and the blocks are converted on two threads by
-// converters of their own, each block from its own start, and written in their order: both cores
-// decode, where a conversion in halves leaves the encoding one with little to do. Each thread reads
-// its next block itself, one at a time, so that no third thread takes a core to read for them.
+// The input is cut into blocks at clean places, and the blocks are converted on a thread a core by
+// converters of their own, each block from its own start, and written in their order: every core
+// decodes, where a conversion in halves leaves the encoding one with little to do. Each thread reads
+// its next block itself, so that no thread of its own takes a core to read for them.
 void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
                                       const std::function<void(std::string_view)>& sink,
                                       const std::function<void(std::size_t)>& counted)
@@ -428,7 +439,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
     const std::size_t chunk = state_->chunkSize;
     const std::size_t blockSize = chunk; // more measured slower: more memory touched for the first time
 
-    InOrder order;
+    TurnOrder order;             // of the writes
     std::int64_t units = 0;      // of the text in the blocks written so far
     std::uint64_t lineFeeds = 0; // the same
     // What a part's converter found joins the whole's, once the parts before it are through.
@@ -448,7 +459,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         block.out.Clear();
         if (block.index == 0)
             block.out.Append(state_->target->GetPreamble()); // as the codecs open the text
-        const std::string_view bytes(block.Bytes(), block.size);
+        const std::string_view bytes(block.data, block.size);
         char* const room = block.out.Room(straight.room(bytes.size()));
         const std::optional<Transcoded> done = straight.convert(bytes, reinterpret_cast<std::uint8_t*>(room));
         if (!done) {
@@ -472,7 +483,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             if (block.index > 0)
                 part.Continue();
             block.out.Clear();
-            std::string_view bytes(block.Bytes(), block.size);
+            std::string_view bytes(block.data, block.size);
             std::string_view mark; // before the last piece's own units, when they are its output
             bool inPlace = false;
             if (part.TakeAsRead(bytes, block.index == 0, block.last, piece)) {
@@ -504,101 +515,148 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             }
             order.Next();
         } catch (...) {
-            order.Fail();
+            order.End();
             throw;
         }
     };
 
-    TurnLock reading;        // over all below
-    std::string carry(head); // read after the last cut
-    std::size_t next = 0;    // the index of the next block
-    bool finished = false;   // no more blocks: the input's end, a failure, or a rest
+    // A regular file is read at known places: each worker reads the window of the input its block
+    // ends in side by side with the others, and takes its turn in the blocks' order only to put what
+    // the block before left over in front of it and to find its cut. Any other input (a pipe) is
+    // read in the turn itself.
+    const std::int64_t start = input.Size() >= 0 ? input.Position() : -1; // where window 0 begins
+    const bool positional = start >= 0;
+    std::atomic<std::size_t> claimed {0}; // windows handed out
+    TurnOrder turns;
+    // Held by the turn: what the last cut left over, and whether the blocks are through (the input's
+    // end, a failure, or a rest).
+    std::string carry(head);
+    std::atomic<bool> finished {false};
     // A block's worth of text without a clean place (a very long line): it and all after it go in
     // pieces, after the blocks before it.
     std::string rest;
     std::size_t restIndex = 0;
     bool hasRest = false;
     std::atomic<std::size_t> unreported {0}; // bytes read, for the progress on this thread
-    // Fills `block` with the next block; false when there is none.
+    // Fills `block` with the next block; false when there is none. A block's buffer holds room for
+    // the carry, then its window.
     const auto read = [&](Block& block) {
-        const std::lock_guard lock(reading);
-        if (finished)
-            return false;
+        const std::size_t index = claimed.fetch_add(1, std::memory_order_relaxed);
+        struct Pass {
+            TurnOrder& turns;
+            bool held = false;
+            ~Pass()
+            {
+                if (held)
+                    turns.Next();
+            }
+        } pass {turns};
         try {
-            const std::size_t want = std::max(blockSize, carry.size());
-            if (block.capacity < want) {
-                block.bytes = std::make_unique_for_overwrite<unsigned char[]>(want);
-                block.capacity = want;
+            if (block.capacity < 2 * blockSize) {
+                block.bytes = std::make_unique_for_overwrite<unsigned char[]>(2 * blockSize);
+                block.capacity = 2 * blockSize;
             }
-            std::size_t size = carry.copy(block.Bytes(), carry.size());
-            bool end = false;
-            while (size < want && !end) {
-                const std::size_t n = input.Read(block.Bytes() + size, want - size);
-                end = n == 0;
-                size += n;
-                unreported += n;
+            char* const window = block.Bytes() + blockSize;
+            std::size_t size = 0;
+            if (positional && !finished.load(std::memory_order_relaxed))
+                size = input.ReadAt(window, blockSize, start + static_cast<std::int64_t>(index * blockSize));
+            pass.held = turns.Wait(index);
+            if (!pass.held || finished.load(std::memory_order_relaxed))
+                return false;
+            if (!positional) {
+                for (std::size_t n = 1; size < blockSize && n != 0; size += n)
+                    n = input.Read(window + size, blockSize - size);
             }
-            const std::string_view bytes(block.Bytes(), size);
-            const std::size_t cut = end ? size : LastCleanCut(bytes, source);
+            const bool end = size < blockSize;
+            unreported += size;
+            char* from = window - carry.size();
+            if (carry.size() > blockSize) {
+                // A carry longer than its room (a long first head): the block gets a buffer of its size.
+                auto bytes = std::make_unique_for_overwrite<unsigned char[]>(carry.size() + size);
+                std::copy_n(window, size, bytes.get() + carry.size());
+                block.bytes = std::move(bytes);
+                block.capacity = carry.size() + size;
+                from = block.Bytes();
+            }
+            carry.copy(from, carry.size());
+            const std::string_view bytes(from, carry.size() + size);
+            const std::size_t cut = end ? bytes.size() : LastCleanCut(bytes, source);
             if (cut == 0 && !end) {
                 rest.assign(bytes);
-                restIndex = next;
+                restIndex = index;
                 hasRest = true;
+                if (positional)
+                    input.Seek(start + static_cast<std::int64_t>((index + 1) * blockSize));
                 finished = true;
                 return false;
             }
             carry.assign(bytes.substr(cut));
+            block.data = from;
             block.size = cut;
-            block.index = next++;
+            block.index = index;
             block.last = end;
             finished = end;
             return true;
         } catch (...) {
             finished = true;
+            turns.End();
             throw;
         }
     };
     const auto stop = [&] {
-        {
-            const std::lock_guard lock(reading);
-            finished = true;
-        }
-        order.Fail();
+        finished = true;
+        turns.End();
+        order.End();
     };
 
-    Block blocks[2];
-    TextPiece pieces[2];
-    std::exception_ptr otherFailure;
-    std::thread other([&] {
-        try {
-            while (read(blocks[1]))
-                convert(blocks[1], pieces[1]);
-        } catch (...) {
-            otherFailure = std::current_exception();
-            stop();
-        }
-    });
-    // Should this thread fail, the other must not wait for it, and must end before this does.
-    struct Join {
-        std::thread& thread;
-        ~Join()
+    // Each worker reads its next block, converts it and waits for its turn to write it; this thread
+    // is one of them, and the one that reports the progress.
+    const std::size_t workers = state_->blockWorkers;
+    std::vector<Block> blocks(workers);
+    std::vector<TextPiece> pieces(workers);
+    std::mutex failed;
+    std::exception_ptr otherFailure; // the first of the other workers' failures
+    std::vector<std::thread> others;
+    // Should this thread fail, the others must not wait for it, and must end before this does.
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll()
         {
-            if (thread.joinable())
-                thread.join();
+            for (std::thread& thread : threads) {
+                if (thread.joinable())
+                    thread.join();
+            }
         }
-    } join {other};
-    const auto report = [&] { counted(unreported.exchange(0)); };
+    } join {others};
     try {
+        others.reserve(workers - 1);
+        for (std::size_t i = 1; i < workers; ++i) {
+            others.emplace_back([&, i] {
+                try {
+                    while (read(blocks[i]))
+                        convert(blocks[i], pieces[i]);
+                } catch (...) {
+                    {
+                        const std::lock_guard lock(failed);
+                        if (!otherFailure)
+                            otherFailure = std::current_exception();
+                    }
+                    stop();
+                }
+            });
+        }
+        const auto report = [&] { counted(unreported.exchange(0)); };
         while (read(blocks[0])) {
             report();
             convert(blocks[0], pieces[0]);
         }
+        for (std::thread& thread : others)
+            thread.join();
+        report();
     } catch (...) {
         stop();
         throw;
     }
-    other.join();
-    report();
     if (otherFailure)
         std::rethrow_exception(otherFailure);
     if (hasRest) {

@@ -51,8 +51,8 @@ public:
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
     // pieces and in order. Either the calling thread reads and decodes and a second one encodes,
-    // or, with a light output where blocks pay (see SetLightOutput), the two each read and convert
-    // blocks of whole lines side by side; `sink` runs on either, one call at a time; a failure of
+    // or, with a light output (see SetLightOutput), a thread a core each reads and converts blocks
+    // of whole lines side by side; `sink` runs on any of them, one call at a time; a failure of
     // `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`; `inputSize`
     // (-1 when unknown) only scales the progress ("converting", by bytes read), which is reported
     // on the calling thread. `head`: bytes already read from the descriptor, converted first.
@@ -68,9 +68,12 @@ public:
 
     // Says that what Run hands to `sink` goes where writing it costs next to nothing (a device, not
     // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert
-    // on both cores side by side, which pays for every pair but from UTF-16 or UTF-8 into UTF-8.
-    // Not so unless said.
+    // in blocks on every core. Not so unless said.
     void SetLightOutput(bool light);
+
+    // How many threads convert blocks side by side: one a core unless said (at least one, at most
+    // kMaxBlockWorkers). Tests set more than the machine may have, so that blocks overtake each other.
+    void SetBlockWorkers(std::size_t threads);
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
     void SetChunkSize(std::size_t bytes);
@@ -91,5 +94,8 @@ private:
 // (each a page fault, which a virtual machine makes dear: 128 KB measured faster than 256 KB and
 // 64 KB), many enough that system calls cost little.
 inline constexpr std::size_t kCodeChunkSize = std::size_t {1} << 17;
+
+// The most threads that convert blocks side by side, each with about a megabyte of buffers.
+inline constexpr std::size_t kMaxBlockWorkers = 16;
 
 } // namespace karvo

@@ -26,7 +26,7 @@ struct ConversionOutput {
     std::string name;                           // the file, replaced safely (AtomicFile)
     std::function<void(std::string_view)> sink; // when set: receives the bytes in order instead
     // The sink writes where writing costs next to nothing (a device, not a file or a pipe): the
-    // conversion may then take both cores for itself.
+    // conversion may then take every core for itself.
     bool light = false;
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -129,67 +130,45 @@ private:
     std::thread thread_;
 };
 
-// A lock held for short turns by a few threads (the block conversions' reads of the input): a
-// waiter spins through a turn of up to about 50 us, and sleeps only through a longer one (a read
-// that waits for the disk). On a virtual machine a sleep and a wake-up through the kernel cost more
+// Numbered turns taken one at a time in the order of their numbers, for turns so short that a
+// waiter spins through the one before (the block conversions' cuts of the input and their
+// writes): a waiter sleeps only through a wait of more than about 50 us (a turn before it that
+// waits for the disk). On a virtual machine a sleep and a wake-up through the kernel cost more
 // than a short turn.
-class TurnLock {
+class TurnOrder {
 public:
-    void lock()
-    {
-        while (held_.exchange(true, std::memory_order_acquire)) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-            for (unsigned spins = 1; held_.load(std::memory_order_relaxed); ++spins) {
-                if (spins % 1024 == 0 && std::chrono::steady_clock::now() > until) {
-                    held_.wait(true, std::memory_order_relaxed);
-                    break;
-                }
-            }
-        }
-    }
-    void unlock()
-    {
-        held_.store(false, std::memory_order_release);
-        held_.notify_one();
-    }
-
-private:
-    std::atomic<bool> held_ {false};
-};
-
-// Lets the results of numbered jobs through in the order of their numbers, whichever thread
-// finished them.
-class InOrder {
-public:
-    // Waits for the turn of job `index`; false once the work has failed: nothing more may pass.
+    // Waits for turn `index`; false once the turns have ended, for every turn from then on.
     bool Wait(std::size_t index)
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failed_ || next_ == index; });
-        return !failed_;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (unsigned spins = 1;; ++spins) {
+            const std::size_t now = turn_.load(std::memory_order_acquire);
+            if (now == index)
+                return true;
+            if (now == kEnded)
+                return false;
+            if (spins % 1024 == 0 && std::chrono::steady_clock::now() > until)
+                turn_.wait(now, std::memory_order_relaxed);
+        }
     }
+    // Gives the turn after the one held, unless the turns have ended.
     void Next()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            ++next_;
-        }
-        changed_.notify_all();
+        std::size_t now = turn_.load(std::memory_order_relaxed);
+        while (now != kEnded && !turn_.compare_exchange_weak(now, now + 1, std::memory_order_release))
+            ;
+        turn_.notify_all();
     }
-    void Fail()
+    // From any thread: no turn is given any more, and the waiters are woken.
+    void End()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            failed_ = true;
-        }
-        changed_.notify_all();
+        turn_.store(kEnded, std::memory_order_release);
+        turn_.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;
-    bool failed_ = false;
+    static constexpr std::size_t kEnded = SIZE_MAX;
+    std::atomic<std::size_t> turn_ {0};
 };
 
 } // namespace karvo

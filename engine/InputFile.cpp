@@ -89,6 +89,33 @@ std::size_t InputFile::Read(char* buffer, std::size_t n)
     }
 }
 
+std::size_t InputFile::ReadAt(char* buffer, std::size_t n, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got =
+            ::pread(fd_, buffer + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got == 0)
+            break;
+        if (got > 0)
+            done += static_cast<std::size_t>(got);
+        else if (errno != EINTR)
+            ThrowOpenError(name_, errno);
+    }
+    return done;
+}
+
+std::int64_t InputFile::Position() const
+{
+    return ::lseek(fd_, 0, SEEK_CUR);
+}
+
+void InputFile::Seek(std::int64_t offset)
+{
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        ThrowOpenError(name_, errno);
+}
+
 std::string InputFile::ReadAll(std::size_t limit)
 {
     // A regular file is read into a buffer of its size plus one byte, so the read that reports

@@ -33,6 +33,13 @@ public:
     // Reads at most `n` bytes into `buffer`; 0 at the end. EFOpenError naming the file when a
     // read fails.
     std::size_t Read(char* buffer, std::size_t n);
+    // Reads at most `n` bytes from `offset` on into `buffer`, fewer only at the end, without moving
+    // the descriptor's place. For a regular file; EFOpenError naming the file when a read fails.
+    std::size_t ReadAt(char* buffer, std::size_t n, std::int64_t offset);
+    // Where the next Read() starts; -1 where the input has no place to go back to (a pipe).
+    std::int64_t Position() const;
+    // Moves the next Read() to `offset`; EFOpenError naming the file when it cannot.
+    void Seek(std::int64_t offset);
     // Everything from here to the end, however the input delivers it, or its first `limit` bytes.
     std::string ReadAll(std::size_t limit = SIZE_MAX);
 

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -92,17 +93,26 @@ protected:
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     // What a run over the file `name` writes, reading `chunk` bytes at a time.
-    // `light`: in blocks side by side, where the pair converts so.
-    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, bool light) const
+    // `light`: in blocks side by side on `workers` threads.
+    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, bool light,
+                        std::size_t workers = 6) const
     {
         const int fd = ::open(Path(name).c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
+        const std::string out = RunOn(fd, Path(name), source, target, chunk, light, workers);
+        ::close(fd);
+        return out;
+    }
+    static std::string RunOn(int fd, const std::string& name, CodePage source, CodePage target, std::size_t chunk,
+                             bool light, std::size_t workers, std::string_view head = {})
+    {
         CodeStreamConverter converter(source, target);
         converter.SetChunkSize(chunk);
         converter.SetLightOutput(light);
+        converter.SetBlockWorkers(workers);
         std::string out;
-        converter.Run(fd, Path(name), -1, [&out](std::string_view bytes) { out += bytes; });
-        ::close(fd);
+        converter.Run(
+            fd, name, -1, [&out](std::string_view bytes) { out += bytes; }, {}, head);
         return out;
     }
 
@@ -681,6 +691,54 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
         for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
             ASSERT_EQ(RunOver("in.txt", source, target, chunk, true), expected)
                 << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
+        }
+    }
+}
+
+// Blocks are read from a file at their places, side by side, and from a pipe one after the other,
+// after a head already read (as a guess of the code page takes it), longer than a block or not;
+// with fewer threads than blocks, and more.
+TEST_F(CodeConversionTest, BlocksFromAFileAPipeAndAfterAHead)
+{
+    std::mt19937 random(11);
+    for (const auto& [source, target] : {std::pair {CodePage::ShiftJis, CodePage::Utf16Le},
+                                         {CodePage::Jis, CodePage::Utf8},
+                                         {CodePage::Utf16Le, CodePage::ShiftJis},
+                                         {CodePage::Utf8, CodePage::Jis}}) {
+        std::string input;
+        while (input.size() < 3000)
+            input += RandomInput(source, random);
+        const std::string expected = LoadAndSave(input, source, target);
+        WriteFile(dir / "in.txt", input);
+        for (const std::size_t chunk : {16, 100, 5000}) {
+            for (const std::size_t workers : {2, 7}) {
+                const std::string where = std::to_string(static_cast<int>(source)) + "->" +
+                                          std::to_string(static_cast<int>(target)) + " chunk " + std::to_string(chunk) +
+                                          " workers " + std::to_string(workers);
+                ASSERT_EQ(RunOver("in.txt", source, target, chunk, true, workers), expected) << where;
+
+                for (const std::size_t headSize : {std::size_t {5}, 3 * chunk}) {
+                    const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
+                    ASSERT_GE(fd, 0);
+                    std::string head(std::min(headSize, input.size()), '\0');
+                    ASSERT_EQ(::read(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+                    EXPECT_EQ(RunOn(fd, "in.txt", source, target, chunk, true, workers, head), expected)
+                        << where << " head " << headSize;
+                    ::close(fd);
+                }
+
+                int ends[2];
+                ASSERT_EQ(::pipe(ends), 0);
+                std::thread writer([&] {
+                    for (std::size_t at = 0; at < input.size(); at += 777)
+                        EXPECT_GT(::write(ends[1], input.data() + at, std::min<std::size_t>(777, input.size() - at)),
+                                  0);
+                    ::close(ends[1]);
+                });
+                EXPECT_EQ(RunOn(ends[0], "pipe", source, target, chunk, true, workers), expected) << where << " pipe";
+                writer.join();
+                ::close(ends[0]);
+            }
         }
     }
 }

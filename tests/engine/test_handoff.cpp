@@ -1,41 +1,69 @@
-// The lock the block conversions take turns at the input with: one holder at a time, whether the
-// waiters spin through a short turn or sleep through a long one.
+// The turns the block conversions take at the input, in their blocks' order: one holder at a time,
+// whether the waiters spin through a short turn or sleep through a long one, and an end that lets
+// no waiter hang.
 
 #include "engine/Handoff.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace karvo {
 namespace {
 
-TEST(TurnLock, OneHolderAtATimeThroughShortAndLongTurns)
+TEST(TurnOrder, TurnsPassInTheirOrderThroughShortAndLongTurns)
 {
-    TurnLock lock;
-    long counter = 0; // not atomic: only the lock keeps the increments whole
+    constexpr std::size_t kTurns = 40000;
+    TurnOrder turns;
+    std::atomic<std::size_t> claimed {0};
+    std::vector<std::size_t> taken; // not guarded: only the turns keep the writes apart
+    taken.reserve(kTurns);
     int holders = 0;
     bool overlapped = false;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20000; ++i) {
-                const std::lock_guard guard(lock);
+        threads.emplace_back([&] {
+            for (std::size_t index = claimed++; index < kTurns; index = claimed++) {
+                ASSERT_TRUE(turns.Wait(index));
                 overlapped = overlapped || ++holders != 1;
-                ++counter;
-                if (i % 5000 == t) // now and then a turn longer than the others spin
+                taken.push_back(index);
+                if (index % 5000 == 7) // now and then a turn longer than the others spin
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 --holders;
+                turns.Next();
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(counter, 4 * 20000);
+    ASSERT_EQ(taken.size(), kTurns);
+    for (std::size_t i = 0; i < kTurns; ++i)
+        ASSERT_EQ(taken[i], i);
     EXPECT_FALSE(overlapped);
+}
+
+TEST(TurnOrder, AnEndWakesEveryWaiterWithNoTurn)
+{
+    TurnOrder turns;
+    std::atomic<int> refused {0};
+    std::vector<std::thread> waiters;
+    for (std::size_t index = 1; index <= 3; ++index) {
+        waiters.emplace_back([&, index] {
+            if (!turns.Wait(index))
+                ++refused;
+        });
+    }
+    ASSERT_TRUE(turns.Wait(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // long enough for the waiters to sleep
+    turns.End();
+    turns.Next(); // the turn held when the end came gives no other
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(refused, 3);
+    EXPECT_FALSE(turns.Wait(0));
 }
 
 } // namespace
