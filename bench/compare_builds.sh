@@ -8,6 +8,7 @@
 #   BASE=... KARVO_CLI=... MB=60 RUNS=10 ITEMS="0 5" bash bench/compare_builds.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh hyperfine >&2
 
 NEW=$(realpath "${KARVO_CLI:-build/bin/karvo-cli}")
 BASE=$(realpath "${BASE:?BASE=path of the karvo-cli to compare with}")

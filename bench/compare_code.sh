@@ -27,9 +27,11 @@
 #
 # Every pair runs on both texts by default: at 200 MB, with 5 runs, about 80 s a pair and text.
 # JIS is code page 50220 for karvo-cli and nkf, ISO-2022-JP for iconv and uconv: the texts hold only
-# ASCII and JIS X 0208, where they are the same. Data goes to bench/data/ (not committed).
+# ASCII and JIS X 0208, where they are the same. Data goes to bench/data/ (not committed). The tools
+# are installed first where missing (scripts/setup.sh, which needs root for that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh hyperfine time nkf icu-devtools >&2
 
 CLI=$(realpath "${KARVO_CLI:-build/bin/karvo-cli}")
 RUNS=${RUNS:-5}

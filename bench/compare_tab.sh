@@ -23,9 +23,11 @@
 #   LINES=200000 GIANT_MB=50 bash bench/compare_tab.sh   # other sizes (default 1000000 and 300)
 #
 # Needs: hyperfine, GNU time, iconv, sort, mawk or gawk, python3-icu, the locale ja_JP.UTF-8 (made
-# here with localedef when missing, which needs root). Data goes to bench/data/ (not committed).
+# here with localedef when missing); the packages are installed first where missing
+# (scripts/setup.sh), both of which need root. Data goes to bench/data/ (not committed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh hyperfine time mawk python3-icu locales >&2
 
 CLI=$(realpath "${KARVO_CLI:-build/bin/karvo-cli}")
 PY=${ICU_PYTHON:-/usr/bin/python3} # the interpreter that has python3-icu

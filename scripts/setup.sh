@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing karvo need, from Debian's packages (run as root).
+# Installs what building, running and testing karvo need, from Debian's packages (run as root),
+# and the further packages named as arguments (the benchmarks name the tools they compare with).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   python3 dpkg-dev file
   lintian
   acl
+  "$@"
 )
 
 missing=()
