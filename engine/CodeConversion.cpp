@@ -3,6 +3,7 @@
 #include "engine/ByteBuffer.h"
 #include "engine/ByteOrderMark.h"
 #include "engine/Codec.h"
+#include "engine/Cores.h"
 #include "engine/Cp932.h"
 #include "engine/Encoding.h"
 #include "engine/Exceptions.h"
@@ -42,13 +43,6 @@ CodePagePair CodePagesForItem(int itemIndex)
 
 namespace {
 
-// How many threads convert blocks side by side (see RunInBlocks): one a core, up to as many as
-// keep the memory of their blocks well under what one conversion may take.
-std::size_t BlockWorkers()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBlockWorkers);
-}
-
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
 struct TextPiece {
     LineEndMender::Buffer decoded;
@@ -86,7 +80,7 @@ struct CodeStreamConverter::State {
     std::unique_ptr<Encoder> encoder;
     std::size_t chunkSize = kCodeChunkSize;
     bool lightOutput = false;
-    std::size_t blockWorkers = BlockWorkers();
+    std::size_t blockWorkers = 0; // 0: as the cores and the output call for (see BlockWorkers)
 
     // The decoding half.
     BomReader mark; // the source's own mark, skipped when the input opens with it
@@ -251,12 +245,18 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 
 namespace {
 
-// Whether to convert in blocks side by side (see RunInBlocks): measured faster for every pair
-// wherever the output costs nothing to write. Into a file or a pipe the halves measured faster:
-// the copy into the page cache or the reading process takes the core that the blocks would want.
-bool ConvertsInBlocks(bool lightOutput, std::size_t workers)
+// How many threads convert blocks side by side (see RunInBlocks); below 2, the conversion runs in
+// halves instead. Into a light output, one a core: measured faster than the halves for every pair.
+// Into a file or a pipe a thread writes, and the reading process of a pipe wants a core too: on
+// two cores the halves measured faster, from four cores on blocks did (0.35 to 0.95 of the halves'
+// time), and more than four threads converting measured no faster than four: the writing is what
+// they wait for.
+std::size_t BlockWorkers(bool lightOutput)
 {
-    return lightOutput && workers >= 2;
+    const std::size_t cores = UsableCores();
+    if (lightOutput)
+        return std::min(cores, kMaxBlockWorkers);
+    return cores >= 4 ? std::min<std::size_t>(cores - 1, 4) : 1;
 }
 
 // The end of the last line feed in `bytes` after which the text converts on its own exactly as
@@ -382,8 +382,9 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
     // Blocks start afresh: not after text already converted.
-    if (!state_->begun && ConvertsInBlocks(state_->lightOutput, state_->blockWorkers))
-        RunInBlocks(input, head, sink, counted);
+    const std::size_t workers = state_->blockWorkers != 0 ? state_->blockWorkers : BlockWorkers(state_->lightOutput);
+    if (!state_->begun && workers >= 2)
+        RunInBlocks(input, head, workers, sink, counted);
     else
         RunInPieces(*state_, input, head, sink, counted);
     report(100);
@@ -430,7 +431,7 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
 // converters of their own, each block from its own start, and written in their order: every core
 // decodes, where a conversion in halves leaves the encoding one with little to do. Each thread reads
 // its next block itself, so that no thread of its own takes a core to read for them.
-void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
+void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, std::size_t workers,
                                       const std::function<void(std::string_view)>& sink,
                                       const std::function<void(std::size_t)>& counted)
 {
@@ -448,6 +449,23 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
         state_->encodeLog.Append(part.encodeLog, units, lineFeeds);
         units += part.mender.Units();
         lineFeeds += part.mender.LineFeeds();
+    };
+    // Into a file or a pipe a thread of its own writes, in the blocks' order, while the workers
+    // convert the next blocks: a write takes long enough to keep them waiting for their turns.
+    std::optional<Handoff<std::string>> writing;
+    if (!state_->lightOutput)
+        writing.emplace([&sink](std::string& bytes) { sink(bytes); }, workers + 1);
+    // Hands bytes on to be written, in the turn of their block.
+    const auto put = [&](std::string_view bytes) {
+        if (bytes.empty())
+            return;
+        if (!writing) {
+            sink(bytes);
+            return;
+        }
+        std::unique_ptr<std::string> copy = writing->Take();
+        copy->assign(bytes);
+        writing->Push(std::move(copy));
     };
     // Blocks that need nothing but the tables go straight from the source's bytes to the target's,
     // until one needs more: the text likely holds more such, and the codecs take the rest.
@@ -471,7 +489,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
             return true;
         units += static_cast<std::int64_t>(done->units);
         lineFeeds += done->lineFeeds;
-        Write(sink, block.out.View());
+        put(block.out.View());
         order.Next();
         return true;
     };
@@ -508,10 +526,10 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
                 return;
             takeIn(part);
             if (inPlace) {
-                Write(sink, mark);
-                Write(sink, BytesOf(piece.text));
+                put(mark);
+                put(BytesOf(piece.text));
             } else {
-                Write(sink, block.out.View());
+                put(block.out.View());
             }
             order.Next();
         } catch (...) {
@@ -611,7 +629,6 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
 
     // Each worker reads its next block, converts it and waits for its turn to write it; this thread
     // is one of them, and the one that reports the progress.
-    const std::size_t workers = state_->blockWorkers;
     std::vector<Block> blocks(workers);
     std::vector<TextPiece> pieces(workers);
     std::mutex failed;
@@ -659,6 +676,8 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head,
     }
     if (otherFailure)
         std::rethrow_exception(otherFailure);
+    if (writing)
+        writing->Finish();
     if (hasRest) {
         // Every block before it is written: both threads are through.
         State part(source, target);

@@ -51,11 +51,12 @@ public:
 
     // Reads the open descriptor `inputFd` to its end and hands the converted bytes to `sink` in
     // pieces and in order. Either the calling thread reads and decodes and a second one encodes,
-    // or, with a light output (see SetLightOutput), a thread a core each reads and converts blocks
-    // of whole lines side by side; `sink` runs on any of them, one call at a time; a failure of
-    // `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`; `inputSize`
-    // (-1 when unknown) only scales the progress ("converting", by bytes read), which is reported
-    // on the calling thread. `head`: bytes already read from the descriptor, converted first.
+    // or, where the cores allow (see SetLightOutput, SetBlockWorkers), threads each read and
+    // convert blocks of whole lines side by side; `sink` runs on any thread, one call at a time; a
+    // failure of `sink` is rethrown here. A failed read throws EFOpenError naming `inputName`;
+    // `inputSize` (-1 when unknown) only scales the progress ("converting", by bytes read), which
+    // is reported on the calling thread. `head`: bytes already read from the descriptor, converted
+    // first.
     void Run(int inputFd, const std::string& inputName, std::int64_t inputSize,
              const std::function<void(std::string_view)>& sink, const ProgressFn& progress = {},
              std::string_view head = {});
@@ -67,12 +68,14 @@ public:
     void SettleLosses(LossReport* loss) const;
 
     // Says that what Run hands to `sink` goes where writing it costs next to nothing (a device, not
-    // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert
-    // in blocks on every core. Not so unless said.
+    // a file or a pipe, whose writing or reading wants a core of its own): Run may then convert in
+    // blocks on every core, where otherwise it takes a few beside a thread that writes, and only
+    // on a machine of four cores or more. Not so unless said.
     void SetLightOutput(bool light);
 
-    // How many threads convert blocks side by side: one a core unless said (at least one, at most
-    // kMaxBlockWorkers). Tests set more than the machine may have, so that blocks overtake each other.
+    // How many threads convert blocks side by side (at most kMaxBlockWorkers; 1 converts in
+    // halves), in place of the number the cores and the output call for. Tests set more than the
+    // machine may have, so that blocks overtake each other, and 1 for the halves.
     void SetBlockWorkers(std::size_t threads);
 
     // The most bytes one read takes. Tests make it tiny so that every sequence is cut somewhere.
@@ -83,7 +86,8 @@ private:
     void RunInPieces(State& state, InputFile& input, std::string_view head,
                      const std::function<void(std::string_view)>& sink,
                      const std::function<void(std::size_t)>& counted);
-    void RunInBlocks(InputFile& input, std::string_view head, const std::function<void(std::string_view)>& sink,
+    void RunInBlocks(InputFile& input, std::string_view head, std::size_t workers,
+                     const std::function<void(std::string_view)>& sink,
                      const std::function<void(std::size_t)>& counted);
 
     std::unique_ptr<State> state_;

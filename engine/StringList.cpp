@@ -1,6 +1,7 @@
 #include "engine/StringList.h"
 
 #include "engine/Collation.h"
+#include "engine/Cores.h"
 #include "engine/Exceptions.h"
 #include "engine/HeapTuning.h"
 
@@ -279,7 +280,7 @@ void SortItems(Items& items, bool ignoreCase, const ProgressFn& progress, int wo
     }
     // Big sorts share their work among the processor's cores (the calling thread is one of them).
     if (workers <= 0)
-        workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        workers = static_cast<int>(UsableCores());
     if (count < kParallelFrom)
         workers = 1;
 

@@ -76,6 +76,22 @@ std::vector<std::string_view> CutAt(std::string_view bytes, std::vector<std::siz
     return pieces;
 }
 
+// The ways a run may go, whatever the machine's cores: in halves (reading and decoding, encoding and
+// writing), in blocks side by side into a light output, in blocks beside a thread that writes.
+enum class Way { Halves, LightBlocks, WrittenBlocks };
+const Way kWays[] = {Way::Halves, Way::LightBlocks, Way::WrittenBlocks};
+
+void SetWay(CodeStreamConverter& converter, Way way, std::size_t workers)
+{
+    converter.SetLightOutput(way == Way::LightBlocks);
+    converter.SetBlockWorkers(way == Way::Halves ? 1 : workers);
+}
+
+std::string NameOf(Way way)
+{
+    return way == Way::Halves ? "halves" : way == Way::LightBlocks ? "light blocks" : "written blocks";
+}
+
 class CodeConversionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -92,24 +108,22 @@ protected:
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-    // What a run over the file `name` writes, reading `chunk` bytes at a time.
-    // `light`: in blocks side by side on `workers` threads.
-    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, bool light,
+    // What a run over the file `name` writes, reading `chunk` bytes at a time, the way asked for.
+    std::string RunOver(const std::string& name, CodePage source, CodePage target, std::size_t chunk, Way way,
                         std::size_t workers = 6) const
     {
         const int fd = ::open(Path(name).c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
-        const std::string out = RunOn(fd, Path(name), source, target, chunk, light, workers);
+        const std::string out = RunOn(fd, Path(name), source, target, chunk, way, workers);
         ::close(fd);
         return out;
     }
     static std::string RunOn(int fd, const std::string& name, CodePage source, CodePage target, std::size_t chunk,
-                             bool light, std::size_t workers, std::string_view head = {})
+                             Way way, std::size_t workers, std::string_view head = {})
     {
         CodeStreamConverter converter(source, target);
         converter.SetChunkSize(chunk);
-        converter.SetLightOutput(light);
-        converter.SetBlockWorkers(workers);
+        SetWay(converter, way, workers);
         std::string out;
         converter.Run(
             fd, name, -1, [&out](std::string_view bytes) { out += bytes; }, {}, head);
@@ -411,7 +425,7 @@ TEST_F(CodeConversionTest, StopMidwayLeavesTheOldOutputAndNoFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
-// The output is written on a second thread: its failure must still reach the caller, at once
+// The output is written on another thread: its failure must still reach the caller, at once
 // and whatever piece it happens on, and nothing may be written after it.
 TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
 {
@@ -419,22 +433,23 @@ TEST_F(CodeConversionTest, SinkFailureEndsTheRun)
     for (int i = 0; i < 2000; ++i)
         input += "line of text\r\n";
     WriteFile(dir / "in.txt", input);
-    for (const auto& [failAt, light] :
-         {std::pair {1, false}, {2, false}, {7, false}, {1, true}, {2, true}, {7, true}}) {
-        const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf16Le);
-        converter.SetChunkSize(100);
-        converter.SetLightOutput(light);
-        int calls = 0;
-        EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
-                                   [&calls, failAt](std::string_view) {
-                                       if (++calls == failAt)
-                                           throw EWriteError("ストリームへの書き込みエラー");
-                                   }),
-                     EWriteError);
-        ::close(fd);
-        EXPECT_EQ(calls, failAt);
+    for (const Way way : kWays) {
+        for (const int failAt : {1, 2, 7}) {
+            const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf16Le);
+            converter.SetChunkSize(100);
+            SetWay(converter, way, 4);
+            int calls = 0;
+            EXPECT_THROW(converter.Run(fd, Path("in.txt"), -1,
+                                       [&calls, failAt](std::string_view) {
+                                           if (++calls == failAt)
+                                               throw EWriteError("ストリームへの書き込みエラー");
+                                       }),
+                         EWriteError);
+            ::close(fd);
+            EXPECT_EQ(calls, failAt) << NameOf(way);
+        }
     }
 }
 
@@ -636,10 +651,10 @@ TEST_F(CodeConversionTest, FileStreamingEqualsLoadAndSave)
             const std::string input = RandomInput(source, random) + RandomInput(source, random);
             WriteFile(dir / "in.txt", input);
             for (const std::size_t chunk : {1, 2, 3, 5, 64}) {
-                for (const bool light : {false, true}) {
-                    ASSERT_EQ(RunOver("in.txt", source, target, chunk, light), LoadAndSave(input, source, target))
-                        << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk
-                        << (light ? " light" : "");
+                for (const Way way : kWays) {
+                    ASSERT_EQ(RunOver("in.txt", source, target, chunk, way), LoadAndSave(input, source, target))
+                        << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk << " "
+                        << NameOf(way);
                 }
             }
             // The reference path through files.
@@ -689,7 +704,7 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
         WriteFile(dir / "in.txt", input);
         const std::string expected = LoadAndSave(input, source, target);
         for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
-            ASSERT_EQ(RunOver("in.txt", source, target, chunk, true), expected)
+            ASSERT_EQ(RunOver("in.txt", source, target, chunk, Way::LightBlocks), expected)
                 << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
         }
     }
@@ -697,7 +712,7 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
 
 // Blocks are read from a file at their places, side by side, and from a pipe one after the other,
 // after a head already read (as a guess of the code page takes it), longer than a block or not;
-// with fewer threads than blocks, and more.
+// with fewer threads than blocks, and more; into a light output and beside a thread that writes.
 TEST_F(CodeConversionTest, BlocksFromAFileAPipeAndAfterAHead)
 {
     std::mt19937 random(11);
@@ -711,18 +726,19 @@ TEST_F(CodeConversionTest, BlocksFromAFileAPipeAndAfterAHead)
         const std::string expected = LoadAndSave(input, source, target);
         WriteFile(dir / "in.txt", input);
         for (const std::size_t chunk : {16, 100, 5000}) {
-            for (const std::size_t workers : {2, 7}) {
+            for (const auto& [way, workers] :
+                 {std::pair {Way::LightBlocks, 2}, {Way::LightBlocks, 7}, {Way::WrittenBlocks, 3}}) {
                 const std::string where = std::to_string(static_cast<int>(source)) + "->" +
                                           std::to_string(static_cast<int>(target)) + " chunk " + std::to_string(chunk) +
-                                          " workers " + std::to_string(workers);
-                ASSERT_EQ(RunOver("in.txt", source, target, chunk, true, workers), expected) << where;
+                                          " " + NameOf(way) + " " + std::to_string(workers);
+                ASSERT_EQ(RunOver("in.txt", source, target, chunk, way, workers), expected) << where;
 
                 for (const std::size_t headSize : {std::size_t {5}, 3 * chunk}) {
                     const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
                     ASSERT_GE(fd, 0);
                     std::string head(std::min(headSize, input.size()), '\0');
                     ASSERT_EQ(::read(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-                    EXPECT_EQ(RunOn(fd, "in.txt", source, target, chunk, true, workers, head), expected)
+                    EXPECT_EQ(RunOn(fd, "in.txt", source, target, chunk, way, workers, head), expected)
                         << where << " head " << headSize;
                     ::close(fd);
                 }
@@ -735,7 +751,7 @@ TEST_F(CodeConversionTest, BlocksFromAFileAPipeAndAfterAHead)
                                   0);
                     ::close(ends[1]);
                 });
-                EXPECT_EQ(RunOn(ends[0], "pipe", source, target, chunk, true, workers), expected) << where << " pipe";
+                EXPECT_EQ(RunOn(ends[0], "pipe", source, target, chunk, way, workers), expected) << where << " pipe";
                 writer.join();
                 ::close(ends[0]);
             }
@@ -764,7 +780,7 @@ TEST_F(CodeConversionTest, StraightBlocksThenTheCodecs)
         WriteFile(dir / "in.txt", input);
         const std::string expected = LoadAndSave(input, source, target);
         for (std::size_t chunk = 1; chunk <= input.size(); ++chunk) {
-            ASSERT_EQ(RunOver("in.txt", source, target, chunk, true), expected)
+            ASSERT_EQ(RunOver("in.txt", source, target, chunk, Way::LightBlocks), expected)
                 << static_cast<int>(source) << "->" << static_cast<int>(target) << " chunk " << chunk;
         }
     }

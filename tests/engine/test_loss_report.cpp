@@ -283,27 +283,24 @@ protected:
 
 // The threaded run over a file, in reads of a few bytes, in halves and in blocks, reports what one
 // whole piece reports.
-TEST_F(LossFiles, ReadsOfAnySizeOnTwoThreads)
+TEST_F(LossFiles, ReadsOfAnySizeOnSeveralThreads)
 {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         WriteFile(input_, c.input);
-        for (const auto& [chunk, light] : {std::pair<std::size_t, bool> {1, false},
-                                           {2, false},
-                                           {3, false},
-                                           {7, false},
-                                           {1, true},
-                                           {2, true},
-                                           {3, true},
-                                           {7, true}}) {
-            CodeStreamConverter converter(c.source, c.target);
-            converter.SetChunkSize(chunk);
-            converter.SetLightOutput(light); // in blocks side by side, where the pair converts so
-            const int fd = ::open(input_.c_str(), O_RDONLY);
-            ASSERT_GE(fd, 0);
-            converter.Run(fd, input_.string(), -1, [](std::string_view) {});
-            ::close(fd);
-            ExpectReport(converter.Losses(), c);
+        for (const std::size_t chunk : {1, 2, 3, 7}) {
+            // In halves, in blocks into a light output and in blocks beside a thread that writes.
+            for (const auto& [light, workers] : {std::pair<bool, std::size_t> {false, 1}, {true, 4}, {false, 4}}) {
+                CodeStreamConverter converter(c.source, c.target);
+                converter.SetChunkSize(chunk);
+                converter.SetLightOutput(light);
+                converter.SetBlockWorkers(workers);
+                const int fd = ::open(input_.c_str(), O_RDONLY);
+                ASSERT_GE(fd, 0);
+                converter.Run(fd, input_.string(), -1, [](std::string_view) {});
+                ::close(fd);
+                ExpectReport(converter.Losses(), c);
+            }
         }
     }
 }
