@@ -7,9 +7,11 @@
 # temporary file, flushed to disk with fsync, renamed over the target) and writing standard output
 # into /dev/null, as the peers and cat do, which measures the conversion's own speed.
 #
-# Every command starts after `sync`, so that no run pays for the writes of the one before. Times
-# are hyperfine's medians; CPU time (user + sys) stands beside them; peak memory comes from a run of
-# its own under /usr/bin/time -v. For each pair and text it prints, as measured / target:
+# Every command starts after `sync`, so that no run pays for the writes of the one before. The
+# runs go in rounds, each command once a round, in turn, so that a slow spell of the shared
+# machine's disk or cores falls on all of them alike and not on one command's runs. Times are the
+# medians over the rounds; CPU time (user + sys) stands beside them; peak memory comes from a run
+# of its own under /usr/bin/time -v. For each pair and text it prints, as measured / target:
 #   file × durable        karvo-cli writing its file ÷ dd writing the same bytes, conv=fsync   ≤ 1.2
 #                         (no safe save can finish before its bytes are on the disk)
 #   stdout × fastest peer karvo-cli to standard output ÷ the fastest of iconv, uconv, nkf    ≤ 0.33
@@ -79,8 +81,8 @@ done
   echo
   echo "$(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
   echo
-  echo "karvo-cli: $CLI. $RUNS runs per command after one warm-up, each started after sync; times are"
-  echo "medians and ratios are ratios of medians. Input and output in $DATA (input in the page cache)."
+  echo "karvo-cli: $CLI. $RUNS rounds after one warm-up, each command once a round, each started after"
+  echo "sync; times are medians and ratios are ratios of medians. Input and output in $DATA (input in the page cache)."
   echo "Standard output of karvo-cli, iconv, uconv, nkf and cat goes to $sink_text."
 } >"$REPORT"
 
@@ -122,7 +124,14 @@ pair() {
     kib=$(/usr/bin/time -v sh -c "${commands[$i]}" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
     printf '%s\t%s\n' "${names[$i]}" "$kib" >>"$memory"
   done
-  hyperfine --style basic --prepare sync --warmup 1 --runs "$RUNS" --export-json "$json" "${args[@]}" >&2
+  local rounds=()
+  for ((round = 0; round < RUNS; round++)); do
+    hyperfine --style none --prepare sync --warmup $((round == 0)) --runs 1 --export-json "$json.$round" \
+      "${args[@]}" >&2
+    rounds+=("$json.$round")
+  done
+  python3 bench/summarize.py merge "$json" "${rounds[@]}"
+  rm -f "${rounds[@]}"
   {
     python3 bench/summarize.py table "$text, $title" "$(stat -c %s "$in")" "$json" "$memory"
     python3 bench/summarize.py ratio "$ROWS" "$group" "file × durable" "$json" "<=" 1.2 "$file" "$dd"

@@ -11,6 +11,7 @@ time of every run from /usr/bin/time.
   summarize.py peak ROWS GROUP LABEL MEMORY.tsv OP TARGET [--per-input BYTES] NAME...
   summarize.py scaling ROWS GROUP TITLE HYPERFINE.json RUNS_PATTERN INPUT_PATTERN BASE_N TOP_N OP TARGET
   summarize.py summary ROWS TITLE
+  summarize.py merge OUT.json ROUND.json...
 
 MEMORY.tsv holds lines "name<TAB>peak KiB" in the order of the hyperfine commands. ROWS is a file
 of JSON lines, one per figure held to a target, that `summary` lays out as a row per GROUP and a
@@ -18,6 +19,8 @@ column per LABEL. `ratio` divides NAME's median by the smallest median of the DE
 takes the largest peak of the NAMEs, in MiB or, with --per-input, as a multiple of the input size.
 `scaling` reads a hyperfine run over the parameter n; RUNS_PATTERN names, with {n}, the file of
 "user sys peak-KiB" lines that /usr/bin/time appended at each run (the first, the warm-up, skipped).
+`merge` joins hyperfine runs of the same commands, one round each, into one result as hyperfine
+writes it: every round's times, their median, and the mean CPU time over the rounds.
 """
 
 import argparse
@@ -157,6 +160,32 @@ def summary(args):
     print(f"\n{held} of {len(rows)} figures within their targets.")
 
 
+def merge(args):
+    merged = {}
+    for path in args.rounds:
+        for name, r in load_results(path).items():
+            m = merged.setdefault(name, {"command": name, "times": [], "user": [], "system": []})
+            m["times"] += r["times"]
+            m["user"] += [r["user"]] * len(r["times"])
+            m["system"] += [r["system"]] * len(r["times"])
+    results = []
+    for m in merged.values():
+        times = m["times"]
+        results.append({
+            "command": m["command"],
+            "mean": statistics.mean(times),
+            "stddev": statistics.stdev(times) if len(times) > 1 else 0.0,
+            "median": statistics.median(times),
+            "user": statistics.mean(m["user"]),
+            "system": statistics.mean(m["system"]),
+            "min": min(times),
+            "max": max(times),
+            "times": times,
+        })
+    with open(args.out, "w") as f:
+        json.dump({"results": results}, f)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="command", required=True)
@@ -209,6 +238,11 @@ def main():
     p.add_argument("rows")
     p.add_argument("title")
     p.set_defaults(run=summary)
+
+    p = sub.add_parser("merge")
+    p.add_argument("out")
+    p.add_argument("rounds", nargs="+")
+    p.set_defaults(run=merge)
 
     args = parser.parse_args()
     args.run(args)
