@@ -427,10 +427,11 @@ void CodeStreamConverter::RunInPieces(State& state, InputFile& input, std::strin
     encoding.Finish();
 }
 
-// The input is cut into blocks at clean places, and the blocks are converted on a thread a core by
-// converters of their own, each block from its own start, and written in their order: every core
-// decodes, where a conversion in halves leaves the encoding one with little to do. Each thread reads
-// its next block itself, so that no thread of its own takes a core to read for them.
+// The input is cut into blocks at clean places, and the blocks are converted on `workers` threads
+// (see BlockWorkers) by converters of their own, each block from its own start, and written in
+// their order: every thread decodes, where a conversion in halves leaves the encoding one with
+// little to do. Each thread reads its next block itself, so that no thread of its own takes a core
+// to read for them.
 void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, std::size_t workers,
                                       const std::function<void(std::string_view)>& sink,
                                       const std::function<void(std::size_t)>& counted)
