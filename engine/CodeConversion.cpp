@@ -458,10 +458,8 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, s
         writing.emplace([&sink](std::string& bytes) { sink(bytes); }, workers + 1);
     // Hands bytes on to be written, in the turn of their block.
     const auto put = [&](std::string_view bytes) {
-        if (bytes.empty())
-            return;
-        if (!writing) {
-            sink(bytes);
+        if (!writing || bytes.empty()) {
+            Write(sink, bytes);
             return;
         }
         std::unique_ptr<std::string> copy = writing->Take();
