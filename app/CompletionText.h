@@ -1,7 +1,7 @@
 #pragma once
 // The message that ends a conversion in the window.
 
-#include "engine/LossReport.h"
+#include "engine/codec/LossReport.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // caller goes on only once the work has ended, as if it had done the work itself. Meanwhile the
 // window takes no input; after half a second the progress dialog comes up.
 
-#include "engine/Progress.h"
+#include "engine/io/Progress.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "app/CompletionText.h"
 #include "app/FileDrop.h"
 #include "app/MessageBox.h"
-#include "engine/CodeConversion.h"
-#include "engine/FileIo.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/io/FileIo.h"
 #include "settings/History.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "app/ConversionWork.h"
 #include "app/FileDialog.h"
 #include "app/RadioGroup.h"
-#include "engine/TabConversion.h"
+#include "engine/dictionary/TabConversion.h"
 #include "settings/SettingsFile.h"
 
 #include <QMainWindow>

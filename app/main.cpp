@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
-#include "engine/HeapTuning.h"
+#include "engine/io/HeapTuning.h"
 #include "settings/SettingsFile.h"
 
 #include <QIcon>

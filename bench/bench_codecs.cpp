@@ -3,8 +3,8 @@
 // the codecs and the conversions between 932 and UTF-16, on mostly-ASCII text (English-like and
 // code-like lines, one line in twenty Japanese). Figures are bytes of input per second.
 
-#include "engine/CodeConversion.h"
-#include "engine/Codec.h"
+#include "engine/codec/Codec.h"
+#include "engine/convert/CodeConversion.h"
 
 #include <benchmark/benchmark.h>
 

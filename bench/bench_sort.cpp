@@ -1,8 +1,8 @@
 // Sorting dictionary lines in Windows' Japanese order: TStringList::Sort on 1,000,000 generated lines
 // "headword /// translation", and the cost of one comparison.
 
-#include "engine/Collation.h"
-#include "engine/StringList.h"
+#include "engine/text/Collation.h"
+#include "engine/text/StringList.h"
 
 #include <benchmark/benchmark.h>
 

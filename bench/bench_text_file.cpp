@@ -13,9 +13,9 @@
 // made and kept, e.g. for timing other programs on the same input; by default they go to a
 // temporary folder that is removed at exit.
 
-#include "engine/Codec.h"
-#include "engine/StringList.h"
-#include "engine/TabConversion.h"
+#include "engine/codec/Codec.h"
+#include "engine/dictionary/TabConversion.h"
+#include "engine/text/StringList.h"
 
 #include <benchmark/benchmark.h>
 

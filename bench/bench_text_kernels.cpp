@@ -3,7 +3,7 @@
 // line ends. Each loop goes through the whole text the way a codec would: the kernel, then one
 // character by the slow way where it stopped. Figures are bytes of input per second.
 
-#include "engine/TextKernels.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <benchmark/benchmark.h>
 

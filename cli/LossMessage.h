@@ -1,7 +1,7 @@
 #pragma once
 // The report that karvo-cli prints after a conversion that lost characters.
 
-#include "engine/LossReport.h"
+#include "engine/codec/LossReport.h"
 
 #include <string>
 

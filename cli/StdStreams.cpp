@@ -1,6 +1,6 @@
 #include "cli/StdStreams.h"
 
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 
 #include <cerrno>
 

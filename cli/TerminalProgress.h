@@ -2,7 +2,7 @@
 // Progress of a long conversion, drawn on stderr as "phase  NN%" — only when stderr is a terminal
 // and the work has already taken about a second, so pipes, logs and quick runs stay silent.
 
-#include "engine/Progress.h"
+#include "engine/io/Progress.h"
 
 #include <chrono>
 #include <string>

@@ -14,13 +14,13 @@
 #include "cli/LossMessage.h"
 #include "cli/StdStreams.h"
 #include "cli/TerminalProgress.h"
-#include "engine/CodeConversion.h"
-#include "engine/CodePage.h"
-#include "engine/Codec.h"
 #include "engine/Conversions.h"
-#include "engine/DetectCodePage.h"
-#include "engine/Exceptions.h"
-#include "engine/HeapTuning.h"
+#include "engine/codec/CodePage.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/DetectCodePage.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/io/Exceptions.h"
+#include "engine/io/HeapTuning.h"
 
 #include <CLI/CLI.hpp>
 

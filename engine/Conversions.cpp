@@ -1,11 +1,11 @@
 #include "engine/Conversions.h"
 
-#include "engine/CodeConversion.h"
-#include "engine/DetectCodePage.h"
-#include "engine/FileIo.h"
-#include "engine/InputFile.h"
-#include "engine/StringList.h"
-#include "engine/TabConversion.h"
+#include "engine/codec/DetectCodePage.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/dictionary/TabConversion.h"
+#include "engine/io/FileIo.h"
+#include "engine/io/InputFile.h"
+#include "engine/text/StringList.h"
 
 #include <sys/stat.h>
 

@@ -4,9 +4,9 @@
 // Between two named files these are exactly the window's conversions, safe save included; with a
 // descriptor or a sink they stream, in bounded memory where the conversion allows it.
 
-#include "engine/CodePage.h"
-#include "engine/LossReport.h"
-#include "engine/Progress.h"
+#include "engine/codec/CodePage.h"
+#include "engine/codec/LossReport.h"
+#include "engine/io/Progress.h"
 
 #include <functional>
 #include <optional>

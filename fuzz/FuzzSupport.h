@@ -3,8 +3,8 @@
 // what decoding the whole gives, and so do the plain reference loop and the codec on the scalar
 // path. Failures abort, which is what libFuzzer reports.
 
-#include "engine/Codec.h"
-#include "engine/TextKernels.h"
+#include "engine/codec/Codec.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <cstddef>
 #include <cstdint>

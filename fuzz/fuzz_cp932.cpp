@@ -1,7 +1,7 @@
 // Code page 932: any bytes decode without fault, the same whole or in pieces, and what they give
 // survives a trip through the encoder.
 
-#include "engine/Cp932.h"
+#include "engine/codec/Cp932.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

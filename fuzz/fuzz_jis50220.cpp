@@ -3,9 +3,9 @@
 // go straight from Shift-JIS into JIS and back, and from either into UTF-8, where they may, as the
 // codecs take them.
 
-#include "engine/Cp932.h"
-#include "engine/Jis50220.h"
-#include "engine/Utf.h"
+#include "engine/codec/Cp932.h"
+#include "engine/codec/Jis50220.h"
+#include "engine/codec/Utf.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

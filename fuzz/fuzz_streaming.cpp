@@ -2,8 +2,8 @@
 // input in one piece, for every pair of code pages and for the dictionary conversion with and
 // without merging.
 
-#include "engine/CodeConversion.h"
-#include "engine/TabConversion.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/dictionary/TabConversion.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // in buffers of exactly their size, so a read or write past them is caught. The JIS and Shift-JIS
 // pairs are also checked on the input folded onto their bytes.
 
-#include "engine/TextKernels.h"
+#include "engine/kernels/TextKernels.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

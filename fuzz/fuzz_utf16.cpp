@@ -1,7 +1,7 @@
 // UTF-16 in both byte orders: any bytes decode without fault, the same whole or in pieces, and
 // encode back to themselves (an odd last byte to the replacement character's two bytes).
 
-#include "engine/Utf.h"
+#include "engine/codec/Utf.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,7 @@
 // UTF-8: any bytes decode without fault, the same whole or in pieces; what they give encodes to
 // valid UTF-8 that decodes back to it.
 
-#include "engine/Utf.h"
+#include "engine/codec/Utf.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The file-name histories of the four file fields: the most recent name first, 16 entries.
 
-#include "engine/StringList.h"
+#include "engine/text/StringList.h"
 #include "settings/Controls.h"
 
 #include <string>

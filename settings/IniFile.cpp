@@ -1,12 +1,12 @@
 #include "settings/IniFile.h"
 
-#include "engine/ByteOrderMark.h"
-#include "engine/Codec.h"
-#include "engine/Exceptions.h"
-#include "engine/FileIo.h"
-#include "engine/InputFile.h"
-#include "engine/LineCutter.h"
-#include "engine/Utf.h"
+#include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Utf.h"
+#include "engine/io/Exceptions.h"
+#include "engine/io/FileIo.h"
+#include "engine/io/InputFile.h"
+#include "engine/text/LineCutter.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates engine/generated/cp932_tables.inc from Windows' code page 932 tables.
+"""Generates engine/codec/generated/cp932_tables.inc from Windows' code page 932 tables.
 
 Reads the two measured tables (decode: bytes -> UTF-16; encode: UTF-16 unit -> bytes, round trip
 and best fit) and writes the C++ arrays the 932 and 50220 codecs work from:
@@ -29,7 +29,7 @@ import unicodedata
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_DECODE = os.path.join(ROOT, "tests", "data", "cp932-decode.tsv")
 DEFAULT_ENCODE = os.path.join(ROOT, "tests", "data", "cp932-encode.tsv")
-DEFAULT_OUTPUT = os.path.join(ROOT, "engine", "generated", "cp932_tables.inc")
+DEFAULT_OUTPUT = os.path.join(ROOT, "engine", "codec", "generated", "cp932_tables.inc")
 REPLACEMENT = 0x30FB
 QUESTION = 0x3F
 

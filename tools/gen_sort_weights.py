@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates engine/generated/sort_weights.inc, the sorting weights of Windows' Japanese sort.
+"""Generates engine/text/generated/sort_weights.inc, the sorting weights of Windows' Japanese sort.
 
 Input: windows-sort-weights.tsv (one row per UTF-16 code unit: script, primary, diacritic, case,
 class, expansion targets). Output: one packed 32-bit entry per code unit and the expansion targets.
@@ -12,7 +12,7 @@ Packed entry:
   2 << 24 | count << 16 | offset           expansion: `count` code units at kExpansionTargets[offset]
 
 Usage (from the repository root):
-  python3 tools/gen_sort_weights.py [weights.tsv] [-o engine/generated/sort_weights.inc]
+  python3 tools/gen_sort_weights.py [weights.tsv] [-o engine/text/generated/sort_weights.inc]
 The weights default to the repository's copy, tests/data/windows-sort-weights.tsv.
 """
 
@@ -23,7 +23,7 @@ import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_INPUT = os.path.join(REPO, "tests", "data", "windows-sort-weights.tsv")
-DEFAULT_OUTPUT = os.path.join(REPO, "engine", "generated", "sort_weights.inc")
+DEFAULT_OUTPUT = os.path.join(REPO, "engine", "text", "generated", "sort_weights.inc")
 REGENERATE = "python3 tools/gen_sort_weights.py"
 
 

@@ -7,7 +7,7 @@
 #include "app/AppTitle.h"
 #include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
-#include "engine/TabConversion.h"
+#include "engine/dictionary/TabConversion.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "TestMain.h"
 #include "app/AppTitle.h"
 #include "app/MessageBox.h"
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,10 +2,10 @@
 // and the streaming conversion held equal to one whole load and one whole save, however the
 // input is cut.
 
-#include "engine/CodeConversion.h"
-#include "engine/Encoding.h"
-#include "engine/Exceptions.h"
-#include "engine/StringList.h"
+#include "engine/codec/Encoding.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/io/Exceptions.h"
+#include "engine/text/StringList.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

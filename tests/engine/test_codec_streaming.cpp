@@ -1,12 +1,12 @@
 // Every codec fed in pieces, cut anywhere, gives exactly what it gives for the whole input; and
 // the code pages the codecs answer to.
 
-#include "engine/Codec.h"
-#include "engine/Cp932.h"
-#include "engine/Exceptions.h"
-#include "engine/Jis50220.h"
-#include "engine/TextKernels.h"
-#include "engine/Utf.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Cp932.h"
+#include "engine/codec/Jis50220.h"
+#include "engine/codec/Utf.h"
+#include "engine/io/Exceptions.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Windows' Japanese order: every pair of the measured reference strings, the quicksort over them,
 // and the documented examples.
 
-#include "engine/Collation.h"
-#include "engine/Encoding.h"
-#include "engine/StringList.h"
+#include "engine/codec/Encoding.h"
+#include "engine/text/Collation.h"
+#include "engine/text/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // absent input, and the code page guessed from the first bytes of either kind of input.
 
 #include "engine/Conversions.h"
-#include "engine/DetectCodePage.h"
-#include "engine/Exceptions.h"
+#include "engine/codec/DetectCodePage.h"
+#include "engine/io/Exceptions.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Code page 932 against Windows' own table, line by line, and the rules for what it does not list.
 
-#include "engine/Codec.h"
-#include "engine/Cp932.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Guessing the code page of a file from its bytes.
 
-#include "engine/DetectCodePage.h"
+#include "engine/codec/DetectCodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DictionaryRules.h"
+#include "engine/dictionary/DictionaryRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ByteOrderMark.h"
-#include "engine/Encoding.h"
-#include "engine/Exceptions.h"
+#include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/Encoding.h"
+#include "engine/io/Exceptions.h"
 
 #include <gtest/gtest.h>
 

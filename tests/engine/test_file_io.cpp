@@ -1,7 +1,7 @@
-#include "engine/CodeConversion.h"
-#include "engine/Exceptions.h"
-#include "engine/FileIo.h"
-#include "engine/TabConversion.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/dictionary/TabConversion.h"
+#include "engine/io/Exceptions.h"
+#include "engine/io/FileIo.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Code page 50220 as Windows writes and reads it, on top of the 932 table.
 
-#include "engine/CodeConversion.h"
-#include "engine/Codec.h"
-#include "engine/Cp932.h"
-#include "engine/Jis50220.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Cp932.h"
+#include "engine/codec/Jis50220.h"
+#include "engine/convert/CodeConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -144,18 +144,18 @@ TEST(Jis50220Encode, Cp932IbmCodesTravelAsTheirTwins)
 {
     EXPECT_EQ(EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, "\xFA\x4A")), TO_JIS "\x2D\x35" TO_ASCII);
     EXPECT_EQ(EncodeAll(CodePage::Jis, DecodeAll(CodePage::ShiftJis, "\xFA\x58")), TO_JIS "\x2D\x6A" TO_ASCII);
-    EXPECT_EQ(jis50220::ShiftJisToJis(0x8754), 0x2D35);
-    EXPECT_EQ(jis50220::ShiftJisToJis(0x879A), 0x2D7A);
-    EXPECT_EQ(jis50220::ShiftJisToJis(0xF040), 0x7F21);
-    EXPECT_EQ(jis50220::ShiftJisToJis(0xF9FC), 0x927E);
+    EXPECT_EQ(jis::ShiftJisCodeToRowCell(0x8754), 0x2D35);
+    EXPECT_EQ(jis::ShiftJisCodeToRowCell(0x879A), 0x2D7A);
+    EXPECT_EQ(jis::ShiftJisCodeToRowCell(0xF040), 0x7F21);
+    EXPECT_EQ(jis::ShiftJisCodeToRowCell(0xF9FC), 0x927E);
     for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
         const unsigned trail = code & 0xFF;
         if ((code >> 8) >= 0xA0 && (code >> 8) < 0xE0)
             continue;
         if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
             continue;
-        const std::uint16_t jis = jis50220::ShiftJisToJis(static_cast<std::uint16_t>(code));
-        ASSERT_EQ(jis50220::JisToShiftJis(static_cast<std::uint8_t>(jis >> 8), static_cast<std::uint8_t>(jis)), code)
+        const std::uint16_t jis = jis::ShiftJisCodeToRowCell(static_cast<std::uint16_t>(code));
+        ASSERT_EQ(jis::RowCellToShiftJisCode(static_cast<std::uint8_t>(jis >> 8), static_cast<std::uint8_t>(jis)), code)
             << std::hex << code;
     }
 }

@@ -1,7 +1,7 @@
 // Cutting text into lines: the rules on a table of texts, the same lines however the text is cut
 // into pieces, and the break search at every position of a block.
 
-#include "engine/LineCutter.h"
+#include "engine/text/LineCutter.h"
 
 #include <gtest/gtest.h>
 

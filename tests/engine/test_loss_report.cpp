@@ -1,10 +1,10 @@
 // What both conversions report as lost: the counts and the first places for each target, the
 // same however the input is cut, and a strict conversion that leaves the old output alone.
 
-#include "engine/CodeConversion.h"
-#include "engine/Exceptions.h"
-#include "engine/LossReport.h"
-#include "engine/TabConversion.h"
+#include "engine/codec/LossReport.h"
+#include "engine/convert/CodeConversion.h"
+#include "engine/dictionary/TabConversion.h"
+#include "engine/io/Exceptions.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // TStringList: lines, failures, sorted mode, Assign, and the quicksort (tie order, deep inputs, and
 // the key-based sort against a plain pairwise one).
 
-#include "engine/Encoding.h"
-#include "engine/Exceptions.h"
-#include "engine/StringList.h"
+#include "engine/codec/Encoding.h"
+#include "engine/io/Exceptions.h"
+#include "engine/text/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/Codec.h"
-#include "engine/Exceptions.h"
-#include "engine/TabConversion.h"
+#include "engine/codec/Codec.h"
+#include "engine/dictionary/TabConversion.h"
+#include "engine/io/Exceptions.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "engine/Codec.h"
-#include "engine/Exceptions.h"
-#include "engine/FileIo.h"
-#include "engine/StringList.h"
+#include "engine/codec/Codec.h"
+#include "engine/io/Exceptions.h"
+#include "engine/io/FileIo.h"
+#include "engine/text/StringList.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // every position, lengths 0 to 200 and a few large ones). Each input sits at the very end of its
 // own allocation, so the sanitizer build catches any read past it.
 
-#include "engine/TextKernels.h"
-#include "engine/Utf.h"
+#include "engine/codec/Utf.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>

@@ -1,7 +1,7 @@
 // UTF-8 (WHATWG reading, U+FFFD per maximal subpart) and UTF-16 in both byte orders.
 
-#include "engine/Codec.h"
-#include "engine/Utf.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Utf.h"
 
 #include <gtest/gtest.h>
 

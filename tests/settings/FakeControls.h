@@ -1,7 +1,7 @@
 #pragma once
 // Plain stand-ins for the window's drop-down boxes and radio groups.
 
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 #include "settings/Controls.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "settings/History.h"
 
 #include "FakeControls.h"
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 
 #include <gtest/gtest.h>
 

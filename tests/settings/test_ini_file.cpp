@@ -1,6 +1,6 @@
 #include "settings/IniFile.h"
 
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 
 #include <gtest/gtest.h>
 

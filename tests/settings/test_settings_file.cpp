@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "FakeControls.h"
-#include "engine/Exceptions.h"
+#include "engine/io/Exceptions.h"
 #include "settings/IniFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 # Regenerates one committed table into the build tree and fails when it differs from the committed
 # copy: a table edited by hand, or a generator changed without regenerating, shows here.
-#   cmake -DPYTHON=... -DGENERATOR=tools/gen_x.py -DOUTPUT_OPTION=--output -DCOMMITTED=engine/generated/x.inc
+#   cmake -DPYTHON=... -DGENERATOR=tools/gen_x.py -DOUTPUT_OPTION=--output -DCOMMITTED=engine/codec/generated/x.inc
 #         -DFRESH=<build>/generated/x.inc -P CheckGeneratedTable.cmake
 execute_process(COMMAND ${PYTHON} ${GENERATOR} ${OUTPUT_OPTION} ${FRESH} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -1,0 +1,197 @@
+#include "engine/codec/Cp932.h"
+
+#include "engine/codec/Cp932Tables.h"
+#include "engine/codec/Utf.h"
+#include "engine/kernels/TextKernels.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace karvo {
+
+namespace {
+
+namespace t = cp932_tables;
+using cp932::tables::CodeOf;
+using cp932::tables::DecodeCode;
+using cp932::tables::kPairs;
+
+inline char16_t PairAt(unsigned row, std::uint8_t trail)
+{
+    return t::kDoubleByte[(row - 1) * 256 + trail];
+}
+
+inline char16_t PairOrZero(std::uint8_t lead, std::uint8_t trail)
+{
+    return kPairs[static_cast<unsigned>(lead) << 8 | trail];
+}
+
+} // namespace
+
+namespace cp932 {
+
+char16_t DecodeByte(std::uint8_t byte)
+{
+    return t::kSingleByte[byte];
+}
+
+bool IsLeadByte(std::uint8_t byte)
+{
+    return t::kLeadRow[byte] != 0;
+}
+
+char16_t DecodePair(std::uint8_t lead, std::uint8_t trail)
+{
+    const unsigned row = t::kLeadRow[lead];
+    const char16_t c = row == 0 ? kUnmapped : PairAt(row, trail);
+    return c == 0 ? kUnmapped : c; // the table's 0 for a trail byte of 00
+}
+
+std::uint16_t EncodeUnit(char16_t unit)
+{
+    return CodeOf(unit);
+}
+
+} // namespace cp932
+
+// Every byte gives at most one unit; a lead byte held from the last chunk adds one.
+std::size_t Cp932Decoder::MaxUnits(std::size_t bytes) const
+{
+    return bytes + 1;
+}
+
+std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* const out)
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
+    const auto* const end = s + src.size();
+    const auto* const lastLead = src.empty() ? end : end - 1; // the last byte with a byte after it
+    char16_t* d = out;
+    const char16_t* const base = d;
+    const auto malformed = [&](char16_t* at) {
+        if (loss_)
+            loss_->Note(LossKind::Malformed, at - base, kNoCharacter, std::u16string_view(&cp932::kUnmapped, 1));
+    };
+
+    if (pendingLead_ != 0 && s < end) {
+        const char16_t c = PairOrZero(pendingLead_, *s);
+        if (c == 0)
+            malformed(d);
+        *d++ = c != 0 ? c : cp932::kUnmapped;
+        ++s;
+        pendingLead_ = 0;
+    }
+    while (s < end) {
+        if (*s < 0x80) {
+            const std::size_t n = ascii::WidenRun(s, static_cast<std::size_t>(end - s), d);
+            s += n;
+            d += n;
+            continue;
+        }
+        // A run of pairs: one lookup each, which also tells a single byte or a malformed pair.
+        while (s < lastLead) {
+            const char16_t c = kPairs[static_cast<unsigned>(s[0]) << 8 | s[1]];
+            if (c == 0)
+                break;
+            *d++ = c;
+            s += 2;
+        }
+        if (s == end || *s < 0x80)
+            continue;
+        if (t::kLeadRow[*s] == 0) {
+            *d++ = t::kSingleByte[*s];
+            ++s;
+            continue;
+        }
+        if (end - s < 2) {
+            pendingLead_ = *s;
+            ++s;
+            break;
+        }
+        malformed(d);
+        *d++ = cp932::kUnmapped;
+        s += 2; // the trail byte goes with it, 00 included
+    }
+    if (last && pendingLead_ != 0) {
+        malformed(d);
+        *d++ = cp932::kUnmapped;
+        pendingLead_ = 0;
+    }
+    return static_cast<std::size_t>(d - out);
+}
+
+std::uint8_t* Cp932Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
+{
+    const std::uint16_t code = CodeOf(unit);
+    const char16_t became = DecodeCode(code);
+    if (loss_ && became != unit)
+        loss_->Note(code == '?' ? LossKind::Unmappable : LossKind::BestFit, position, unit,
+                    std::u16string_view(&became, 1));
+    if (code < 0x100) {
+        *d++ = static_cast<std::uint8_t>(code);
+    } else {
+        d[0] = static_cast<std::uint8_t>(code >> 8);
+        d[1] = static_cast<std::uint8_t>(code);
+        d += 2;
+    }
+    return d;
+}
+
+std::size_t Cp932Encoder::MaxBytes(std::size_t units) const
+{
+    return 2 * units;
+}
+
+std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::uint8_t* const begin)
+{
+    std::uint8_t* d = begin;
+    const char16_t* s = src.data();
+    const char16_t* const end = s + src.size();
+    const std::uint16_t* const codes = cp932::tables::kFaithfulCodes.data();
+    while (s < end) {
+        const kernels::Progress run =
+            kernels::EncodeByTable(s, static_cast<std::size_t>(end - s), codes, /*singles=*/true, d);
+        s += run.read;
+        d += run.written;
+        if (s == end)
+            break;
+        // A unit that is not written as itself.
+        d = PutLossy(*s, s - src.data(), d);
+        ++s;
+    }
+    return static_cast<std::size_t>(d - begin);
+}
+
+namespace reference {
+
+std::u16string DecodeCp932(std::string_view bytes)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (!cp932::IsLeadByte(b)) {
+            text += cp932::DecodeByte(b);
+        } else if (i + 1 == bytes.size()) {
+            text += cp932::kUnmapped;
+        } else {
+            text += cp932::DecodePair(b, static_cast<std::uint8_t>(bytes[i + 1]));
+            ++i;
+        }
+    }
+    return text;
+}
+
+std::string EncodeCp932(std::u16string_view text)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const std::uint16_t code = cp932::EncodeUnit(unit);
+        if (code > 0xFF)
+            bytes += static_cast<char>(code >> 8);
+        bytes += static_cast<char>(code & 0xFF);
+    }
+    return bytes;
+}
+
+} // namespace reference
+
+} // namespace karvo

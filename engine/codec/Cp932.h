@@ -1,0 +1,59 @@
+#pragma once
+// Code page 932, Shift-JIS as Windows defines it: the tables measured from Windows, and its rules
+// for what they do not list. Reading never fails: a lead byte with a trail byte that makes no
+// character gives U+30FB and takes both bytes (a trail byte of 00 too, as Windows takes it), and a
+// lead byte at the very end gives U+30FB. Writing never fails
+// either: what the code page cannot hold becomes its best fit, else "?", and each surrogate code
+// unit is judged alone (so a surrogate pair becomes "??").
+
+#include "engine/codec/Codec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvo {
+
+namespace cp932 {
+
+// What Windows gives for a byte sequence that makes no character.
+inline constexpr char16_t kUnmapped = u'\u30FB';
+
+// The character of a byte read alone (a lead byte alone gives U+30FB).
+char16_t DecodeByte(std::uint8_t byte);
+bool IsLeadByte(std::uint8_t byte);
+// The character of a lead byte and the byte after it (U+30FB for a pair that makes none).
+char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
+// The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
+std::uint16_t EncodeUnit(char16_t unit);
+
+} // namespace cp932
+
+class Cp932Decoder final : public Decoder {
+public:
+    std::size_t MaxUnits(std::size_t bytes) const override;
+    std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
+
+private:
+    std::uint8_t pendingLead_ = 0; // 0: none (00 is never a lead byte)
+};
+
+// Each code unit is written on its own, so the encoder keeps no state between chunks.
+class Cp932Encoder final : public Encoder {
+public:
+    std::size_t MaxBytes(std::size_t units) const override;
+    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
+
+private:
+    // A unit that is not written as itself: written, and noted when it is a loss.
+    std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
+};
+
+// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
+namespace reference {
+std::u16string DecodeCp932(std::string_view bytes);
+std::string EncodeCp932(std::u16string_view text);
+} // namespace reference
+
+} // namespace karvo

@@ -1,0 +1,63 @@
+#include "engine/codec/DetectCodePage.h"
+
+#include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/Utf.h"
+
+#include <cstdint>
+
+namespace karvo {
+
+namespace {
+
+bool HasJisEscape(std::string_view bytes)
+{
+    // ESC $ @, ESC $ B, ESC $ ( D (double-byte sets), ESC ( I (katakana), ESC ( J (Roman).
+    for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
+        const std::string_view rest = bytes.substr(at + 1);
+        if (rest.starts_with("$@") || rest.starts_with("$B") || rest.starts_with("$(D") || rest.starts_with("(I") ||
+            rest.starts_with("(J"))
+            return true;
+    }
+    return false;
+}
+
+// How many bytes at the end of `bytes` are a UTF-8 sequence that the end cuts short.
+std::size_t CutSequenceAtEnd(std::string_view bytes)
+{
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<std::uint8_t>(bytes[bytes.size() - back]);
+        if (b < 0x80 || b >= 0xC0) {
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+CodePage DetectCodePage(std::string_view bytes, bool complete)
+{
+    if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
+        return mark.encoding->CodePage();
+    if (HasJisEscape(bytes))
+        return CodePage::Jis;
+    // A sample of a longer input may end inside a character.
+    if (IsValidUtf8(complete ? bytes : bytes.substr(0, bytes.size() - CutSequenceAtEnd(bytes))))
+        return CodePage::Utf8;
+    return CodePage::ShiftJis;
+}
+
+std::string_view CodePageName(CodePage codePage)
+{
+    switch (codePage) {
+    case CodePage::Utf16Le: return "UTF-16LE";
+    case CodePage::Utf16Be: return "UTF-16BE";
+    case CodePage::Utf8: return "UTF-8";
+    case CodePage::ShiftJis: return "Shift-JIS";
+    case CodePage::Jis: return "JIS";
+    default: return "";
+    }
+}
+
+} // namespace karvo

@@ -1,0 +1,66 @@
+#pragma once
+// The dictionary conversion: a tab-separated word list becomes lines "headword /// translation",
+// optionally sorted in Windows' Japanese order and with runs of one headword merged.
+
+#include "engine/codec/LossReport.h"
+#include "engine/dictionary/TabStream.h"
+#include "engine/io/Progress.h"
+#include "engine/text/StringList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvo {
+
+class InputFile;
+
+class TabConverter {
+public:
+    // The whole conversion from file to file. sortIndex / mergeIndex are the window's choices:
+    // 0 sorts / merges, any other value (-1 included) keeps the order / every line.
+    // Returns false, having done nothing, when the input file does not exist; true when the
+    // output has been written. Failures of loading and saving are thrown. `loss`, if given,
+    // receives what was lost on the way; with its `strict` set, a conversion that loses anything
+    // writes nothing and throws ELossError (the report filled all the same).
+    bool Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
+                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
+
+    using Sink = std::function<void(std::string_view)>;
+
+    // The conversion from an open descriptor (read to its end, not closed) to `sink`, for inputs
+    // and outputs that are not named files (standard input and output). The bytes are those that
+    // Convert() writes. Failures as for Convert(); with `loss` strict, ELossError is thrown before
+    // sorted output reaches `sink`, but unsorted output streams and may already be there.
+    void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
+                       const ProgressFn& progress = {}, LossReport* loss = nullptr);
+
+    // The steps after loading: inputLines (already loaded) -> outputLines (ready to save). The
+    // plain reference that the file and stream conversions are held to: the same rules, one list
+    // after the other, no shortcuts.
+    void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
+
+    // How many input bytes a conversion without sorting reads and converts at a time (tests vary it).
+    void SetStreamChunkSize(std::size_t bytes) { streamChunkSize_ = bytes == 0 ? 1 : bytes; }
+
+    // The working lists, kept between runs only as scratch space.
+    TStringList inputLines;           // the input's lines
+    TStringList convertedLines;       // converted lines, sorted when asked
+    TStringList outputLines;          // output lines
+    TStringList groupHeadwords;       // headwords of the pending group
+    TStringList groupTranslations;    // translations of the pending group
+    TStringList distinctTranslations; // distinct translations of the group being written
+
+private:
+    // Writes to the file `outputName`, made safely, when given; else to `outputSink`.
+    void ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
+                       const ProgressFn& progress, LossReport* loss);
+
+    std::size_t streamChunkSize_ = std::size_t {1} << 18;
+};
+
+} // namespace karvo

@@ -1,0 +1,271 @@
+#include "engine/dictionary/TabStream.h"
+
+#include "engine/codec/AnsiReduction.h"
+#include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/Codec.h"
+#include "engine/codec/Encoding.h"
+#include "engine/dictionary/DictionaryRules.h"
+#include "engine/io/ByteBuffer.h"
+#include "engine/text/LineCutter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace karvo {
+
+struct TabStreamConverter::State {
+    explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
+
+    bool merge;
+    const AnsiTables& tables;
+    // When set, lines are not written but converted and collected here (for sorting first).
+    LineStore* collected = nullptr;
+
+    BomReader mark;                   // any of the three marks, as a load without an encoding
+    std::unique_ptr<Decoder> decoder; // none until the mark is decided
+    std::u16string text;              // the decoded text of the current piece
+    LineCutter cutter;
+
+    // What is lost, positions counted in the decoded text: the decoder's replacements, and the
+    // characters that the ANSI code page does not hold.
+    LossLog decodeLog;
+    LossLog reduceLog;
+    std::int64_t decoded = 0; // units decoded before `text`
+    std::uint64_t lines = 0;  // lines cut so far
+    std::size_t unplaced = 0; // the first decoder event without its line
+
+    std::unique_ptr<char16_t[]> converted; // the current line, converted (merging only)
+    std::size_t convertedCapacity = 0;
+    bool groupOpen = false;       // a group's headword and separator are written, its line break not yet
+    bool joined = false;          // the open group has written a translation
+    std::u16string headwordCopy;  // the open group's headword, when its line is not kept
+    std::u16string_view headword; // the open group's headword
+    DistinctTranslations distinct;
+
+    ByteBuffer out;
+
+    void Feed(std::string_view bytes, bool last)
+    {
+        text.clear();
+        if (!decoder) {
+            if (!mark.Take(bytes, last))
+                return;
+            const TEncoding* encoding = mark.Mark().encoding;
+            decoder = (encoding != nullptr ? *encoding : TEncoding::GetDefault()).NewDecoder();
+            decoder->SetLossLog(&decodeLog);
+            decodeLog.SetBase(decoded);
+            decoder->Decode(mark.Held(), false, text);
+        }
+        decodeLog.SetBase(decoded + static_cast<std::int64_t>(text.size()));
+        decoder->Decode(bytes, last, text);
+        const auto line = [this](std::u16string_view l) { Line(l); };
+        // Where a line's output needs nothing but its own units (collected lines, lines written
+        // as they are), it is made a part at a time as the text arrives: a line of a gigabyte is
+        // then never held whole. Merging needs the whole line to find its headword.
+        const auto part = [this](std::u16string_view units, std::uint64_t start, bool ends) {
+            if (collected)
+                CollectPart(units, start, ends);
+            else
+                WritePart(units, start, ends);
+        };
+        const bool byParts = collected != nullptr || !merge;
+        if (byParts)
+            cutter.FeedParts(text, part);
+        else
+            cutter.Feed(text, line);
+        decoded += static_cast<std::int64_t>(text.size());
+        if (last) {
+            if (byParts)
+                cutter.FinishParts(part);
+            else
+                cutter.Finish(line);
+            if (groupOpen)
+                EndGroup();
+            decodeLog.Finish();
+            reduceLog.Finish();
+        }
+    }
+
+    // A line has ended at `end` (in the decoded text): the decoder's events up to there are on it.
+    void EndLine(std::int64_t end)
+    {
+        ++lines;
+        for (; unplaced < decodeLog.events.size() && decodeLog.events[unplaced].position <= end; ++unplaced)
+            decodeLog.events[unplaced].line = lines;
+    }
+
+    void CollectPart(std::u16string_view units, std::uint64_t start, bool ends)
+    {
+        reduceLog.SetLine(lines + 1);
+        reduceLog.SetBase(static_cast<std::int64_t>(start));
+        char16_t* d = collected->Room(kEntrySeparator.size() * units.size());
+        collected->Keep(ConvertEntryLine(units, d, &reduceLog));
+        if (ends) {
+            EndLine(static_cast<std::int64_t>(start + units.size()));
+            collected->EndLine();
+        }
+    }
+
+    // A line to merge, whole.
+    void Line(std::u16string_view line)
+    {
+        const auto start = static_cast<std::int64_t>(cutter.LineStart());
+        EndLine(start + static_cast<std::int64_t>(line.size()));
+        reduceLog.SetLine(lines);
+        reduceLog.SetBase(start);
+        MergeLine(line);
+    }
+
+    // A part of a line written as it is: reduced, TABs written as the separator, encoded, and
+    // CR LF after the line's last part, all in one pass.
+    void WritePart(std::u16string_view units, std::uint64_t start, bool ends)
+    {
+        reduceLog.SetLine(lines + 1);
+        reduceLog.SetBase(static_cast<std::int64_t>(start));
+        char* d = out.Room(kEntrySeparator.size() * units.size() + 2);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t c = units[i];
+            if (c == u'\t') {
+                std::memcpy(d, " /// ", kEntrySeparator.size());
+                d += kEntrySeparator.size();
+                continue;
+            }
+            const std::uint16_t code = tables.written[c];
+            if (code < kLossy) {
+                *d++ = static_cast<char>(code);
+            } else if (code > kLossy) {
+                d[0] = static_cast<char>(code >> 8);
+                d[1] = static_cast<char>(code);
+                d += 2;
+            } else {
+                const char16_t r = tables.reduced[c];
+                NoteReduced(&reduceLog, static_cast<std::ptrdiff_t>(i), c, r);
+                d = PutCode(d, tables.code[r]);
+            }
+        }
+        if (ends) {
+            EndLine(static_cast<std::int64_t>(start + units.size()));
+            *d++ = '\r';
+            *d++ = '\n';
+        }
+        out.Keep(d);
+    }
+
+    void Put(std::u16string_view text)
+    {
+        char* d = out.Room(2 * text.size());
+        for (const char16_t c : text)
+            d = PutCode(d, tables.code[c]);
+        out.Keep(d);
+    }
+    void PutAscii(std::string_view bytes)
+    {
+        char* d = out.Room(bytes.size());
+        std::memcpy(d, bytes.data(), bytes.size());
+        out.Keep(d + bytes.size());
+    }
+
+    void MergeLine(std::u16string_view line)
+    {
+        const std::size_t longest = kEntrySeparator.size() * line.size();
+        if (longest > convertedCapacity) {
+            convertedCapacity = std::max(longest, 2 * convertedCapacity);
+            converted = std::make_unique_for_overwrite<char16_t[]>(convertedCapacity);
+        }
+        const char16_t* end = ConvertEntryLine(line, converted.get(), &reduceLog);
+        MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())), false);
+    }
+
+    // A line already converted (sorted lines, kept until the end): merged, or written as it is.
+    void Converted(std::u16string_view convertedLine)
+    {
+        if (merge) {
+            MergeConverted(convertedLine, true);
+        } else {
+            Put(convertedLine);
+            PutAscii("\r\n");
+        }
+    }
+
+    // `lasting`: the line's text stays where it is until the output ends, so the group may keep
+    // views of it instead of copies.
+    void MergeConverted(std::u16string_view convertedLine, bool lasting)
+    {
+        const Entry entry = SplitEntry(convertedLine);
+        if (!groupOpen || entry.headword != headword) {
+            if (groupOpen)
+                EndGroup();
+            if (lasting) {
+                headword = entry.headword;
+            } else {
+                headwordCopy.assign(entry.headword);
+                headword = headwordCopy;
+            }
+            Put(entry.headword);
+            PutAscii(" /// ");
+            groupOpen = true;
+        }
+        // The group's line is its headword, the separator and its distinct non-empty translations
+        // in order of first occurrence joined by ",": each is written as soon as it is known new.
+        if (!entry.translation.empty() && distinct.Add(entry.translation, lasting)) {
+            if (joined)
+                PutAscii(",");
+            Put(entry.translation);
+            joined = true;
+        }
+    }
+
+    void EndGroup()
+    {
+        PutAscii("\r\n");
+        groupOpen = false;
+        joined = false;
+        distinct.Clear();
+    }
+};
+
+TabStreamConverter::TabStreamConverter(bool merge) : state_(std::make_unique<State>(merge)) {}
+
+TabStreamConverter::~TabStreamConverter() = default;
+
+void TabStreamConverter::Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink)
+{
+    state_->Feed(bytes, last);
+    Flush(false, sink);
+}
+
+LossReport TabStreamConverter::Losses() const
+{
+    LossReport report;
+    report.targetCodePage = kAnsiCodePage;
+    MergeLosses(report, {&state_->decodeLog, &state_->reduceLog});
+    return report;
+}
+
+void TabStreamConverter::SettleLosses(LossReport* loss) const
+{
+    karvo::SettleLosses(Losses(), loss);
+}
+
+void TabStreamConverter::CollectLines(LineStore* lines)
+{
+    state_->collected = lines;
+}
+
+void TabStreamConverter::FeedConverted(std::u16string_view line)
+{
+    state_->Converted(line);
+}
+
+void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink)
+{
+    if (last && state_->groupOpen)
+        state_->EndGroup();
+    if (!state_->out.View().empty())
+        sink(state_->out.View());
+    state_->out.Clear();
+}
+
+} // namespace karvo
