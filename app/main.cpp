@@ -13,9 +13,12 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -59,11 +62,18 @@ int main(int argc, char* argv[])
 
     // Files of hundreds of megabytes: this program wants the heap tuned for them.
     karvo::heap::EnableTuning();
-    karvo::Application app(argc, argv);
+    // Qt takes its own options out of the arguments before "--" only: after it, a name that
+    // looks like one of them (-style) is still a file.
+    char** const first = argv + std::min(argc, 1);
+    char** const end = std::find_if(first, argv + argc, [](const char* arg) { return std::strcmp(arg, "--") == 0; });
+    int qtArgc = static_cast<int>(end - argv);
+    karvo::Application app(qtArgc, argv);
     app.setDesktopFileName(QStringLiteral(KARVO_APP_ID));
 
-    // What Qt left of the arguments, its own options taken out.
-    const karvo::CommandLine line = karvo::ParseCommandLine(ArgumentsOf(argc, argv));
+    // What Qt left of the arguments, and everything from "--" on.
+    std::vector<char*> left(first, argv + qtArgc);
+    left.insert(left.end(), end, argv + argc);
+    const karvo::CommandLine line = karvo::ParseCommandLine(left);
     if (!line.unknownOption.empty()) {
         Print(stderr, QCoreApplication::translate("karvo", "karvo: unrecognized option '%1'\n"
                                                            "Try 'karvo --help' for more information.\n")
