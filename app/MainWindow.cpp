@@ -3,6 +3,7 @@
 #include "app/AppTitle.h"
 #include "app/CompletionText.h"
 #include "app/FileDrop.h"
+#include "app/FileRoute.h"
 #include "app/MessageBox.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
@@ -405,6 +406,25 @@ void DestroyMainWindow(std::unique_ptr<MainWindow>& form)
         RunHandler([&form] { form->ShutDown(); });
     }
     form.reset();
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& fileNames)
+{
+    bool dictionaryTaken = false;
+    bool codeTaken = false;
+    for (const std::string& name : fileNames) {
+        const FileRoute route = RouteFile(name, codeChoice->ItemIndex());
+        bool& taken = route.tool == Tool::Dictionary ? dictionaryTaken : codeTaken;
+        if (taken)
+            continue;
+        taken = true;
+        // The full path, as a file dialog gives it: the field then means the same file wherever
+        // the program runs from.
+        ComboBox* box = route.tool == Tool::Dictionary ? dictInputBox : codeInputBox;
+        box->setEditText(QFile::decodeName(QByteArray::fromStdString(ExpandFileName(name))));
+        if (route.codeItem.has_value())
+            codeChoice->SetItemIndex(*route.codeItem);
+    }
 }
 
 } // namespace karvo

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
@@ -38,6 +39,10 @@ public:
 
     // Shows the window centred on the screen.
     void ShowCentred();
+    // The files the program was started with (`karvo FILE...`): each goes into the input field
+    // of the tool it is for, the first one for each tool, and selects the code conversion's item
+    // that reads it where its code page is beyond doubt (RouteFile).
+    void OpenFiles(const std::vector<std::string>& fileNames);
 
     void StartUp();
     // Writes the settings, then releases the working lists. Throws what writing throws.

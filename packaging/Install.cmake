@@ -1,7 +1,10 @@
 # What an installed system needs beside the programs: the manual pages, shell completion, and the
 # copyright and changelog that Debian's policy asks of every package. `cmake --install` and the
-# package (packaging/CPack.cmake) put them down alike. Included from the top-level CMakeLists.txt,
+# packages (packaging/CPack.cmake) put them down alike. Included from the top-level CMakeLists.txt,
 # after the programs' own folders.
+#
+# Two components, one package each: karvo_cli (the command line, which needs no Qt) and
+# karvo_window (the window). Every install() names one of them.
 
 find_program(KARVO_GZIP gzip REQUIRED)
 
@@ -33,17 +36,24 @@ if(TARGET karvo)
 endif()
 add_custom_target(karvo_compressed_docs ALL DEPENDS ${karvo_compressed})
 
-install(FILES ${CMAKE_BINARY_DIR}/packaging/karvo-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/karvo-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT karvo_cli)
 if(TARGET karvo)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/karvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT karvo_window)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/completion/karvo-cli.bash DESTINATION ${KARVO_BASH_COMPLETION_DIR}
-  RENAME karvo-cli)
-install(FILES ${CMAKE_SOURCE_DIR}/completion/_karvo-cli DESTINATION ${KARVO_ZSH_COMPLETION_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/completion/karvo-cli.fish DESTINATION ${KARVO_FISH_COMPLETION_DIR})
+  RENAME karvo-cli COMPONENT karvo_cli)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/_karvo-cli DESTINATION ${KARVO_ZSH_COMPLETION_DIR}
+  COMPONENT karvo_cli)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/karvo-cli.fish DESTINATION ${KARVO_FISH_COMPLETION_DIR}
+  COMPONENT karvo_cli)
 
-# CMAKE_INSTALL_DOCDIR is share/doc/karvo, the folder Debian expects them in.
+# Each package carries both under /usr/share/doc/<package>/, where Debian expects them.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/karvo-cli COMPONENT karvo_cli)
+if(TARGET karvo)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/karvo COMPONENT karvo_window)
+endif()

@@ -1,5 +1,6 @@
 # Installs the window program's component into PREFIX and checks the tree a desktop reads:
-# the program, its menu entry, every icon size and the AppStream metadata, validated together.
+# the program, its menu entry, every icon size and the AppStream metadata, validated together,
+# and an entry that opens files.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --component karvo_window --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -20,6 +21,12 @@ foreach(path ${expected})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+
+# "Open with" in a file manager: the entry takes files and names the types it opens.
+file(READ ${PREFIX}/share/applications/${APP_ID}.desktop entry)
+if(NOT entry MATCHES "\nExec=karvo %F\n" OR NOT entry MATCHES "\nMimeType=text/plain;text/tab-separated-values;\n")
+  message(FATAL_ERROR "the desktop entry does not open plain and tab-separated text files:\n${entry}")
+endif()
 
 if(DESKTOP_FILE_VALIDATE)
   execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/${APP_ID}.desktop

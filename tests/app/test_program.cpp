@@ -1,6 +1,6 @@
 // The real program, started as a user (or the desktop) starts it: it reads the settings file
 // beside it, and when the system asks it to stop it ends as after closing its window, settings
-// written.
+// written; its help and version need no display.
 
 #include "TestMain.h"
 #include "app/TerminationSignals.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -139,6 +140,51 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QString errors = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral(" に書き込めません")), qPrintable(errors));
+    }
+
+    // Help and version need no display: they are printed before the window is made, whatever
+    // else the command line names.
+    void helpAndVersionPrintWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("^karvo \\d+(\\.\\d+)*\n$");
+        QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("^Usage: karvo .*\\[FILE\\.\\.\\.\\]");
+        QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("^Usage: karvo ");
+    }
+    void helpAndVersionPrintWithoutADisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, pattern);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name :
+             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KARVO_PROGRAM), {QStringLiteral("words.tsv"), argument});
+        QVERIFY(process.waitForFinished(30000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(QRegularExpression(pattern).match(output).hasMatch(), qPrintable(output));
+    }
+
+    // An option that neither the program nor Qt knows is bad usage, said on standard error.
+    void unknownOptionIsBadUsage()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KARVO_PROGRAM),
+                      {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("karvo: unrecognized option '--bogus'")), qPrintable(errors));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 };
 
