@@ -4,6 +4,7 @@
 // code-like lines, one line in twenty Japanese). Figures are bytes of input per second.
 
 #include "engine/codec/Codec.h"
+#include "engine/codec/Cp51932.h"
 #include "engine/convert/CodeConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -136,6 +137,48 @@ void Encode(benchmark::State& state, CodePage codePage, Corpus corpus = Corpus::
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
+// Code page 51932 by its codec's own classes, on the same text as the others (it has no CodePage of
+// its own yet).
+const std::string& EucJpBytes(Corpus corpus)
+{
+    static std::map<Corpus, std::string> encoded;
+    auto [at, added] = encoded.try_emplace(corpus);
+    if (added)
+        Cp51932Encoder().Encode(Text(corpus), true, at->second);
+    return at->second;
+}
+
+void DecodeEucJp(benchmark::State& state, Corpus corpus)
+{
+    const std::string& bytes = EucJpBytes(corpus);
+    std::u16string text;
+    for (auto _ : state) {
+        Cp51932Decoder decoder;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            text.clear();
+            decoder.Decode(std::string_view(bytes).substr(at, kPiece), at + kPiece >= bytes.size(), text);
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void EncodeEucJp(benchmark::State& state, Corpus corpus)
+{
+    const std::u16string& text = Text(corpus);
+    const std::size_t piece = kPiece / 2;
+    std::string bytes;
+    for (auto _ : state) {
+        Cp51932Encoder encoder;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            bytes.clear();
+            encoder.Encode(std::u16string_view(text).substr(at, piece), at + piece >= text.size(), bytes);
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
 // One conversion as the program streams it: a piece decoded, then encoded.
 void Convert(benchmark::State& state, CodePage from, CodePage to, Corpus corpus = Corpus::Prose)
 {
@@ -178,24 +221,28 @@ BENCHMARK_CAPTURE(Decode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(Decode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeEucJp, cp51932, Corpus::Prose)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Encode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeEucJp, cp51932, Corpus::Prose)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Decode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeEucJp, cp51932_ascii, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Encode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeEucJp, cp51932_ascii, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 
 // The six items of the window, and the UTF-8 pairs of the command line.
