@@ -2,6 +2,7 @@
 
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Cp932Tables.h"
+#include "engine/codec/JisEscapes.h"
 #include "engine/codec/Utf.h"
 #include "engine/kernels/TextKernels.h"
 
@@ -20,13 +21,16 @@ namespace {
 namespace t = cp932_tables;
 using namespace jis50220;
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kSo = 0x0E;
-constexpr std::uint8_t kSi = 0x0F;
+using iso2022jp::kEsc;
+using iso2022jp::kLineEndBetweenKanji;
+using iso2022jp::kSi;
+using iso2022jp::kSo;
+using iso2022jp::kToAscii;
+using iso2022jp::kToDoubleByte;
+using iso2022jp::PutEscape;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr char16_t kUnmapped = cp932::kUnmapped;
-constexpr std::string_view kLineEndBetweenKanji = "\x1B(B\r\n\x1B$B";
 
 // What the encoder writes for a 932 code: below 0x100 a byte in ASCII mode, else a JIS code.
 constexpr std::uint16_t JisValueOf(std::uint16_t code)
@@ -131,38 +135,6 @@ constexpr bool BreaksPair(std::uint8_t byte)
     return byte == kEsc || byte == kCr || byte == kLf || byte == kSo || byte == kSi;
 }
 
-enum class Escape { Partial, Unknown, Ascii, Katakana, DoubleByte, Ignored };
-
-// What the bytes [ESC, ...] of length 2 to 4 are.
-Escape MatchEscape(const std::uint8_t* sequence, std::size_t length)
-{
-    struct Known {
-        std::string_view bytes; // after ESC
-        Escape kind;
-    };
-    static constexpr Known kKnown[] = {
-        {"(B", Escape::Ascii},      {"(H", Escape::Ascii},      {"(J", Escape::Ascii},       {"(I", Escape::Katakana},
-        {"$@", Escape::DoubleByte}, {"$B", Escape::DoubleByte}, {"$(D", Escape::DoubleByte}, {"&@", Escape::Ignored},
-    };
-    const std::string_view after(reinterpret_cast<const char*>(sequence + 1), length - 1);
-    bool prefix = false;
-    for (const Known& known : kKnown) {
-        if (known.bytes == after)
-            return known.kind;
-        prefix = prefix || known.bytes.starts_with(after);
-    }
-    return prefix ? Escape::Partial : Escape::Unknown;
-}
-
-Jis50220Decoder::Mode ModeOf(Escape kind)
-{
-    switch (kind) {
-    case Escape::Katakana: return Jis50220Decoder::Mode::Katakana;
-    case Escape::DoubleByte: return Jis50220Decoder::Mode::DoubleByte;
-    default: return Jis50220Decoder::Mode::Ascii;
-    }
-}
-
 } // namespace
 
 char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
@@ -170,16 +142,14 @@ char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
     if (pendingLength_ != 0) {
         if (pending_[0] == kEsc) {
             pending_[pendingLength_++] = byte;
-            const Escape kind = MatchEscape(pending_, pendingLength_);
-            if (kind == Escape::Partial)
+            const iso2022jp::EscapeMatch match =
+                iso2022jp::MatchEscape({reinterpret_cast<const char*>(pending_), pendingLength_});
+            if (match.partial)
                 return d;
-            if (kind == Escape::Unknown)
+            if (match.escape == nullptr)
                 return Unwind(d);
             pendingLength_ = 0;
-            if (kind != Escape::Ignored) {
-                mode_ = ModeOf(kind);
-                shiftedOut_ = false;
-            }
+            Designate(*match.escape);
             return d;
         }
         pendingLength_ = 0; // a lead byte in double-byte mode
@@ -298,12 +268,14 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
             }
             if (s == end)
                 break;
-            // The two escapes the platform writes, at every change of mode.
-            if (*s == kEsc && end - s >= 3 && s[2] == 'B' && (s[1] == '$' || s[1] == '(')) {
-                mode_ = s[1] == '$' ? Mode::DoubleByte : Mode::Ascii;
-                shiftedOut_ = false;
-                s += 3;
-                continue;
+            // An escape whole in this piece, most often one of the two the encoders write at every
+            // change of mode.
+            if (*s == kEsc) {
+                if (const iso2022jp::Escape* escape = iso2022jp::EscapeAt(s, end)) {
+                    Designate(*escape);
+                    s += escape->bytes.size();
+                    continue;
+                }
             }
         }
         d = Feed(*s++, d);
@@ -325,12 +297,12 @@ std::uint8_t* Jis50220Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, 
                     std::u16string_view(&became, 1));
     if (value <= 0xFF) {
         if (doubleByteMode_)
-            d = std::copy_n("\x1B(B", 3, d);
+            d = PutEscape(kToAscii, d);
         doubleByteMode_ = false;
         *d++ = static_cast<std::uint8_t>(value);
     } else {
         if (!doubleByteMode_)
-            d = std::copy_n("\x1B$B", 3, d);
+            d = PutEscape(kToDoubleByte, d);
         doubleByteMode_ = true;
         d[0] = static_cast<std::uint8_t>(value >> 8);
         d[1] = static_cast<std::uint8_t>(value);
@@ -376,7 +348,7 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
                 ++s;
                 continue;
             }
-            d = std::copy_n("\x1B$B", 3, d);
+            d = PutEscape(kToDoubleByte, d);
             doubleByteMode_ = true;
         }
         while (s < end) {
@@ -395,11 +367,11 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
             ++s;
             continue;
         }
-        d = std::copy_n("\x1B(B", 3, d);
+        d = PutEscape(kToAscii, d);
         doubleByteMode_ = false;
     }
     if (last && doubleByteMode_) {
-        d = std::copy_n("\x1B(B", 3, d);
+        d = PutEscape(kToAscii, d);
         doubleByteMode_ = false;
     }
     return static_cast<std::size_t>(d - begin);
@@ -529,7 +501,7 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
     while (s < end) {
         if (*s >= 0x80) {
             if (intoJis && !doubleByte)
-                d = std::copy_n("\x1B$B", 3, d);
+                d = PutEscape(kToDoubleByte, d);
             doubleByte = true;
             CopyPairs<Pair>(s, end, pairs, plain, d, done);
             if (s < end && *s >= 0x80)
@@ -537,7 +509,7 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
             continue;
         }
         if (intoJis && doubleByte)
-            d = std::copy_n("\x1B(B", 3, d);
+            d = PutEscape(kToAscii, d);
         doubleByte = false;
         // Most runs of ASCII in Japanese text are a line's end.
         if (s[0] == kCr && end - s >= 2 && s[1] == kLf && (end - s == 2 || s[2] >= 0x80)) {
@@ -552,15 +524,21 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
     return done;
 }
 
-// The mode an escape of three bytes at `s` sets, if it is one of those the straight ways take.
-std::optional<bool> DoubleByteAfter(const std::uint8_t* s, const std::uint8_t* end)
+// The mode an escape at `s` sets, if it is one of those the straight ways take: into ASCII or its
+// like, and into JIS X 0208. The rest (katakana, JIS X 0212, the revision) they leave to the codecs.
+std::optional<bool> DoubleByteAfter(const iso2022jp::Escape& escape)
 {
-    if (end - s < 3 || s[0] != kEsc)
-        return std::nullopt;
-    if (s[1] == '(' && (s[2] == 'B' || s[2] == 'J' || s[2] == 'H'))
-        return false;
-    if (s[1] == '$' && (s[2] == 'B' || s[2] == '@'))
-        return true;
+    using iso2022jp::Charset;
+    switch (escape.charset) {
+    case Charset::Ascii:
+    case Charset::JisRoman:
+    case Charset::Swedish: return false;
+    case Charset::Jis1978:
+    case Charset::Jis1983: return true;
+    case Charset::Katakana:
+    case Charset::Supplementary:
+    case Charset::Revision: return std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -593,11 +571,12 @@ std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::En
                 break;
         }
         // What is left here: an escape, or what the straight ways do not take.
-        const std::optional<bool> mode = DoubleByteAfter(s, end);
+        const iso2022jp::Escape* escape = iso2022jp::EscapeAt(s, end);
+        const std::optional<bool> mode = escape == nullptr ? std::nullopt : DoubleByteAfter(*escape);
         if (!mode)
             return std::nullopt;
         doubleByte = *mode;
-        s += 3;
+        s += escape->bytes.size();
     }
     done.written = static_cast<std::size_t>(d - out);
     return done;
@@ -641,21 +620,21 @@ std::u16string DecodeJis50220(std::string_view text)
     while (i < n) {
         const std::uint8_t b = bytes[i];
         if (b == kEsc) {
-            Escape kind = Escape::Unknown;
+            iso2022jp::EscapeMatch match;
             std::size_t length = 2;
             for (; length <= 4 && i + length <= n; ++length) {
-                kind = MatchEscape(bytes + i, length);
-                if (kind != Escape::Partial)
+                match = iso2022jp::MatchEscape(text.substr(i, length));
+                if (!match.partial)
                     break;
             }
-            if (kind == Escape::Unknown || kind == Escape::Partial) {
+            if (match.escape == nullptr) {
                 const bool lone = i + 1 == n && !shiftedOut && mode == Mode::DoubleByte;
                 out += lone ? kUnmapped : u'\x1B';
                 ++i;
                 continue;
             }
-            if (kind != Escape::Ignored) {
-                mode = ModeOf(kind);
+            if (const auto chosen = iso2022jp::ModeAfter(match.escape->charset)) {
+                mode = *chosen;
                 shiftedOut = false;
             }
             i += length;

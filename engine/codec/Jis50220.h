@@ -20,6 +20,7 @@
 
 #include "engine/charset/JisRowCell.h"
 #include "engine/codec/Codec.h"
+#include "engine/codec/JisEscapes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ public:
     std::size_t MaxUnits(std::size_t bytes) const override;
     std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
-    enum class Mode : std::uint8_t { Ascii, Katakana, DoubleByte };
+    using Mode = iso2022jp::Mode;
 
 private:
     // Each reads what it must and returns where the output now ends.
@@ -74,6 +75,14 @@ private:
     char16_t* Unwind(char16_t* d);
     char16_t* Flush(char16_t* d);
     Mode Current() const { return shiftedOut_ ? Mode::Katakana : mode_; }
+    // After an escape: the mode it chooses, if any, with SO undone.
+    void Designate(const iso2022jp::Escape& escape)
+    {
+        if (const std::optional<Mode> mode = iso2022jp::ModeAfter(escape.charset)) {
+            mode_ = *mode;
+            shiftedOut_ = false;
+        }
+    }
     // Before a replacement for malformed input is written at `d`.
     void NoteMalformed(const char16_t* d)
     {

@@ -5,6 +5,7 @@
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
 #include "engine/codec/Jis50220.h"
+#include "engine/codec/JisEscapes.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/io/Cores.h"
 #include "engine/io/Exceptions.h"
@@ -293,16 +294,14 @@ std::size_t LastCleanCut(std::string_view bytes, CodePage source)
         // decoder starts, which is so at the block's start, and after an escape back to ASCII,
         // until the next escape or SO. An ESC always begins an escape (it ends a pair or an
         // unknown escape before it), and nothing in ASCII mode is held.
-        constexpr char kEsc = '\x1B';
-        constexpr char kSo = '\x0E';
         for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
-            const std::size_t esc = bytes.rfind(kEsc, at);
+            const std::size_t esc = bytes.rfind(static_cast<char>(iso2022jp::kEsc), at);
             const std::string_view since =
                 esc == std::string_view::npos ? bytes.substr(0, at) : bytes.substr(esc, at - esc);
-            const bool ascii =
-                esc == std::string_view::npos ||
-                (since.size() >= 3 && since[1] == '(' && (since[2] == 'B' || since[2] == 'J' || since[2] == 'H'));
-            if (ascii && since.find(kSo) == std::string_view::npos)
+            const iso2022jp::Escape* escape = iso2022jp::EscapeAt(since);
+            const bool ascii = esc == std::string_view::npos ||
+                               (escape != nullptr && iso2022jp::ModeAfter(escape->charset) == iso2022jp::Mode::Ascii);
+            if (ascii && since.find(static_cast<char>(iso2022jp::kSo)) == std::string_view::npos)
                 return at + 1;
             if (esc == std::string_view::npos || esc == 0)
                 return 0;
