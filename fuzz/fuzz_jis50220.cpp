@@ -7,6 +7,7 @@
 #include "engine/codec/Jis50220.h"
 #include "engine/codec/Utf.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <algorithm>
 

@@ -50,10 +50,4 @@ private:
     std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
 };
 
-// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeCp932(std::string_view bytes);
-std::string EncodeCp932(std::u16string_view text);
-} // namespace reference
-
 } // namespace karvo

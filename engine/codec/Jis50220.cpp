@@ -137,6 +137,25 @@ constexpr bool BreaksPair(std::uint8_t byte)
 
 } // namespace
 
+namespace jis50220 {
+
+char16_t DecodeSingle(std::uint8_t byte, bool katakana)
+{
+    return ReadSingle(byte, katakana);
+}
+
+char16_t DecodePair(std::uint8_t row, std::uint8_t cell)
+{
+    return InRange(row, cell) ? JisCodeToUnit(row, cell) : kUnmapped;
+}
+
+std::uint16_t EncodeUnit(char16_t unit)
+{
+    return JisValueOf(cp932::EncodeUnit(unit));
+}
+
+} // namespace jis50220
+
 char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
 {
     if (pendingLength_ != 0) {
@@ -605,84 +624,5 @@ std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out)
 }
 
 } // namespace jis50220
-
-namespace reference {
-
-std::u16string DecodeJis50220(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t n = text.size();
-    using Mode = Jis50220Decoder::Mode;
-    Mode mode = Mode::Ascii;
-    bool shiftedOut = false;
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t b = bytes[i];
-        if (b == kEsc) {
-            iso2022jp::EscapeMatch match;
-            std::size_t length = 2;
-            for (; length <= 4 && i + length <= n; ++length) {
-                match = iso2022jp::MatchEscape(text.substr(i, length));
-                if (!match.partial)
-                    break;
-            }
-            if (match.escape == nullptr) {
-                const bool lone = i + 1 == n && !shiftedOut && mode == Mode::DoubleByte;
-                out += lone ? kUnmapped : u'\x1B';
-                ++i;
-                continue;
-            }
-            if (const auto chosen = iso2022jp::ModeAfter(match.escape->charset)) {
-                mode = *chosen;
-                shiftedOut = false;
-            }
-            i += length;
-        } else if (b == kSo || b == kSi) {
-            shiftedOut = b == kSo;
-            ++i;
-        } else if (shiftedOut || mode != Mode::DoubleByte) {
-            out += ReadSingle(b, shiftedOut || mode == Mode::Katakana);
-            ++i;
-        } else if (b == kCr || b == kLf) {
-            out += static_cast<char16_t>(b);
-            ++i;
-        } else if (i + 1 == n || BreaksPair(bytes[i + 1])) {
-            out += kUnmapped;
-            ++i;
-        } else {
-            const std::uint8_t cell = bytes[i + 1];
-            out += InRange(b, cell) ? JisCodeToUnit(b, cell) : kUnmapped;
-            i += 2;
-        }
-    }
-    return out;
-}
-
-std::string EncodeJis50220(std::u16string_view text)
-{
-    std::string bytes;
-    bool doubleByte = false;
-    for (const char16_t unit : text) {
-        const std::uint16_t value = JisValueOf(cp932::EncodeUnit(unit));
-        if (value <= 0xFF) {
-            if (doubleByte)
-                bytes += "\x1B(B";
-            doubleByte = false;
-            bytes += static_cast<char>(value);
-        } else {
-            if (!doubleByte)
-                bytes += "\x1B$B";
-            doubleByte = true;
-            bytes += static_cast<char>(value >> 8);
-            bytes += static_cast<char>(value & 0xFF);
-        }
-    }
-    if (doubleByte)
-        bytes += "\x1B(B";
-    return bytes;
-}
-
-} // namespace reference
 
 } // namespace karvo

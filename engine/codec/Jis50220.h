@@ -32,6 +32,15 @@ namespace karvo {
 
 namespace jis50220 {
 
+// The character of a byte read outside double-byte mode, in katakana mode or not (U+30FB where it
+// makes none).
+char16_t DecodeSingle(std::uint8_t byte, bool katakana);
+// The character of a double-byte code, row then cell, any two bytes (U+30FB where they make none).
+char16_t DecodePair(std::uint8_t row, std::uint8_t cell);
+// What the encoder writes for a code unit: up to 0xFF a byte in ASCII mode, else a JIS code
+// (row << 8 | cell) in double-byte mode.
+std::uint16_t EncodeUnit(char16_t unit);
+
 // Shift-JIS straight into JIS, without the UTF-16 between (see Transcoded), for text that needs
 // nothing but the two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a
 // pair that reads back as the same character. The text starts in ASCII mode, as a whole text does;
@@ -108,11 +117,5 @@ private:
 
     bool doubleByteMode_ = false;
 };
-
-// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeJis50220(std::string_view bytes);
-std::string EncodeJis50220(std::u16string_view text);
-} // namespace reference
 
 } // namespace karvo

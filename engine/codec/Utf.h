@@ -114,12 +114,4 @@ private:
 // beyond U+10FFFF, no sequence cut short at the end.
 bool IsValidUtf8(std::string_view bytes);
 
-// Plain whole-buffer loops, one byte or unit at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeUtf8(std::string_view bytes);
-std::string EncodeUtf8(std::u16string_view text);
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
-std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
-} // namespace reference
-
 } // namespace karvo

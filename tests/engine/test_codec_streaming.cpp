@@ -7,6 +7,7 @@
 #include "engine/codec/Utf.h"
 #include "engine/io/Exceptions.h"
 #include "engine/kernels/TextKernels.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,25 @@ namespace {
 constexpr CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
                                    CodePage::Jis};
 
+// The code page's own reference codec; a code page without one fails the test that uses it.
+const reference::ReferenceCodec* ReferenceOf(CodePage codePage)
+{
+    const reference::ReferenceCodec* codec = reference::ReferenceFor(codePage);
+    if (codec == nullptr)
+        ADD_FAILURE() << "code page " << static_cast<int>(codePage) << " has no reference codec";
+    return codec;
+}
+
 std::u16string Reference(CodePage codePage, std::string_view bytes)
 {
-    switch (codePage) {
-    case CodePage::Utf16Le: return reference::DecodeUtf16(bytes, false);
-    case CodePage::Utf16Be: return reference::DecodeUtf16(bytes, true);
-    case CodePage::Utf8: return reference::DecodeUtf8(bytes);
-    case CodePage::ShiftJis: return reference::DecodeCp932(bytes);
-    default: return reference::DecodeJis50220(bytes);
-    }
+    const reference::ReferenceCodec* codec = ReferenceOf(codePage);
+    return codec != nullptr ? codec->decode(bytes) : u"(no reference)";
 }
 
 std::string Reference(CodePage codePage, std::u16string_view text)
 {
-    switch (codePage) {
-    case CodePage::Utf16Le: return reference::EncodeUtf16(text, false);
-    case CodePage::Utf16Be: return reference::EncodeUtf16(text, true);
-    case CodePage::Utf8: return reference::EncodeUtf8(text);
-    case CodePage::ShiftJis: return reference::EncodeCp932(text);
-    default: return reference::EncodeJis50220(text);
-    }
+    const reference::ReferenceCodec* codec = ReferenceOf(codePage);
+    return codec != nullptr ? codec->encode(text) : "(no reference)";
 }
 
 void Feed(Decoder& decoder, std::string_view piece, bool last, std::u16string& out)

@@ -4,6 +4,7 @@
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
 #include "engine/convert/CodeConversion.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 
