@@ -24,17 +24,6 @@
 
 namespace karvo {
 
-// What a straight conversion, from bytes to bytes without the UTF-16 between, made of a text that
-// needs nothing but the codecs' tables. Such a text starts as a whole text does (nothing held, no
-// mode but the first) and is empty or ends with an LF, so that nothing is owed at its end either;
-// for it the bytes are those the codecs write, with no loss to note. For any other text a straight
-// conversion gives nothing, and the codecs convert it.
-struct Transcoded {
-    std::size_t written = 0;     // bytes at `out`
-    std::uint64_t units = 0;     // UTF-16 code units the text reads as
-    std::uint64_t lineFeeds = 0; // of them, LFs
-};
-
 class Decoder {
 public:
     virtual ~Decoder() = default;

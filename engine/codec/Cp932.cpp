@@ -12,6 +12,7 @@ namespace karvo {
 namespace {
 
 namespace t = cp932_tables;
+static_assert(cp932::tables::kUnmapped == cp932::kUnmapped);
 using cp932::tables::CodeOf;
 using cp932::tables::DecodeCode;
 using cp932::tables::kPairs;

@@ -18,7 +18,6 @@
 // double-byte mode is a line break that leaves the mode as it was (Windows would pair it with its
 // neighbour and lose both).
 
-#include "engine/charset/JisRowCell.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/JisEscapes.h"
 
@@ -40,34 +39,6 @@ char16_t DecodePair(std::uint8_t row, std::uint8_t cell);
 // What the encoder writes for a code unit: up to 0xFF a byte in ASCII mode, else a JIS code
 // (row << 8 | cell) in double-byte mode.
 std::uint16_t EncodeUnit(char16_t unit);
-
-// Shift-JIS straight into JIS, without the UTF-16 between (see Transcoded), for text that needs
-// nothing but the two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a
-// pair that reads back as the same character. The text starts in ASCII mode, as a whole text does;
-// at `out` it needs room for a pair between two ASCII bytes taking two escapes.
-constexpr std::size_t MaxJisOfShiftJis(std::size_t bytes)
-{
-    return 3 * bytes + 3;
-}
-std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out);
-
-// The same the other way: JIS that holds ASCII (ESC ( B, ESC ( J, ESC ( H) whose every line break
-// is CR LF, and JIS X 0208 pairs (ESC $ B, ESC $ @) that Shift-JIS writes as a pair reading back
-// as the same character, straight into Shift-JIS. Never longer than the JIS.
-constexpr std::size_t MaxShiftJisOfJis(std::size_t bytes)
-{
-    return bytes;
-}
-std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out);
-
-// Shift-JIS and JIS straight into UTF-8, on the same terms: every pair that reads as a character
-// goes. Each pair may take three bytes, and the last a fourth, written past them and not kept.
-constexpr std::size_t MaxUtf8OfShiftJisOrJis(std::size_t bytes)
-{
-    return bytes / 2 * 3 + bytes % 2 + 1;
-}
-std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out);
-std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out);
 
 } // namespace jis50220
 

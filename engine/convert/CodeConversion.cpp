@@ -4,8 +4,8 @@
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
-#include "engine/codec/Jis50220.h"
 #include "engine/codec/JisEscapes.h"
+#include "engine/convert/StraightWays.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/io/Cores.h"
 #include "engine/io/Exceptions.h"
@@ -324,25 +324,6 @@ void Write(const std::function<void(std::string_view)>& sink, std::string_view b
 std::string_view BytesOf(std::u16string_view text)
 {
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
-}
-
-// A conversion straight from bytes to bytes (see Transcoded), for the pairs that have one.
-struct StraightWay {
-    std::size_t (*room)(std::size_t bytes) = nullptr;
-    std::optional<Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
-};
-
-StraightWay StraightWayFor(CodePage source, CodePage target)
-{
-    if (source == CodePage::ShiftJis && target == CodePage::Jis)
-        return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
-    if (source == CodePage::Jis && target == CodePage::ShiftJis)
-        return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
-    if (source == CodePage::ShiftJis && target == CodePage::Utf8)
-        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::ShiftJisToUtf8};
-    if (source == CodePage::Jis && target == CodePage::Utf8)
-        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::JisToUtf8};
-    return {};
 }
 
 // A block of the input, cut at a clean place, and its output.
