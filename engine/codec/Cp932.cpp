@@ -53,6 +53,17 @@ std::uint16_t EncodeUnit(char16_t unit)
     return CodeOf(unit);
 }
 
+// After a lead byte, a line feed may be its (malformed) trail byte.
+std::size_t LastNeutralCut(std::string_view bytes)
+{
+    for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1)) {
+        if (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(bytes[at - 1])))
+            return at + 1;
+    }
+    return 0;
+}
+
 } // namespace cp932
 
 // Every byte gives at most one unit; a lead byte held from the last chunk adds one.

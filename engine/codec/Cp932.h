@@ -28,6 +28,10 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
 // The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
 std::uint16_t EncodeUnit(char16_t unit);
 
+// The end of the last line feed in `bytes` after which the decoder is in its neutral state, with
+// no lead byte held; 0 if there is none. `bytes` start in that state.
+std::size_t LastNeutralCut(std::string_view bytes);
+
 } // namespace cp932
 
 class Cp932Decoder final : public Decoder {

@@ -49,16 +49,4 @@ CodePage DetectCodePage(std::string_view bytes, bool complete)
     return CodePage::ShiftJis;
 }
 
-std::string_view CodePageName(CodePage codePage)
-{
-    switch (codePage) {
-    case CodePage::Utf16Le: return "UTF-16LE";
-    case CodePage::Utf16Be: return "UTF-16BE";
-    case CodePage::Utf8: return "UTF-8";
-    case CodePage::ShiftJis: return "Shift-JIS";
-    case CodePage::Jis: return "JIS";
-    default: return "";
-    }
-}
-
 } // namespace karvo

@@ -36,6 +36,7 @@ using iso2022jp::PutEscape;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr char16_t kUnmapped = cp932::kUnmapped;
+using Mode = iso2022jp::Mode;
 
 // Outside double-byte mode. In katakana mode 21-5F are the half-width katakana and 60-7E, past
 // the last of them, make no character, as Windows reads them.
@@ -74,6 +75,28 @@ char16_t DecodePair(std::uint8_t row, std::uint8_t cell)
 std::uint16_t EncodeUnit(char16_t unit)
 {
     return JisValueOf(cp932::EncodeUnit(unit));
+}
+
+// The shift state lasts across lines: a line feed is neutral where the state is as a fresh
+// decoder starts, which is so at the start, and after an escape back to ASCII, until the next
+// escape or SO. An ESC always begins an escape (it ends a pair or an unknown escape before it),
+// and nothing in ASCII mode is held.
+std::size_t LastNeutralCut(std::string_view bytes)
+{
+    for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
+        const std::size_t esc = bytes.rfind(static_cast<char>(kEsc), at);
+        const std::string_view since =
+            esc == std::string_view::npos ? bytes.substr(0, at) : bytes.substr(esc, at - esc);
+        const iso2022jp::Escape* escape = iso2022jp::EscapeAt(since);
+        const bool ascii = esc == std::string_view::npos ||
+                           (escape != nullptr && iso2022jp::ModeAfter(escape->charset) == Mode::Ascii);
+        if (ascii && since.find(static_cast<char>(kSo)) == std::string_view::npos)
+            return at + 1;
+        if (esc == std::string_view::npos || esc == 0)
+            return 0;
+        at = bytes.rfind('\n', esc - 1);
+    }
+    return 0;
 }
 
 } // namespace jis50220

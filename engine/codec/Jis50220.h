@@ -40,6 +40,10 @@ char16_t DecodePair(std::uint8_t row, std::uint8_t cell);
 // (row << 8 | cell) in double-byte mode.
 std::uint16_t EncodeUnit(char16_t unit);
 
+// The end of the last line feed in `bytes` after which the decoder is in its neutral state, in
+// ASCII mode with nothing held; 0 if there is none. `bytes` start in that state.
+std::size_t LastNeutralCut(std::string_view bytes);
+
 } // namespace jis50220
 
 class Jis50220Decoder final : public Decoder {

@@ -336,4 +336,31 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+namespace utf8 {
+
+// A line feed is never part of another sequence.
+std::size_t LastNeutralCut(std::string_view bytes)
+{
+    const std::size_t at = bytes.rfind('\n');
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+} // namespace utf8
+
+namespace utf16 {
+
+// A line feed is a whole unit, at an even place.
+std::size_t LastNeutralCut(std::string_view bytes, bool bigEndian)
+{
+    const char first = bigEndian ? '\0' : '\n';
+    const char second = bigEndian ? '\n' : '\0';
+    for (std::size_t end = bytes.size() & ~std::size_t {1}; end >= 2; end -= 2) {
+        if (bytes[end - 2] == first && bytes[end - 1] == second)
+            return end;
+    }
+    return 0;
+}
+
+} // namespace utf16
+
 } // namespace karvo

@@ -1,10 +1,9 @@
 #include "engine/convert/CodeConversion.h"
 
 #include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
-#include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
-#include "engine/codec/JisEscapes.h"
 #include "engine/convert/StraightWays.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/io/Cores.h"
@@ -266,51 +265,7 @@ std::size_t BlockWorkers(bool lightOutput)
 // nothing held. 0 if there is none. `bytes` starts at such a place or at the text's start.
 std::size_t LastCleanCut(std::string_view bytes, CodePage source)
 {
-    switch (source) {
-    case CodePage::Utf16Le:
-    case CodePage::Utf16Be: {
-        const char first = source == CodePage::Utf16Le ? '\n' : '\0';
-        const char second = source == CodePage::Utf16Le ? '\0' : '\n';
-        for (std::size_t end = bytes.size() & ~std::size_t {1}; end >= 2; end -= 2) {
-            if (bytes[end - 2] == first && bytes[end - 1] == second)
-                return end;
-        }
-        return 0;
-    }
-    case CodePage::Utf8: {
-        const std::size_t at = bytes.rfind('\n');
-        return at == std::string_view::npos ? 0 : at + 1;
-    }
-    case CodePage::ShiftJis:
-        // After a lead byte, a line feed may be its (malformed) trail byte.
-        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;
-             at = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1)) {
-            if (at == 0 || !cp932::IsLeadByte(static_cast<std::uint8_t>(bytes[at - 1])))
-                return at + 1;
-        }
-        return 0;
-    case CodePage::Jis: {
-        // The shift state lasts across lines: a line feed is clean where the state is as a fresh
-        // decoder starts, which is so at the block's start, and after an escape back to ASCII,
-        // until the next escape or SO. An ESC always begins an escape (it ends a pair or an
-        // unknown escape before it), and nothing in ASCII mode is held.
-        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
-            const std::size_t esc = bytes.rfind(static_cast<char>(iso2022jp::kEsc), at);
-            const std::string_view since =
-                esc == std::string_view::npos ? bytes.substr(0, at) : bytes.substr(esc, at - esc);
-            const iso2022jp::Escape* escape = iso2022jp::EscapeAt(since);
-            const bool ascii = esc == std::string_view::npos ||
-                               (escape != nullptr && iso2022jp::ModeAfter(escape->charset) == iso2022jp::Mode::Ascii);
-            if (ascii && since.find(static_cast<char>(iso2022jp::kSo)) == std::string_view::npos)
-                return at + 1;
-            if (esc == std::string_view::npos || esc == 0)
-                return 0;
-            at = bytes.rfind('\n', esc - 1);
-        }
-        return 0;
-    }
-    }
-    return 0;
+    return CodePageRowOf(source).lastNeutralCut(bytes);
 }
 
 // Hands `bytes` to `sink`, which is never called with nothing.

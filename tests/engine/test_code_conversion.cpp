@@ -2,6 +2,7 @@
 // and the streaming conversion held equal to one whole load and one whole save, however the
 // input is cut.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Encoding.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/Exceptions.h"
@@ -534,7 +535,7 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
             out += codePage == CodePage::Utf16Le ? hi : lo;
             break;
         }
-        default: // 65001
+        case CodePage::Utf8:
             switch (random() % 6) {
             case 0: out += pick({"\r", "\n", "\r\n", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", " "}); break;
@@ -555,7 +556,7 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
     return out;
 }
 
-const CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis};
+const std::vector<CodePage> kCodePages = AllCodePages();
 
 class StreamingEqualsWhole : public ::testing::TestWithParam<std::tuple<CodePage, CodePage>> {};
 

@@ -1,6 +1,7 @@
 // Every codec fed in pieces, cut anywhere, gives exactly what it gives for the whole input; and
 // the code pages the codecs answer to.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
@@ -21,8 +22,7 @@
 namespace karvo {
 namespace {
 
-constexpr CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
-                                   CodePage::Jis};
+const std::vector<CodePage> kCodePages = AllCodePages();
 
 // The code page's own reference codec; a code page without one fails the test that uses it.
 const reference::ReferenceCodec* ReferenceOf(CodePage codePage)
@@ -375,6 +375,16 @@ TEST(CodecPaths, RunsOfEveryLengthAtEveryAlignment)
                 }
             }
         }
+    }
+}
+
+// Each code page of the table is held to a reference of its own, never to another's.
+TEST(CodePages, EachHasAReferenceCodecOfItsOwn)
+{
+    for (const CodePage codePage : kCodePages) {
+        const reference::ReferenceCodec* codec = reference::ReferenceFor(codePage);
+        ASSERT_NE(codec, nullptr) << static_cast<int>(codePage);
+        EXPECT_EQ(codec->codePage, codePage);
     }
 }
 

@@ -1,0 +1,119 @@
+// Every code page of the table is offered wherever karvo-cli's code pages are listed for people:
+// in its help, the three shell completions, the manual page and the README, and nothing there
+// names a code page the table lacks. A code page added to the table fails here until each of them
+// lists it.
+
+#include "CliRunner.h"
+#include "engine/codec/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace karvo::test {
+namespace {
+
+using Numbers = std::set<std::string>;
+
+Numbers TableNumbers()
+{
+    Numbers numbers;
+    for (const CodePageRow& row : CodePageTable())
+        numbers.insert(std::to_string(static_cast<int>(row.codePage)));
+    return numbers;
+}
+
+std::string SourceFile(const std::string& name)
+{
+    return ReadFileBytes((std::filesystem::path(KARVO_SOURCE_DIR) / name).string());
+}
+
+// The numbers of three digits or more in `text`.
+Numbers NumbersIn(const std::string& text)
+{
+    static const std::regex number(R"(\b[0-9]{3,}\b)");
+    Numbers numbers;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        numbers.insert(it->str());
+    return numbers;
+}
+
+// The first match of `pattern` in `text` (its first group, if it has one); "" for none.
+std::string Find(const std::string& text, const std::string& pattern)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern)))
+        return {};
+    return match.size() > 1 ? match[1].str() : match[0].str();
+}
+
+// What the bash completion offers for the words `line`, the last one being completed.
+std::string BashOffers(const std::string& line)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "complete.sh", "source '" + std::string(KARVO_SOURCE_DIR) +
+                                            "/completion/karvo-cli.bash'\n"
+                                            "COMP_WORDS=(" +
+                                            line +
+                                            ")\n"
+                                            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                            "_karvo_cli\n"
+                                            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
+    FILE* pipe = ::popen(("bash " + (dir / "complete.sh")).c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "bash did not run";
+        return {};
+    }
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << line;
+    return out;
+}
+
+TEST(CodePageTable, TheHelpNamesEachAndTheOptionsTakeEach)
+{
+    const CliResult help = RunCli({"code", "--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    for (const CodePageRow& row : CodePageTable()) {
+        const std::string number = std::to_string(static_cast<int>(row.codePage));
+        EXPECT_NE(help.out.find(number + ' ' + std::string(row.name)), std::string::npos) << number;
+        const CliResult run = RunCli({"code", "--from", number, "--to", number, "-", "-"});
+        EXPECT_EQ(run.exitCode, 0) << number << ": " << run.err;
+    }
+}
+
+TEST(CodePageTable, TheCompletionsOfferEach)
+{
+    EXPECT_EQ(NumbersIn(BashOffers("karvo-cli code --from ''")), TableNumbers());
+    EXPECT_EQ(NumbersIn(BashOffers("karvo-cli code --to ''")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Find(SourceFile("completion/_karvo-cli"), R"(codepages=\(([^)]*)\))")), TableNumbers());
+    const std::string fish = SourceFile("completion/karvo-cli.fish");
+    EXPECT_EQ(NumbersIn(Find(fish, R"(-l from -x -a '([^']*)')")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Find(fish, R"(-l to -x -a '([^']*)')")), TableNumbers());
+}
+
+TEST(CodePageTable, TheManualPageAndTheReadmeListEach)
+{
+    // The manual's section of code pages, up to the next section: an entry ".B number" each.
+    const std::string man = SourceFile("docs/man/karvo-cli.1");
+    const std::size_t start = man.find("\n.SH CODE PAGES\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = man.substr(start + 1, man.find("\n.SH ", start + 1) - start);
+    static const std::regex entry(R"(\n\.B ([0-9]+)\n)");
+    Numbers listed;
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), entry); it != std::sregex_iterator(); ++it)
+        listed.insert((*it)[1].str());
+    EXPECT_EQ(listed, TableNumbers());
+    // The README's line on --from and --to.
+    EXPECT_EQ(NumbersIn(Find(SourceFile("README.md"), R"(--from CP --to CP [^\n]*# ([^\n]*))")), TableNumbers());
+}
+
+} // namespace
+} // namespace karvo::test
