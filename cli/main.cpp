@@ -18,9 +18,9 @@
 #include "engine/codec/CodePage.h"
 #include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
-#include "engine/convert/CodeConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/HeapTuning.h"
+#include "settings/ConversionChoices.h"
 
 #include <CLI/CLI.hpp>
 
@@ -181,6 +181,15 @@ std::string CodePageList()
     return list;
 }
 
+// "0 UTF16 to Shift-Jis, 1 UTF16 to Jis, ...": the window's conversions by their item.
+std::string ItemList()
+{
+    std::string list;
+    for (std::size_t item = 0; item < std::size(kConversionItems); ++item)
+        list += (list.empty() ? "" : ", ") + std::to_string(item) + ' ' + std::string(kConversionItems[item].caption);
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,11 +239,8 @@ int main(int argc, char** argv)
     for (const int number : numbers)
         fromChoices.push_back(std::to_string(number));
     fromChoices.emplace_back("auto");
-    CLI::Option* itemOption =
-        code->add_option("--item", item,
-                         "The window's conversion: 0 UTF16 to Shift-Jis, 1 UTF16 to Jis, 2 Jis to Shift-Jis, "
-                         "3 Jis to UTF16, 4 Shift-Jis to Jis, 5 Shift-Jis to UTF16, -1 as 0")
-            ->check(CLI::Range(-1, 5));
+    CLI::Option* itemOption = code->add_option("--item", item, "The window's conversion: " + ItemList() + ", -1 as 0")
+                                  ->check(CLI::Range(-1, static_cast<int>(std::size(kConversionItems)) - 1));
     CLI::Option* fromOption =
         code->add_option("--from", from,
                          "Source code page: " + CodePageList() +

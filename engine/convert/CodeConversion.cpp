@@ -29,18 +29,6 @@
 
 namespace karvo {
 
-CodePagePair CodePagesForItem(int itemIndex)
-{
-    switch (itemIndex) {
-    case 1: return {CodePage::Utf16Le, CodePage::Jis};       // "UTF16 to Jis"
-    case 2: return {CodePage::Jis, CodePage::ShiftJis};      // "Jis to Shift-Jis"
-    case 3: return {CodePage::Jis, CodePage::Utf16Le};       // "Jis to UTF16"
-    case 4: return {CodePage::ShiftJis, CodePage::Jis};      // "Shift-Jis to Jis"
-    case 5: return {CodePage::ShiftJis, CodePage::Utf16Le};  // "Shift-Jis to UTF16"
-    default: return {CodePage::Utf16Le, CodePage::ShiftJis}; // "UTF16 to Shift-Jis", and no item selected
-    }
-}
-
 namespace {
 
 // One piece of the text on its way from the decoding half of a conversion to the encoding half.
@@ -620,13 +608,6 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, s
         RunInPieces(part, input, rest, sink, counted);
         takeIn(part);
     }
-}
-
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress,
-                 LossReport* loss)
-{
-    const CodePagePair pair = CodePagesForItem(itemIndex);
-    return CodeConvert(inputName, outputName, pair.source, pair.target, progress, loss);
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
