@@ -9,11 +9,25 @@
 #include "engine/text/LineCutter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace karvo {
+
+namespace {
+
+// The separator as the ANSI code page writes it: its characters are ASCII, each its own byte.
+constexpr auto kEntrySeparatorBytes = [] {
+    std::array<char, kEntrySeparator.size()> bytes {};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(kEntrySeparator[i]);
+    return bytes;
+}();
+static_assert(std::ranges::all_of(kEntrySeparator, [](char16_t c) { return c < 0x80; }));
+
+} // namespace
 
 struct TabStreamConverter::State {
     explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
@@ -128,8 +142,8 @@ struct TabStreamConverter::State {
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t c = units[i];
             if (c == u'\t') {
-                std::memcpy(d, " /// ", kEntrySeparator.size());
-                d += kEntrySeparator.size();
+                std::memcpy(d, kEntrySeparatorBytes.data(), kEntrySeparatorBytes.size());
+                d += kEntrySeparatorBytes.size();
                 continue;
             }
             const std::uint16_t code = tables.written[c];
