@@ -1,7 +1,8 @@
 #pragma once
 // The tables the 932 and JIS codecs run on, derived from the generated 932 tables when the program
 // is compiled, so that no start pays for them and they are paged in from the program's file as
-// they are read. For the codecs' own sources: the rest of the engine goes through Cp932.h.
+// they are read. For the codecs' own sources and the straight ways between bytes, which take their
+// pairs from the same tables: the rest of the engine goes through Cp932.h.
 
 #include <array>
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "engine/codec/Utf.h"
 #include "engine/kernels/TextKernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -155,8 +156,9 @@ char16_t* Jis50220Decoder::Feed(std::uint8_t byte, char16_t* d)
 // again in the current mode (none of them is an ESC but the last, which then starts afresh).
 char16_t* Jis50220Decoder::Unwind(char16_t* d)
 {
-    const std::uint8_t rest[3] = {pending_[1], pending_[2], pending_[3]};
+    std::uint8_t rest[iso2022jp::kLongestEscape - 1];
     const std::size_t restLength = pendingLength_ - 1u;
+    std::copy_n(pending_ + 1, restLength, rest);
     pendingLength_ = 0;
     *d++ = kEsc;
     for (std::size_t i = 0; i < restLength; ++i)

@@ -77,7 +77,7 @@ private:
     Mode mode_ = Mode::Ascii; // chosen by the last escape sequence
     bool shiftedOut_ = false; // SO seen, SI not yet
     // An escape sequence begun (starting with ESC), or a lead byte in double-byte mode.
-    std::uint8_t pending_[4] = {};
+    std::uint8_t pending_[iso2022jp::kLongestEscape] = {};
     std::uint8_t pendingLength_ = 0;
     const char16_t* noteBase_ = nullptr; // where the current call's output starts
 };

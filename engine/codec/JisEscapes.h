@@ -48,6 +48,7 @@ inline constexpr std::string_view kToDoubleByte = kEscapes[0].bytes;
 inline constexpr std::string_view kToAscii = kEscapes[1].bytes;
 
 inline constexpr std::size_t kLongestEscape = 4;
+static_assert(std::ranges::all_of(kEscapes, [](const Escape& e) { return e.bytes.size() <= kLongestEscape; }));
 
 // What the encoders write for a line end between two lines of kanji: back into ASCII, CR LF, and
 // into JIS X 0208 again, which leaves the mode as it was.

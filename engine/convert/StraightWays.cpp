@@ -178,8 +178,9 @@ std::optional<Transcoded> FromShiftJis(std::string_view text, const typename Pai
     return done;
 }
 
-// The mode an escape at `s` sets, if it is one of those the straight ways take: into ASCII or its
-// like, and into JIS X 0208. The rest (katakana, JIS X 0212, the revision) they leave to the codecs.
+// Whether `escape` leads into double-byte mode, if it is one of those the straight ways take: into
+// ASCII or what reads as ASCII, and into JIS X 0208. The rest (katakana, JIS X 0212, the revision)
+// they leave to the codecs.
 std::optional<bool> DoubleByteAfter(const iso2022jp::Escape& escape)
 {
     using iso2022jp::Charset;
