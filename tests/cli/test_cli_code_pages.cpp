@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
-#include <vector>
 
 namespace karvo::test {
 namespace {
@@ -36,20 +36,28 @@ std::string SourceFile(const std::string& name)
 // The numbers of three digits or more in `text`.
 Numbers NumbersIn(const std::string& text)
 {
-    static const std::regex number(R"(\b[0-9]{3,}\b)");
     Numbers numbers;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        numbers.insert(it->str());
+    std::string digits;
+    for (const char c : text + ' ') {
+        if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            digits += c;
+            continue;
+        }
+        if (digits.size() >= 3)
+            numbers.insert(digits);
+        digits.clear();
+    }
     return numbers;
 }
 
-// The first match of `pattern` in `text` (its first group, if it has one); "" for none.
-std::string Find(const std::string& text, const std::string& pattern)
+// What follows the first `open` in `text`, up to the `close` after it; "" when `open` is not there.
+std::string Between(const std::string& text, const std::string& open, const std::string& close)
 {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern)))
+    const std::size_t start = text.find(open);
+    if (start == std::string::npos)
         return {};
-    return match.size() > 1 ? match[1].str() : match[0].str();
+    const std::size_t from = start + open.size();
+    return text.substr(from, text.find(close, from) - from);
 }
 
 // What the bash completion offers for the words `line`, the last one being completed.
@@ -93,26 +101,25 @@ TEST(CodePageTable, TheCompletionsOfferEach)
 {
     EXPECT_EQ(NumbersIn(BashOffers("karvo-cli code --from ''")), TableNumbers());
     EXPECT_EQ(NumbersIn(BashOffers("karvo-cli code --to ''")), TableNumbers());
-    EXPECT_EQ(NumbersIn(Find(SourceFile("completion/_karvo-cli"), R"(codepages=\(([^)]*)\))")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Between(SourceFile("completion/_karvo-cli"), "codepages=(", ")")), TableNumbers());
     const std::string fish = SourceFile("completion/karvo-cli.fish");
-    EXPECT_EQ(NumbersIn(Find(fish, R"(-l from -x -a '([^']*)')")), TableNumbers());
-    EXPECT_EQ(NumbersIn(Find(fish, R"(-l to -x -a '([^']*)')")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Between(fish, "-l from -x -a '", "'")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Between(fish, "-l to -x -a '", "'")), TableNumbers());
 }
 
 TEST(CodePageTable, TheManualPageAndTheReadmeListEach)
 {
     // The manual's section of code pages, up to the next section: an entry ".B number" each.
-    const std::string man = SourceFile("docs/man/karvo-cli.1");
-    const std::size_t start = man.find("\n.SH CODE PAGES\n");
-    ASSERT_NE(start, std::string::npos);
-    const std::string section = man.substr(start + 1, man.find("\n.SH ", start + 1) - start);
-    static const std::regex entry(R"(\n\.B ([0-9]+)\n)");
+    std::istringstream section(Between(SourceFile("docs/man/karvo-cli.1"), "\n.SH CODE PAGES\n", "\n.SH "));
     Numbers listed;
-    for (auto it = std::sregex_iterator(section.begin(), section.end(), entry); it != std::sregex_iterator(); ++it)
-        listed.insert((*it)[1].str());
+    for (std::string line; std::getline(section, line);) {
+        if (line.starts_with(".B "))
+            listed.insert(line.substr(3));
+    }
     EXPECT_EQ(listed, TableNumbers());
     // The README's line on --from and --to.
-    EXPECT_EQ(NumbersIn(Find(SourceFile("README.md"), R"(--from CP --to CP [^\n]*# ([^\n]*))")), TableNumbers());
+    EXPECT_EQ(NumbersIn(Between(Between(SourceFile("README.md"), "--from CP --to CP", "\n"), "#", "\n")),
+              TableNumbers());
 }
 
 } // namespace
