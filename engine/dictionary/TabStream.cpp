@@ -9,7 +9,8 @@
 #include "engine/text/LineCutter.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,14 +19,19 @@ namespace karvo {
 
 namespace {
 
-// The separator as the ANSI code page writes it: its characters are ASCII, each its own byte.
-constexpr auto kEntrySeparatorBytes = [] {
-    std::array<char, kEntrySeparator.size()> bytes {};
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(kEntrySeparator[i]);
+// The separator's characters are ASCII, which the ANSI code page writes as they are, a byte each:
+// its bytes, in the order they lie in memory, packed into one number, so that writing them is a
+// store of constants.
+static_assert(std::ranges::all_of(kEntrySeparator, [](char16_t c) { return c < 0x80; }));
+static_assert(kEntrySeparator.size() <= sizeof(std::uint64_t));
+constexpr std::uint64_t kEntrySeparatorBytes = [] {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < kEntrySeparator.size(); ++i) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+        bytes |= static_cast<std::uint64_t>(kEntrySeparator[i]) << shift;
+    }
     return bytes;
 }();
-static_assert(std::ranges::all_of(kEntrySeparator, [](char16_t c) { return c < 0x80; }));
 
 } // namespace
 
@@ -142,8 +148,8 @@ struct TabStreamConverter::State {
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t c = units[i];
             if (c == u'\t') {
-                std::memcpy(d, kEntrySeparatorBytes.data(), kEntrySeparatorBytes.size());
-                d += kEntrySeparatorBytes.size();
+                std::memcpy(d, &kEntrySeparatorBytes, kEntrySeparator.size());
+                d += kEntrySeparator.size();
                 continue;
             }
             const std::uint16_t code = tables.written[c];
