@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
+#include "settings/ConversionChoices.h"
 #include "settings/History.h"
 
 #include <QAction>
@@ -282,12 +283,14 @@ void MainWindow::ChooseCodeOutput()
 
 bool MainWindow::TabConversionWork(const TabJob& job, const ProgressFn& progress, LossReport& loss)
 {
-    return workingLists_->Convert(job.input, job.output, job.sortIndex, job.mergeIndex, progress, &loss);
+    return workingLists_->Convert(job.input, job.output, SortChosen(job.sortIndex), MergeChosen(job.mergeIndex),
+                                  progress, &loss);
 }
 
 bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progress, LossReport& loss)
 {
-    return CodeConvert(job.input, job.output, job.itemIndex, progress, &loss);
+    const CodePagePair codePages = CodePagesForItem(job.itemIndex);
+    return CodeConvert(job.input, job.output, codePages.source, codePages.target, progress, &loss);
 }
 
 void MainWindow::ConvertDictionary()

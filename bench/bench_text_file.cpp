@@ -13,6 +13,7 @@
 // made and kept, e.g. for timing other programs on the same input; by default they go to a
 // temporary folder that is removed at exit.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/dictionary/TabConversion.h"
 #include "engine/text/StringList.h"
@@ -140,8 +141,7 @@ private:
             dir_ = pattern;
         }
         std::vector<Writer> writers;
-        for (CodePage codePage :
-             {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
+        for (const CodePage codePage : AllCodePages()) {
             writers.push_back({std::ofstream(File(codePage), std::ios::binary), MakeEncoder(codePage), codePage});
             writers.back().out << TEncoding::GetEncoding(codePage)->GetPreamble();
         }
@@ -210,19 +210,18 @@ void BM_SaveToFile(benchmark::State& state)
 void BM_TabConvert(benchmark::State& state)
 {
     const std::string input = state.range(2) ? Corpus::Get().NoTabFile() : Corpus::Get().File(CodePage::ShiftJis);
-    // The window's choices: index 0 sorts / merges, index 1 does not.
-    const int sortIndex = state.range(0) ? 0 : 1;
-    const int mergeIndex = state.range(1) ? 0 : 1;
+    const bool sort = state.range(0) != 0;
+    const bool merge = state.range(1) != 0;
     for (auto _ : state) {
         TabConverter converter;
-        converter.Convert(input, Corpus::Get().OutputFile(), sortIndex, mergeIndex);
+        converter.Convert(input, Corpus::Get().OutputFile(), sort, merge);
     }
     SetBytes(state, input);
 }
 
 void Encodings(benchmark::internal::Benchmark* b)
 {
-    for (CodePage codePage : {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis})
+    for (const CodePage codePage : AllCodePages())
         b->Arg(static_cast<int>(codePage));
     b->ArgName("codepage")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }

@@ -1,6 +1,6 @@
 #include "cli/LossMessage.h"
 
-#include "engine/codec/DetectCodePage.h"
+#include "engine/codec/CodePages.h"
 
 #include <cstdio>
 

@@ -16,11 +16,11 @@
 #include "cli/TerminalProgress.h"
 #include "engine/Conversions.h"
 #include "engine/codec/CodePage.h"
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
-#include "engine/codec/DetectCodePage.h"
-#include "engine/convert/CodeConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/HeapTuning.h"
+#include "settings/ConversionChoices.h"
 
 #include <CLI/CLI.hpp>
 
@@ -171,6 +171,25 @@ int RunDetect(const std::vector<std::string>& files)
     return status;
 }
 
+// "1200 UTF-16LE, 1201 UTF-16BE, ...": the code pages of the table, as the help lists them.
+std::string CodePageList()
+{
+    std::string list;
+    for (const CodePageRow& row : CodePageTable())
+        list +=
+            (list.empty() ? "" : ", ") + std::to_string(static_cast<int>(row.codePage)) + ' ' + std::string(row.name);
+    return list;
+}
+
+// "0 UTF16 to Shift-Jis, 1 UTF16 to Jis, ...": the window's conversions by their item.
+std::string ItemList()
+{
+    std::string list;
+    for (std::size_t item = 0; item < std::size(kConversionItems); ++item)
+        list += (list.empty() ? "" : ", ") + std::to_string(item) + ' ' + std::string(kConversionItems[item].caption);
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,19 +232,22 @@ int main(int argc, char** argv)
     int item = 0;
     std::string from;
     int to = 0;
-    const auto codePages = CLI::IsMember({1200, 1201, 65001, 932, 50220});
-    CLI::Option* itemOption =
-        code->add_option("--item", item,
-                         "The window's conversion: 0 UTF16 to Shift-Jis, 1 UTF16 to Jis, 2 Jis to Shift-Jis, "
-                         "3 Jis to UTF16, 4 Shift-Jis to Jis, 5 Shift-Jis to UTF16, -1 as 0")
-            ->check(CLI::Range(-1, 5));
+    std::vector<int> numbers;
+    for (const CodePage codePage : AllCodePages())
+        numbers.push_back(static_cast<int>(codePage));
+    std::vector<std::string> fromChoices;
+    for (const int number : numbers)
+        fromChoices.push_back(std::to_string(number));
+    fromChoices.emplace_back("auto");
+    CLI::Option* itemOption = code->add_option("--item", item, "The window's conversion: " + ItemList() + ", -1 as 0")
+                                  ->check(CLI::Range(-1, static_cast<int>(std::size(kConversionItems)) - 1));
     CLI::Option* fromOption =
         code->add_option("--from", from,
-                         "Source code page: 1200 UTF-16LE, 1201 UTF-16BE, 65001 UTF-8, 932 Shift-JIS, 50220 JIS; "
-                         "auto: guessed for each input (byte-order mark, JIS escapes, valid UTF-8, else 932)")
-            ->check(CLI::IsMember({"1200", "1201", "65001", "932", "50220", "auto"}))
+                         "Source code page: " + CodePageList() +
+                             "; auto: guessed for each input (byte-order mark, JIS escapes, valid UTF-8, else 932)")
+            ->check(CLI::IsMember(fromChoices))
             ->type_name("CP|auto");
-    CLI::Option* toOption = code->add_option("--to", to, "Target code page, as --from")->check(codePages);
+    CLI::Option* toOption = code->add_option("--to", to, "Target code page, as --from")->check(CLI::IsMember(numbers));
     itemOption->excludes(fromOption)->excludes(toOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);

@@ -91,7 +91,7 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
 {
     TabConverter converter;
     if (IsNamed(input) && IsNamed(output)) {
-        if (!converter.Convert(input.name, output.name, sort ? 0 : 1, merge ? 0 : 1, progress, loss))
+        if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
             return {Absent(input.name)};
         return {};
     }

@@ -3,6 +3,7 @@
 
 #include "engine/codec/Cp932.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

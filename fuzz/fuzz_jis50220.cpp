@@ -6,7 +6,9 @@
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
 #include "engine/codec/Utf.h"
+#include "engine/convert/StraightWays.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <algorithm>
 
@@ -54,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(DecodeAll(CodePage::Jis, encoded) == expected);
     fuzz::CheckEncode(CodePage::Jis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
 
-    CheckStraight(bytes, jis50220::MaxJisOfShiftJis(size), &jis50220::ShiftJisToJis, reference::DecodeCp932,
+    CheckStraight(bytes, straight::MaxBytesShiftJisToJis(size), &straight::ShiftJisToJis, reference::DecodeCp932,
                   reference::EncodeJis50220);
-    CheckStraight(bytes, jis50220::MaxShiftJisOfJis(size), &jis50220::JisToShiftJis, reference::DecodeJis50220,
+    CheckStraight(bytes, straight::MaxBytesJisToShiftJis(size), &straight::JisToShiftJis, reference::DecodeJis50220,
                   reference::EncodeCp932);
-    CheckStraight(bytes, jis50220::MaxUtf8OfShiftJisOrJis(size), &jis50220::ShiftJisToUtf8, reference::DecodeCp932,
+    CheckStraight(bytes, straight::MaxBytesToUtf8(size), &straight::ShiftJisToUtf8, reference::DecodeCp932,
                   reference::EncodeUtf8);
-    CheckStraight(bytes, jis50220::MaxUtf8OfShiftJisOrJis(size), &jis50220::JisToUtf8, reference::DecodeJis50220,
+    CheckStraight(bytes, straight::MaxBytesToUtf8(size), &straight::JisToUtf8, reference::DecodeJis50220,
                   reference::EncodeUtf8);
     return 0;
 }

@@ -2,6 +2,7 @@
 // input in one piece, for every pair of code pages and for the dictionary conversion with and
 // without merging.
 
+#include "engine/codec/CodePages.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/dictionary/TabConversion.h"
 #include "fuzz/FuzzSupport.h"
@@ -14,8 +15,7 @@ namespace {
 
 using karvo::CodePage;
 
-constexpr std::array kCodePages = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
-                                   CodePage::Jis};
+const std::vector<CodePage> kCodePages = karvo::AllCodePages();
 
 // Up to three cut points from the input's first bytes (which are converted like the rest), in order.
 std::vector<std::size_t> CutPoints(std::string_view bytes)

@@ -3,6 +3,7 @@
 
 #include "engine/codec/Utf.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 // The code pages the program reads and writes, under the numbers Windows gives them. Numbers are
 // for people and files; everything inside the program passes these names (a number from outside
-// becomes one through CodePageFromNumber in Codec.h).
+// becomes one through CodePageFromNumber in Codec.h). What the program knows of each is its row in
+// the table of code pages (CodePages.h).
 
 namespace karvo {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Byte <-> UTF-16 codecs for the code pages the program speaks: 1200 (UTF-16LE), 1201 (UTF-16BE),
-// 65001 (UTF-8), 932 (Shift-JIS as Windows defines it) and 50220 (ISO-2022-JP as Windows writes it).
+// Byte <-> UTF-16 codecs: what the codec of every code page is (the table in CodePages.h says which
+// code pages there are, and which codec each has).
 //
 // Every codec streams: feeding a text in chunks cut at any byte (or code unit) gives exactly the
 // output of feeding it whole. A decoder keeps an incomplete trailing sequence (a lead byte, a
@@ -23,17 +23,6 @@
 #include <string_view>
 
 namespace karvo {
-
-// What a straight conversion, from bytes to bytes without the UTF-16 between, made of a text that
-// needs nothing but the codecs' tables. Such a text starts as a whole text does (nothing held, no
-// mode but the first) and is empty or ends with an LF, so that nothing is owed at its end either;
-// for it the bytes are those the codecs write, with no loss to note. For any other text a straight
-// conversion gives nothing, and the codecs convert it.
-struct Transcoded {
-    std::size_t written = 0;     // bytes at `out`
-    std::uint64_t units = 0;     // UTF-16 code units the text reads as
-    std::uint64_t lineFeeds = 0; // of them, LFs
-};
 
 class Decoder {
 public:
@@ -82,11 +71,12 @@ protected:
     LossLog* loss_ = nullptr;
 };
 
-// True for the five code pages above, false for any other value a CodePage may be given.
+// True for the code pages of the table (CodePages.h), false for any other value a CodePage may be
+// given.
 bool IsSupportedCodePage(CodePage codePage);
 
 // The code page numbered `number`, for numbers that come from outside (a command line, a caller
-// that only has an int). EEncodingError "コード ページが無効です" for any number but the five.
+// that only has an int). EEncodingError "コード ページが無効です" for a number the table lacks.
 CodePage CodePageFromNumber(int number);
 
 // Throw EEncodingError "コード ページが無効です" for any other code page.

@@ -12,6 +12,7 @@ namespace karvo {
 namespace {
 
 namespace t = cp932_tables;
+static_assert(cp932::tables::kUnmapped == cp932::kUnmapped);
 using cp932::tables::CodeOf;
 using cp932::tables::DecodeCode;
 using cp932::tables::kPairs;
@@ -50,6 +51,17 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail)
 std::uint16_t EncodeUnit(char16_t unit)
 {
     return CodeOf(unit);
+}
+
+// After a lead byte, a line feed may be its (malformed) trail byte.
+std::size_t LastNeutralCut(std::string_view bytes)
+{
+    for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1)) {
+        if (at == 0 || !IsLeadByte(static_cast<std::uint8_t>(bytes[at - 1])))
+            return at + 1;
+    }
+    return 0;
 }
 
 } // namespace cp932
@@ -160,38 +172,5 @@ std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::
     }
     return static_cast<std::size_t>(d - begin);
 }
-
-namespace reference {
-
-std::u16string DecodeCp932(std::string_view bytes)
-{
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        if (!cp932::IsLeadByte(b)) {
-            text += cp932::DecodeByte(b);
-        } else if (i + 1 == bytes.size()) {
-            text += cp932::kUnmapped;
-        } else {
-            text += cp932::DecodePair(b, static_cast<std::uint8_t>(bytes[i + 1]));
-            ++i;
-        }
-    }
-    return text;
-}
-
-std::string EncodeCp932(std::u16string_view text)
-{
-    std::string bytes;
-    for (const char16_t unit : text) {
-        const std::uint16_t code = cp932::EncodeUnit(unit);
-        if (code > 0xFF)
-            bytes += static_cast<char>(code >> 8);
-        bytes += static_cast<char>(code & 0xFF);
-    }
-    return bytes;
-}
-
-} // namespace reference
 
 } // namespace karvo

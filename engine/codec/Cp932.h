@@ -28,6 +28,10 @@ char16_t DecodePair(std::uint8_t lead, std::uint8_t trail);
 // The 932 code written for a UTF-16 code unit: a single byte as 0x00XX, a pair as 0xLLTT.
 std::uint16_t EncodeUnit(char16_t unit);
 
+// The end of the last line feed in `bytes` after which the decoder is in its neutral state, with
+// no lead byte held; 0 if there is none. `bytes` start in that state.
+std::size_t LastNeutralCut(std::string_view bytes);
+
 } // namespace cp932
 
 class Cp932Decoder final : public Decoder {
@@ -49,11 +53,5 @@ private:
     // A unit that is not written as itself: written, and noted when it is a loss.
     std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
 };
-
-// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeCp932(std::string_view bytes);
-std::string EncodeCp932(std::u16string_view text);
-} // namespace reference
 
 } // namespace karvo

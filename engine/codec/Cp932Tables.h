@@ -1,11 +1,11 @@
 #pragma once
 // The tables the 932 and JIS codecs run on, derived from the generated 932 tables when the program
 // is compiled, so that no start pays for them and they are paged in from the program's file as
-// they are read. For the codecs' own sources: the rest of the engine goes through Cp932.h.
-
-#include "engine/codec/Cp932.h"
+// they are read. For the codecs' own sources and the straight ways between bytes, which take their
+// pairs from the same tables: the rest of the engine goes through Cp932.h.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/codec/generated/cp932_tables.inc"
@@ -13,6 +13,9 @@
 namespace karvo::cp932::tables {
 
 namespace t = cp932_tables;
+
+// What a byte sequence that makes no character reads as: what a lead byte alone reads as.
+inline constexpr char16_t kUnmapped = t::kSingleByte[0x81];
 
 // The 932 code written for a unit: a single byte as 0x00XX, a pair as 0xLLTT.
 constexpr std::uint16_t CodeOf(char16_t unit)

@@ -1,6 +1,7 @@
 #include "engine/codec/DetectCodePage.h"
 
 #include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/JisEscapes.h"
 #include "engine/codec/Utf.h"
 
 #include <cstdint>
@@ -9,13 +10,13 @@ namespace karvo {
 
 namespace {
 
+// An escape that designates one of JIS's own character sets.
 bool HasJisEscape(std::string_view bytes)
 {
-    // ESC $ @, ESC $ B, ESC $ ( D (double-byte sets), ESC ( I (katakana), ESC ( J (Roman).
-    for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
-        const std::string_view rest = bytes.substr(at + 1);
-        if (rest.starts_with("$@") || rest.starts_with("$B") || rest.starts_with("$(D") || rest.starts_with("(I") ||
-            rest.starts_with("(J"))
+    const char esc = static_cast<char>(iso2022jp::kEsc);
+    for (std::size_t at = bytes.find(esc); at != std::string_view::npos; at = bytes.find(esc, at + 1)) {
+        const iso2022jp::Escape* escape = iso2022jp::EscapeAt(bytes.substr(at));
+        if (escape != nullptr && iso2022jp::IsJisCharset(escape->charset))
             return true;
     }
     return false;
@@ -46,18 +47,6 @@ CodePage DetectCodePage(std::string_view bytes, bool complete)
     if (IsValidUtf8(complete ? bytes : bytes.substr(0, bytes.size() - CutSequenceAtEnd(bytes))))
         return CodePage::Utf8;
     return CodePage::ShiftJis;
-}
-
-std::string_view CodePageName(CodePage codePage)
-{
-    switch (codePage) {
-    case CodePage::Utf16Le: return "UTF-16LE";
-    case CodePage::Utf16Be: return "UTF-16BE";
-    case CodePage::Utf8: return "UTF-8";
-    case CodePage::ShiftJis: return "Shift-JIS";
-    case CodePage::Jis: return "JIS";
-    default: return "";
-    }
 }
 
 } // namespace karvo

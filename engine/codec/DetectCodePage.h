@@ -17,7 +17,4 @@ inline constexpr std::size_t kDetectBytes = std::size_t {1} << 20;
 // not count against UTF-8.
 CodePage DetectCodePage(std::string_view bytes, bool complete = true);
 
-// "UTF-16LE", "UTF-16BE", "UTF-8", "Shift-JIS", "JIS"; "" for any other code page.
-std::string_view CodePageName(CodePage codePage);
-
 } // namespace karvo

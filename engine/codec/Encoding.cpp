@@ -1,14 +1,12 @@
 #include "engine/codec/Encoding.h"
 
-#include "engine/io/Exceptions.h"
+#include "engine/codec/CodePages.h"
 
 namespace karvo {
 
 std::unique_ptr<TEncoding> TEncoding::GetEncoding(karvo::CodePage codePage)
 {
-    if (!IsSupportedCodePage(codePage))
-        throw EEncodingError("コード ページが無効です");
-    return std::unique_ptr<TEncoding>(new TEncoding(codePage));
+    return std::unique_ptr<TEncoding>(new TEncoding(CodePageRowOf(codePage).codePage));
 }
 
 const TEncoding& TEncoding::GetDefault()
@@ -42,12 +40,7 @@ const TEncoding& TEncoding::GetBigEndianUnicode()
 
 std::string_view TEncoding::GetPreamble() const
 {
-    switch (codePage_) {
-    case CodePage::Utf16Le: return "\xFF\xFE";
-    case CodePage::Utf16Be: return "\xFE\xFF";
-    case CodePage::Utf8: return "\xEF\xBB\xBF";
-    default: return {};
-    }
+    return CodePageRowOf(codePage_).byteOrderMark;
 }
 
 std::u16string TEncoding::GetString(std::string_view bytes) const

@@ -16,7 +16,7 @@ inline constexpr CodePage kAnsiCodePage = CodePage::ShiftJis;
 class TEncoding {
 public:
     // A new encoding of that code page; EEncodingError "コード ページが無効です" for a value that
-    // names none of the five.
+    // names none of the table's.
     static std::unique_ptr<TEncoding> GetEncoding(karvo::CodePage codePage);
 
     // The shared standard encodings.
@@ -27,7 +27,8 @@ public:
     static const TEncoding& GetBigEndianUnicode(); // 1201
 
     karvo::CodePage CodePage() const { return codePage_; }
-    // FF FE for 1200, FE FF for 1201, EF BB BF for 65001, empty for every other code page.
+    // The code page's byte-order mark (FF FE for 1200, FE FF for 1201, EF BB BF for 65001), as
+    // its row of the table of code pages holds it; empty for a code page without one.
     std::string_view GetPreamble() const;
 
     std::u16string GetString(std::string_view bytes) const;

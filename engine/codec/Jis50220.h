@@ -18,8 +18,8 @@
 // double-byte mode is a line break that leaves the mode as it was (Windows would pair it with its
 // neighbour and lose both).
 
-#include "engine/charset/JisRowCell.h"
 #include "engine/codec/Codec.h"
+#include "engine/codec/JisEscapes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,33 +31,18 @@ namespace karvo {
 
 namespace jis50220 {
 
-// Shift-JIS straight into JIS, without the UTF-16 between (see Transcoded), for text that needs
-// nothing but the two tables: ASCII whose every line break is CR LF, and pairs that JIS writes as a
-// pair that reads back as the same character. The text starts in ASCII mode, as a whole text does;
-// at `out` it needs room for a pair between two ASCII bytes taking two escapes.
-constexpr std::size_t MaxJisOfShiftJis(std::size_t bytes)
-{
-    return 3 * bytes + 3;
-}
-std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out);
+// The character of a byte read outside double-byte mode, in katakana mode or not (U+30FB where it
+// makes none).
+char16_t DecodeSingle(std::uint8_t byte, bool katakana);
+// The character of a double-byte code, row then cell, any two bytes (U+30FB where they make none).
+char16_t DecodePair(std::uint8_t row, std::uint8_t cell);
+// What the encoder writes for a code unit: up to 0xFF a byte in ASCII mode, else a JIS code
+// (row << 8 | cell) in double-byte mode.
+std::uint16_t EncodeUnit(char16_t unit);
 
-// The same the other way: JIS that holds ASCII (ESC ( B, ESC ( J, ESC ( H) whose every line break
-// is CR LF, and JIS X 0208 pairs (ESC $ B, ESC $ @) that Shift-JIS writes as a pair reading back
-// as the same character, straight into Shift-JIS. Never longer than the JIS.
-constexpr std::size_t MaxShiftJisOfJis(std::size_t bytes)
-{
-    return bytes;
-}
-std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out);
-
-// Shift-JIS and JIS straight into UTF-8, on the same terms: every pair that reads as a character
-// goes. Each pair may take three bytes, and the last a fourth, written past them and not kept.
-constexpr std::size_t MaxUtf8OfShiftJisOrJis(std::size_t bytes)
-{
-    return bytes / 2 * 3 + bytes % 2 + 1;
-}
-std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out);
-std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out);
+// The end of the last line feed in `bytes` after which the decoder is in its neutral state, in
+// ASCII mode with nothing held; 0 if there is none. `bytes` start in that state.
+std::size_t LastNeutralCut(std::string_view bytes);
 
 } // namespace jis50220
 
@@ -66,7 +51,7 @@ public:
     std::size_t MaxUnits(std::size_t bytes) const override;
     std::size_t DecodeTo(std::string_view src, bool last, char16_t* out) override;
 
-    enum class Mode : std::uint8_t { Ascii, Katakana, DoubleByte };
+    using Mode = iso2022jp::Mode;
 
 private:
     // Each reads what it must and returns where the output now ends.
@@ -74,6 +59,14 @@ private:
     char16_t* Unwind(char16_t* d);
     char16_t* Flush(char16_t* d);
     Mode Current() const { return shiftedOut_ ? Mode::Katakana : mode_; }
+    // After an escape: the mode it chooses, if any, with SO undone.
+    void Designate(const iso2022jp::Escape& escape)
+    {
+        if (const std::optional<Mode> mode = iso2022jp::ModeAfter(escape.charset)) {
+            mode_ = *mode;
+            shiftedOut_ = false;
+        }
+    }
     // Before a replacement for malformed input is written at `d`.
     void NoteMalformed(const char16_t* d)
     {
@@ -84,7 +77,7 @@ private:
     Mode mode_ = Mode::Ascii; // chosen by the last escape sequence
     bool shiftedOut_ = false; // SO seen, SI not yet
     // An escape sequence begun (starting with ESC), or a lead byte in double-byte mode.
-    std::uint8_t pending_[4] = {};
+    std::uint8_t pending_[iso2022jp::kLongestEscape] = {};
     std::uint8_t pendingLength_ = 0;
     const char16_t* noteBase_ = nullptr; // where the current call's output starts
 };
@@ -99,11 +92,5 @@ private:
 
     bool doubleByteMode_ = false;
 };
-
-// Plain whole-buffer loops, one character at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeJis50220(std::string_view bytes);
-std::string EncodeJis50220(std::u16string_view text);
-} // namespace reference
 
 } // namespace karvo

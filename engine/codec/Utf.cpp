@@ -336,66 +336,31 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-namespace reference {
+namespace utf8 {
 
-std::u16string DecodeUtf8(std::string_view bytes)
+// A line feed is never part of another sequence.
+std::size_t LastNeutralCut(std::string_view bytes)
 {
-    std::u16string text(bytes.size() + 1, u'\0');
-    char16_t* d = text.data();
-    Utf8Decoder::State st;
-    for (const char c : bytes) {
-        while (!Utf8Step(st, static_cast<std::uint8_t>(c), d)) {
-        }
-    }
-    if (st.needed != 0)
-        *d++ = kReplacement;
-    text.resize(static_cast<std::size_t>(d - text.data()));
-    return text;
+    const std::size_t at = bytes.rfind('\n');
+    return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string EncodeUtf8(std::u16string_view text)
+} // namespace utf8
+
+namespace utf16 {
+
+// A line feed is a whole unit, at an even place.
+std::size_t LastNeutralCut(std::string_view bytes, bool bigEndian)
 {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t cp = text[i];
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            cp = Combine(text[i], text[i + 1]);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
-        }
-        std::uint8_t buffer[4];
-        const std::uint8_t* const stop = PutUtf8(cp, buffer);
-        bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(stop - buffer));
+    const char first = bigEndian ? '\0' : '\n';
+    const char second = bigEndian ? '\n' : '\0';
+    for (std::size_t end = bytes.size() & ~std::size_t {1}; end >= 2; end -= 2) {
+        if (bytes[end - 2] == first && bytes[end - 1] == second)
+            return end;
     }
-    return bytes;
+    return 0;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<std::uint8_t>(bytes[i]);
-        const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
-        text += static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    }
-    if (bytes.size() % 2 != 0)
-        text += kReplacement;
-    return text;
-}
-
-std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
-{
-    std::string bytes;
-    for (const char16_t u : text) {
-        const auto high = static_cast<char>(u >> 8);
-        const auto low = static_cast<char>(u & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
-
-} // namespace reference
+} // namespace utf16
 
 } // namespace karvo

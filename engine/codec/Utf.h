@@ -110,16 +110,18 @@ private:
     bool bigEndian_;
 };
 
+// Where a text may be cut so that each part decodes on its own as within the whole: the end of the
+// last line feed in `bytes` after which the decoder is in its neutral state, as it starts, with
+// nothing held; 0 if there is none. `bytes` start in that state.
+namespace utf8 {
+std::size_t LastNeutralCut(std::string_view bytes);
+} // namespace utf8
+namespace utf16 {
+std::size_t LastNeutralCut(std::string_view bytes, bool bigEndian);
+} // namespace utf16
+
 // True when `bytes` are well-formed UTF-8 throughout: no overlong form, no surrogate, nothing
 // beyond U+10FFFF, no sequence cut short at the end.
 bool IsValidUtf8(std::string_view bytes);
-
-// Plain whole-buffer loops, one byte or unit at a time: what the fast codecs are tested against.
-namespace reference {
-std::u16string DecodeUtf8(std::string_view bytes);
-std::string EncodeUtf8(std::u16string_view text);
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
-std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
-} // namespace reference
 
 } // namespace karvo

@@ -1,10 +1,10 @@
 #include "engine/convert/CodeConversion.h"
 
 #include "engine/codec/ByteOrderMark.h"
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
-#include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
-#include "engine/codec/Jis50220.h"
+#include "engine/convert/StraightWays.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/io/Cores.h"
 #include "engine/io/Exceptions.h"
@@ -28,18 +28,6 @@
 #include <vector>
 
 namespace karvo {
-
-CodePagePair CodePagesForItem(int itemIndex)
-{
-    switch (itemIndex) {
-    case 1: return {CodePage::Utf16Le, CodePage::Jis};       // "UTF16 to Jis"
-    case 2: return {CodePage::Jis, CodePage::ShiftJis};      // "Jis to Shift-Jis"
-    case 3: return {CodePage::Jis, CodePage::Utf16Le};       // "Jis to UTF16"
-    case 4: return {CodePage::ShiftJis, CodePage::Jis};      // "Shift-Jis to Jis"
-    case 5: return {CodePage::ShiftJis, CodePage::Utf16Le};  // "Shift-Jis to UTF16"
-    default: return {CodePage::Utf16Le, CodePage::ShiftJis}; // "UTF16 to Shift-Jis", and no item selected
-    }
-}
 
 namespace {
 
@@ -265,53 +253,7 @@ std::size_t BlockWorkers(bool lightOutput)
 // nothing held. 0 if there is none. `bytes` starts at such a place or at the text's start.
 std::size_t LastCleanCut(std::string_view bytes, CodePage source)
 {
-    switch (source) {
-    case CodePage::Utf16Le:
-    case CodePage::Utf16Be: {
-        const char first = source == CodePage::Utf16Le ? '\n' : '\0';
-        const char second = source == CodePage::Utf16Le ? '\0' : '\n';
-        for (std::size_t end = bytes.size() & ~std::size_t {1}; end >= 2; end -= 2) {
-            if (bytes[end - 2] == first && bytes[end - 1] == second)
-                return end;
-        }
-        return 0;
-    }
-    case CodePage::Utf8: {
-        const std::size_t at = bytes.rfind('\n');
-        return at == std::string_view::npos ? 0 : at + 1;
-    }
-    case CodePage::ShiftJis:
-        // After a lead byte, a line feed may be its (malformed) trail byte.
-        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;
-             at = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1)) {
-            if (at == 0 || !cp932::IsLeadByte(static_cast<std::uint8_t>(bytes[at - 1])))
-                return at + 1;
-        }
-        return 0;
-    case CodePage::Jis: {
-        // The shift state lasts across lines: a line feed is clean where the state is as a fresh
-        // decoder starts, which is so at the block's start, and after an escape back to ASCII,
-        // until the next escape or SO. An ESC always begins an escape (it ends a pair or an
-        // unknown escape before it), and nothing in ASCII mode is held.
-        constexpr char kEsc = '\x1B';
-        constexpr char kSo = '\x0E';
-        for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
-            const std::size_t esc = bytes.rfind(kEsc, at);
-            const std::string_view since =
-                esc == std::string_view::npos ? bytes.substr(0, at) : bytes.substr(esc, at - esc);
-            const bool ascii =
-                esc == std::string_view::npos ||
-                (since.size() >= 3 && since[1] == '(' && (since[2] == 'B' || since[2] == 'J' || since[2] == 'H'));
-            if (ascii && since.find(kSo) == std::string_view::npos)
-                return at + 1;
-            if (esc == std::string_view::npos || esc == 0)
-                return 0;
-            at = bytes.rfind('\n', esc - 1);
-        }
-        return 0;
-    }
-    }
-    return 0;
+    return CodePageRowOf(source).lastNeutralCut(bytes);
 }
 
 // Hands `bytes` to `sink`, which is never called with nothing.
@@ -325,25 +267,6 @@ void Write(const std::function<void(std::string_view)>& sink, std::string_view b
 std::string_view BytesOf(std::u16string_view text)
 {
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
-}
-
-// A conversion straight from bytes to bytes (see Transcoded), for the pairs that have one.
-struct StraightWay {
-    std::size_t (*room)(std::size_t bytes) = nullptr;
-    std::optional<Transcoded> (*convert)(std::string_view text, std::uint8_t* out) = nullptr;
-};
-
-StraightWay StraightWayFor(CodePage source, CodePage target)
-{
-    if (source == CodePage::ShiftJis && target == CodePage::Jis)
-        return {&jis50220::MaxJisOfShiftJis, &jis50220::ShiftJisToJis};
-    if (source == CodePage::Jis && target == CodePage::ShiftJis)
-        return {&jis50220::MaxShiftJisOfJis, &jis50220::JisToShiftJis};
-    if (source == CodePage::ShiftJis && target == CodePage::Utf8)
-        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::ShiftJisToUtf8};
-    if (source == CodePage::Jis && target == CodePage::Utf8)
-        return {&jis50220::MaxUtf8OfShiftJisOrJis, &jis50220::JisToUtf8};
-    return {};
 }
 
 // A block of the input, cut at a clean place, and its output.
@@ -685,13 +608,6 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, s
         RunInPieces(part, input, rest, sink, counted);
         takeIn(part);
     }
-}
-
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex, const ProgressFn& progress,
-                 LossReport* loss)
-{
-    const CodePagePair pair = CodePagesForItem(itemIndex);
-    return CodeConvert(inputName, outputName, pair.source, pair.target, progress, loss);
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,

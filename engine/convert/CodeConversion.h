@@ -18,19 +18,10 @@ namespace karvo {
 
 class InputFile;
 
-// The code pages that the window's item (0..5, or -1 for none selected) reads and writes.
-struct CodePagePair {
-    CodePage source;
-    CodePage target;
-};
-CodePagePair CodePagesForItem(int itemIndex);
-
 // Converts file to file. Returns false, having done nothing, when the input does not exist; true
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
 // `loss`, if given, receives what was lost on the way; with its `strict` set, a conversion that
 // loses anything writes nothing and throws ELossError (the report filled all the same).
-bool CodeConvert(const std::string& inputName, const std::string& outputName, int itemIndex,
-                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
                  CodePage targetCodePage, const ProgressFn& progress = {}, LossReport* loss = nullptr);
 

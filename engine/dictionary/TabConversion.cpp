@@ -139,7 +139,7 @@ void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool
     stream.SettleLosses(loss);
 }
 
-bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
+bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, bool sort, bool merge,
                            const ProgressFn& progress, LossReport* loss)
 {
     if (!FileExists(inputName))
@@ -150,13 +150,13 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     convertedLines.TakeLines();
     outputLines.TakeLines();
 
-    if (sortIndex == 0) {
+    if (sort) {
         InputFile input = InputFile::Open(inputName);
-        ConvertSorted(input, mergeIndex == 0, &outputName, nullptr, progress, loss);
+        ConvertSorted(input, merge, &outputName, nullptr, progress, loss);
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, mergeIndex == 0, streamChunkSize_, progress, loss))
+    if (StreamConvert(inputName, outputName, merge, streamChunkSize_, progress, loss))
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
@@ -165,7 +165,7 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     ReportProgress(progress, "reading", 100);
 
     ReportProgress(progress, "converting", 0);
-    TabStreamConverter stream(mergeIndex == 0);
+    TabStreamConverter stream(merge);
     std::string converted;
     stream.Feed(whole, true, [&converted](std::string_view bytes) { converted.append(bytes); });
     stream.Flush(true, [&converted](std::string_view bytes) { converted.append(bytes); });

@@ -21,13 +21,12 @@ class InputFile;
 
 class TabConverter {
 public:
-    // The whole conversion from file to file. sortIndex / mergeIndex are the window's choices:
-    // 0 sorts / merges, any other value (-1 included) keeps the order / every line.
+    // The whole conversion from file to file, the lines sorted and merged as asked.
     // Returns false, having done nothing, when the input file does not exist; true when the
     // output has been written. Failures of loading and saving are thrown. `loss`, if given,
     // receives what was lost on the way; with its `strict` set, a conversion that loses anything
     // writes nothing and throws ELossError (the report filled all the same).
-    bool Convert(const std::string& inputName, const std::string& outputName, int sortIndex, int mergeIndex,
+    bool Convert(const std::string& inputName, const std::string& outputName, bool sort, bool merge,
                  const ProgressFn& progress = {}, LossReport* loss = nullptr);
 
     using Sink = std::function<void(std::string_view)>;

@@ -9,11 +9,31 @@
 #include "engine/text/LineCutter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace karvo {
+
+namespace {
+
+// The separator's characters are ASCII, which the ANSI code page writes as they are, a byte each:
+// its bytes, in the order they lie in memory, packed into one number, so that writing them is a
+// store of constants.
+static_assert(std::ranges::all_of(kEntrySeparator, [](char16_t c) { return c < 0x80; }));
+static_assert(kEntrySeparator.size() <= sizeof(std::uint64_t));
+constexpr std::uint64_t kEntrySeparatorBytes = [] {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < kEntrySeparator.size(); ++i) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+        bytes |= static_cast<std::uint64_t>(kEntrySeparator[i]) << shift;
+    }
+    return bytes;
+}();
+
+} // namespace
 
 struct TabStreamConverter::State {
     explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
@@ -128,7 +148,7 @@ struct TabStreamConverter::State {
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t c = units[i];
             if (c == u'\t') {
-                std::memcpy(d, " /// ", kEntrySeparator.size());
+                std::memcpy(d, &kEntrySeparatorBytes, kEntrySeparator.size());
                 d += kEntrySeparator.size();
                 continue;
             }

@@ -743,8 +743,8 @@ private slots:
         const QString reference = PathOf(QStringLiteral("reference.txt"));
         QVERIFY(WriteAll(input, GeneratedDictionary(200000)));
         karvo::TabConverter engine;
-        QVERIFY(
-            engine.Convert(QFile::encodeName(input).toStdString(), QFile::encodeName(reference).toStdString(), 0, 0));
+        QVERIFY(engine.Convert(QFile::encodeName(input).toStdString(), QFile::encodeName(reference).toStdString(), true,
+                               true));
 
         MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);

@@ -2,6 +2,7 @@
 // for byte, through files and through standard input and output.
 
 #include "CliRunner.h"
+#include "engine/codec/CodePages.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Items, CliCodeItem, ::testing::ValuesIn(kItems), [](con
     return info.param.item < 0 ? std::string("None") : "Item" + std::to_string(info.param.item);
 });
 
-// Every ordered pair of the five code pages, the same code page twice included.
+// Every ordered pair of code pages, the same code page twice included.
 class CliCodePair : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(CliCodePair, ConvertsByteForByte)
@@ -156,7 +157,13 @@ TEST_P(CliCodePair, ReadsTextWithoutMarkFromFirstByte)
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Expected(target));
 }
 
-const int kCodePages[] = {1200, 1201, 65001, 932, 50220};
+// Those of the table of code pages.
+const std::vector<int> kCodePages = [] {
+    std::vector<int> numbers;
+    for (const CodePage codePage : AllCodePages())
+        numbers.push_back(static_cast<int>(codePage));
+    return numbers;
+}();
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, CliCodePair,
                          ::testing::Combine(::testing::ValuesIn(kCodePages), ::testing::ValuesIn(kCodePages)),

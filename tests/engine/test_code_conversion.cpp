@@ -2,10 +2,12 @@
 // and the streaming conversion held equal to one whole load and one whole save, however the
 // input is cut.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Encoding.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/text/StringList.h"
+#include "settings/ConversionChoices.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -148,21 +150,6 @@ protected:
 
 // ---- the items -------------------------------------------------------------------------------
 
-TEST(CodePagesForItem, ReadsAndWritesWhatTheCaptionsSay)
-{
-    const std::tuple<int, CodePage, CodePage> table[] = {
-        {0, CodePage::Utf16Le, CodePage::ShiftJis},  {1, CodePage::Utf16Le, CodePage::Jis},
-        {2, CodePage::Jis, CodePage::ShiftJis},      {3, CodePage::Jis, CodePage::Utf16Le},
-        {4, CodePage::ShiftJis, CodePage::Jis},      {5, CodePage::ShiftJis, CodePage::Utf16Le},
-        {-1, CodePage::Utf16Le, CodePage::ShiftJis},
-    };
-    for (const auto& [item, source, target] : table) {
-        const CodePagePair pair = CodePagesForItem(item);
-        EXPECT_EQ(pair.source, source) << item;
-        EXPECT_EQ(pair.target, target) << item;
-    }
-}
-
 // One text with CR LF, LF, CR and no break at its end, in each encoding the items use; `saved` is
 // the text as a save writes it, every line followed by CR LF.
 struct Sample {
@@ -202,27 +189,26 @@ class CodeConvertItem : public CodeConversionTest, public ::testing::WithParamIn
 
 TEST_P(CodeConvertItem, WritesTheTargetByteForByte)
 {
-    const int item = GetParam();
-    const CodePagePair pair = CodePagesForItem(item);
+    const CodePagePair pair = CodePagesForItem(GetParam());
     WriteFile(dir / "in.txt", SampleIn(pair.source).text);
-    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), item));
+    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), pair.source, pair.target));
     EXPECT_EQ(ReadFile(dir / "out.txt"), SampleIn(pair.target).saved);
 }
 
 TEST_P(CodeConvertItem, EmptyInputGivesTheTargetMarkAlone)
 {
-    const int item = GetParam();
+    const CodePagePair pair = CodePagesForItem(GetParam());
     WriteFile(dir / "in.txt", "");
-    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), item));
-    EXPECT_EQ(ReadFile(dir / "out.txt"), CodePagesForItem(item).target == CodePage::Utf16Le ? "\xFF\xFE" : "");
+    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), pair.source, pair.target));
+    EXPECT_EQ(ReadFile(dir / "out.txt"), pair.target == CodePage::Utf16Le ? "\xFF\xFE" : "");
 }
 
 TEST_P(CodeConvertItem, RunsTwiceAlike)
 {
-    const int item = GetParam();
-    WriteFile(dir / "in.txt", SampleIn(CodePagesForItem(item).source).text);
-    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("a.txt"), item));
-    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("b.txt"), item));
+    const CodePagePair pair = CodePagesForItem(GetParam());
+    WriteFile(dir / "in.txt", SampleIn(pair.source).text);
+    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("a.txt"), pair.source, pair.target));
+    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("b.txt"), pair.source, pair.target));
     EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
 }
 
@@ -301,7 +287,7 @@ TEST_F(CodeConversionTest, AbsentInputDoesNothing)
 {
     fs::create_directory(dir / "folder");
     for (const std::string& input : {std::string(), Path("missing.txt"), Path("folder")}) {
-        EXPECT_FALSE(CodeConvert(input, Path("out.txt"), 0));
+        EXPECT_FALSE(CodeConvert(input, Path("out.txt"), CodePage::Utf16Le, CodePage::ShiftJis));
         // Absent input wins over every later failure: nothing is made, nothing is thrown.
         EXPECT_FALSE(CodeConvert(input, "", CodePage::Utf16Le, static_cast<CodePage>(437)));
     }
@@ -327,7 +313,7 @@ TEST_F(CodeConversionTest, OpenFailureBeforeCreating)
 {
     const std::string unopenable = MakeSocket();
     try {
-        CodeConvert(unopenable, "", 5);
+        CodeConvert(unopenable, "", CodePage::ShiftJis, CodePage::Utf16Le);
         FAIL() << "no failure";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "ファイル " + unopenable + " は開けません。 No such device or address ");
@@ -338,7 +324,7 @@ TEST_F(CodeConversionTest, EmptyOutputNameFailsToCreate)
 {
     WriteFile(dir / "in.txt", "abc");
     try {
-        CodeConvert(Path("in.txt"), "", 5);
+        CodeConvert(Path("in.txt"), "", CodePage::ShiftJis, CodePage::Utf16Le);
         FAIL() << "no failure";
     } catch (const EFCreateError& e) {
         EXPECT_STREQ(e.what(), "ファイル \"\" を作成できません。No such file or directory");
@@ -348,8 +334,9 @@ TEST_F(CodeConversionTest, EmptyOutputNameFailsToCreate)
 TEST_F(CodeConversionTest, CreateFailureTouchesNoFile)
 {
     WriteFile(dir / "in.txt", "abc");
-    EXPECT_THROW(CodeConvert(Path("in.txt"), Path("no-folder/out.txt"), 5), EFCreateError);
-    EXPECT_THROW(CodeConvert(Path("in.txt"), dir.string(), 5), EFCreateError);
+    EXPECT_THROW(CodeConvert(Path("in.txt"), Path("no-folder/out.txt"), CodePage::ShiftJis, CodePage::Utf16Le),
+                 EFCreateError);
+    EXPECT_THROW(CodeConvert(Path("in.txt"), dir.string(), CodePage::ShiftJis, CodePage::Utf16Le), EFCreateError);
     EXPECT_EQ(ReadFile(dir / "in.txt"), "abc");
 }
 
@@ -357,7 +344,7 @@ TEST_F(CodeConversionTest, WriteFailure)
 {
     WriteFile(dir / "in.txt", "abc");
     try {
-        CodeConvert(Path("in.txt"), "/dev/full", 5);
+        CodeConvert(Path("in.txt"), "/dev/full", CodePage::ShiftJis, CodePage::Utf16Le);
         FAIL() << "no failure";
     } catch (const EWriteError& e) {
         EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー \"/dev/full\"。No space left on device");
@@ -367,7 +354,7 @@ TEST_F(CodeConversionTest, WriteFailure)
 TEST_F(CodeConversionTest, OutputNamingTheInputReplacesIt)
 {
     WriteFile(dir / "same.txt", SampleIn(CodePage::ShiftJis).text);
-    ASSERT_TRUE(CodeConvert(Path("same.txt"), Path("same.txt"), 4));
+    ASSERT_TRUE(CodeConvert(Path("same.txt"), Path("same.txt"), CodePage::ShiftJis, CodePage::Jis));
     EXPECT_EQ(ReadFile(dir / "same.txt"), SampleIn(CodePage::Jis).saved);
 }
 
@@ -375,7 +362,7 @@ TEST_F(CodeConversionTest, ReplacesLongerOutputWhole)
 {
     WriteFile(dir / "in.txt", "a");
     WriteFile(dir / "out.txt", std::string(10000, 'x'));
-    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), 2));
+    ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), CodePage::Jis, CodePage::ShiftJis));
     EXPECT_EQ(ReadFile(dir / "out.txt"), "a\r\n");
 }
 
@@ -534,7 +521,7 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
             out += codePage == CodePage::Utf16Le ? hi : lo;
             break;
         }
-        default: // 65001
+        case CodePage::Utf8:
             switch (random() % 6) {
             case 0: out += pick({"\r", "\n", "\r\n", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", " "}); break;
@@ -555,7 +542,7 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
     return out;
 }
 
-const CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis};
+const std::vector<CodePage> kCodePages = AllCodePages();
 
 class StreamingEqualsWhole : public ::testing::TestWithParam<std::tuple<CodePage, CodePage>> {};
 
@@ -797,10 +784,10 @@ TEST_F(CodeConversionTest, TextLongerThanOneRead)
         text += (random() % 2) ? "\r\n" : "\n";
     }
     WriteFile(dir / "in.txt", text);
-    for (const int item : {4, 5}) {
-        ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), item));
-        const CodePagePair pair = CodePagesForItem(item);
-        EXPECT_TRUE(ReadFile(dir / "out.txt") == LoadAndSave(text, pair.source, pair.target)) << item;
+    for (const CodePage target : {CodePage::Jis, CodePage::Utf16Le}) {
+        ASSERT_TRUE(CodeConvert(Path("in.txt"), Path("out.txt"), CodePage::ShiftJis, target));
+        EXPECT_TRUE(ReadFile(dir / "out.txt") == LoadAndSave(text, CodePage::ShiftJis, target))
+            << static_cast<int>(target);
     }
 }
 

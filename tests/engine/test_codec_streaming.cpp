@@ -1,12 +1,14 @@
 // Every codec fed in pieces, cut anywhere, gives exactly what it gives for the whole input; and
 // the code pages the codecs answer to.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
 #include "engine/codec/Utf.h"
 #include "engine/io/Exceptions.h"
 #include "engine/kernels/TextKernels.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +22,27 @@
 namespace karvo {
 namespace {
 
-constexpr CodePage kCodePages[] = {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis,
-                                   CodePage::Jis};
+const std::vector<CodePage> kCodePages = AllCodePages();
+
+// The code page's own reference codec; a code page without one fails the test that uses it.
+const reference::ReferenceCodec* ReferenceOf(CodePage codePage)
+{
+    const reference::ReferenceCodec* codec = reference::ReferenceFor(codePage);
+    if (codec == nullptr)
+        ADD_FAILURE() << "code page " << static_cast<int>(codePage) << " has no reference codec";
+    return codec;
+}
 
 std::u16string Reference(CodePage codePage, std::string_view bytes)
 {
-    switch (codePage) {
-    case CodePage::Utf16Le: return reference::DecodeUtf16(bytes, false);
-    case CodePage::Utf16Be: return reference::DecodeUtf16(bytes, true);
-    case CodePage::Utf8: return reference::DecodeUtf8(bytes);
-    case CodePage::ShiftJis: return reference::DecodeCp932(bytes);
-    default: return reference::DecodeJis50220(bytes);
-    }
+    const reference::ReferenceCodec* codec = ReferenceOf(codePage);
+    return codec != nullptr ? codec->decode(bytes) : u"(no reference)";
 }
 
 std::string Reference(CodePage codePage, std::u16string_view text)
 {
-    switch (codePage) {
-    case CodePage::Utf16Le: return reference::EncodeUtf16(text, false);
-    case CodePage::Utf16Be: return reference::EncodeUtf16(text, true);
-    case CodePage::Utf8: return reference::EncodeUtf8(text);
-    case CodePage::ShiftJis: return reference::EncodeCp932(text);
-    default: return reference::EncodeJis50220(text);
-    }
+    const reference::ReferenceCodec* codec = ReferenceOf(codePage);
+    return codec != nullptr ? codec->encode(text) : "(no reference)";
 }
 
 void Feed(Decoder& decoder, std::string_view piece, bool last, std::u16string& out)
@@ -375,6 +375,16 @@ TEST(CodecPaths, RunsOfEveryLengthAtEveryAlignment)
                 }
             }
         }
+    }
+}
+
+// Each code page of the table is held to a reference of its own, never to another's.
+TEST(CodePages, EachHasAReferenceCodecOfItsOwn)
+{
+    for (const CodePage codePage : kCodePages) {
+        const reference::ReferenceCodec* codec = reference::ReferenceFor(codePage);
+        ASSERT_NE(codec, nullptr) << static_cast<int>(codePage);
+        EXPECT_EQ(codec->codePage, codePage);
     }
 }
 

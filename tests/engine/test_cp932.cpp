@@ -2,6 +2,7 @@
 
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 

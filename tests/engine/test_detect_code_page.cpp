@@ -1,5 +1,6 @@
 // Guessing the code page of a file from its bytes.
 
+#include "engine/codec/CodePages.h"
 #include "engine/codec/DetectCodePage.h"
 
 #include <gtest/gtest.h>

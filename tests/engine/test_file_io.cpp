@@ -973,9 +973,12 @@ TEST_F(FileIoTest, AConversionIntoItsOwnInputReadsItFirst)
         std::function<void(const fs::path&, const fs::path&)> convert;
     };
     const Case cases[] = {
-        {"code", [](const fs::path& in, const fs::path& out) { CodeConvert(in.string(), out.string(), 4); }},
-        {"tab",
-         [](const fs::path& in, const fs::path& out) { TabConverter().Convert(in.string(), out.string(), 1, 1); }},
+        {"code",
+         [](const fs::path& in, const fs::path& out) {
+             CodeConvert(in.string(), out.string(), CodePage::ShiftJis, CodePage::Jis);
+         }},
+        {"tab", [](const fs::path& in,
+                   const fs::path& out) { TabConverter().Convert(in.string(), out.string(), false, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

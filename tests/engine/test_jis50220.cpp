@@ -1,9 +1,12 @@
 // Code page 50220 as Windows writes and reads it, on top of the 932 table.
 
+#include "engine/charset/JisRowCell.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
 #include "engine/convert/CodeConversion.h"
+#include "engine/convert/StraightWays.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 
@@ -336,11 +339,10 @@ struct Way {
     StraightFn straight;
     std::size_t (*room)(std::size_t);
 };
-const Way kIntoJis {CodePage::ShiftJis, CodePage::Jis, &jis50220::ShiftJisToJis, &jis50220::MaxJisOfShiftJis};
-const Way kIntoShiftJis {CodePage::Jis, CodePage::ShiftJis, &jis50220::JisToShiftJis, &jis50220::MaxShiftJisOfJis};
-const Way kShiftJisIntoUtf8 {CodePage::ShiftJis, CodePage::Utf8, &jis50220::ShiftJisToUtf8,
-                             &jis50220::MaxUtf8OfShiftJisOrJis};
-const Way kJisIntoUtf8 {CodePage::Jis, CodePage::Utf8, &jis50220::JisToUtf8, &jis50220::MaxUtf8OfShiftJisOrJis};
+const Way kIntoJis {CodePage::ShiftJis, CodePage::Jis, &straight::ShiftJisToJis, &straight::MaxBytesShiftJisToJis};
+const Way kIntoShiftJis {CodePage::Jis, CodePage::ShiftJis, &straight::JisToShiftJis, &straight::MaxBytesJisToShiftJis};
+const Way kShiftJisIntoUtf8 {CodePage::ShiftJis, CodePage::Utf8, &straight::ShiftJisToUtf8, &straight::MaxBytesToUtf8};
+const Way kJisIntoUtf8 {CodePage::Jis, CodePage::Utf8, &straight::JisToUtf8, &straight::MaxBytesToUtf8};
 
 // What the codecs write for `text` as a whole, after the target's mark (which is the caller's to
 // write), and whether they noted a loss.

@@ -412,16 +412,16 @@ TEST_F(LossFiles, TabConversionReportsForEveryChoice)
     for (const TabCase& c : TabCases()) {
         SCOPED_TRACE(c.name);
         WriteFile(input_, c.input);
-        for (const int sortIndex : {0, 1}) {
-            for (const int mergeIndex : {0, 1}) {
+        for (const bool sort : {true, false}) {
+            for (const bool merge : {true, false}) {
                 TabConverter converter;
                 LossReport loss;
-                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), sortIndex, mergeIndex, {}, &loss));
+                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), sort, merge, {}, &loss));
                 ExpectReport(loss, c);
                 LossReport inPlace;
                 const fs::path copy = dir_ / "copy.txt";
                 WriteFile(copy, c.input);
-                ASSERT_TRUE(converter.Convert(copy.string(), copy.string(), sortIndex, mergeIndex, {}, &inPlace));
+                ASSERT_TRUE(converter.Convert(copy.string(), copy.string(), sort, merge, {}, &inPlace));
                 ExpectReport(inPlace, c);
                 fs::remove(copy);
             }
@@ -436,12 +436,12 @@ TEST_F(LossFiles, SortedTabConversionReportsTheSameForAnyReadSize)
         SCOPED_TRACE(c.name);
         WriteFile(input_, c.input);
         for (const std::size_t chunk : {1, 2, 3, 7}) {
-            for (const int mergeIndex : {0, 1}) {
-                SCOPED_TRACE("read size " + std::to_string(chunk) + ", merge index " + std::to_string(mergeIndex));
+            for (const bool merge : {true, false}) {
+                SCOPED_TRACE("read size " + std::to_string(chunk) + (merge ? ", merged" : ""));
                 TabConverter converter;
                 converter.SetStreamChunkSize(chunk);
                 LossReport loss;
-                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, mergeIndex, {}, &loss));
+                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), true, merge, {}, &loss));
                 ExpectReport(loss, c);
             }
         }
@@ -452,12 +452,12 @@ TEST_F(LossFiles, StrictTabConversionLeavesTheOldOutput)
 {
     const TabCase& c = TabCases()[1];
     WriteFile(input_, c.input);
-    for (const int sortIndex : {0, 1}) {
+    for (const bool sort : {true, false}) {
         WriteFile(output_, "the previous output\r\n");
         TabConverter converter;
         LossReport loss;
         loss.strict = true;
-        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), sortIndex, 1, {}, &loss), ELossError);
+        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), sort, false, {}, &loss), ELossError);
         ExpectReport(loss, c);
         EXPECT_EQ(ReadFile(output_), "the previous output\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);

@@ -75,7 +75,7 @@ protected:
     {
         WriteFile(input_, inputBytes);
         TabConverter converter;
-        EXPECT_TRUE(converter.Convert(input_.string(), output_.string(), choice.sort ? 0 : 1, choice.merge ? 0 : 1));
+        EXPECT_TRUE(converter.Convert(input_.string(), output_.string(), choice.sort, choice.merge));
         return ReadFile(output_);
     }
     std::string Convert(const Lines& inputLines, Choice choice) { return Convert(Ansi(inputLines), choice); }
@@ -251,7 +251,7 @@ TEST_F(TabConversionTest, AMissingInputDoesNothingAtAll)
     TabConverter converter;
     converter.inputLines.Add(u"untouched");
     for (const std::string& name : {std::string(), (dir_ / "missing.txt").string(), (dir_ / "folder").string()}) {
-        EXPECT_FALSE(converter.Convert(name, output_.string(), 0, 0)) << name;
+        EXPECT_FALSE(converter.Convert(name, output_.string(), true, true)) << name;
     }
     EXPECT_FALSE(fs::exists(output_));
     ASSERT_EQ(converter.inputLines.Count(), 1);
@@ -262,7 +262,7 @@ TEST_F(TabConversionTest, TheOutputMayReplaceTheInput)
 {
     WriteFile(input_, Ansi({u"b\tx", u"a\ty"}));
     TabConverter converter;
-    ASSERT_TRUE(converter.Convert(input_.string(), input_.string(), 0, 1));
+    ASSERT_TRUE(converter.Convert(input_.string(), input_.string(), true, false));
     EXPECT_EQ(ReadFile(input_), Ansi({u"a /// y", u"b /// x"}));
 }
 
@@ -272,14 +272,12 @@ TEST_F(TabConversionTest, EachRunDependsOnlyOnItsOwnChoices)
     std::string alone[4];
     for (int i = 0; i < 4; ++i) {
         TabConverter fresh;
-        ASSERT_TRUE(fresh.Convert(input_.string(), output_.string(), kAllChoices[i].sort ? 0 : 1,
-                                  kAllChoices[i].merge ? 0 : 1));
+        ASSERT_TRUE(fresh.Convert(input_.string(), output_.string(), kAllChoices[i].sort, kAllChoices[i].merge));
         alone[i] = ReadFile(output_);
     }
     TabConverter reused;
     for (int i : {0, 3, 1, 2, 0, 2, 3, 1, 1, 0}) {
-        ASSERT_TRUE(reused.Convert(input_.string(), output_.string(), kAllChoices[i].sort ? 0 : -1,
-                                   kAllChoices[i].merge ? 0 : 5));
+        ASSERT_TRUE(reused.Convert(input_.string(), output_.string(), kAllChoices[i].sort, kAllChoices[i].merge));
         EXPECT_EQ(ReadFile(output_), alone[i]) << Describe(kAllChoices[i]);
         EXPECT_FALSE(reused.convertedLines.Sorted());
         EXPECT_FALSE(reused.outputLines.Sorted());
@@ -300,14 +298,14 @@ TEST_F(TabConversionTest, AFailedSaveLeavesTheOldOutputAsItWas)
     TabConverter converter;
 
     fs::create_directory(dir_ / "folder");
-    EXPECT_THROW(converter.Convert(input_.string(), (dir_ / "folder").string(), 1, 1), EFCreateError);
+    EXPECT_THROW(converter.Convert(input_.string(), (dir_ / "folder").string(), false, false), EFCreateError);
 
     const fs::path mountPoint = MountTmpfs("small", "size=64k");
     if (mountPoint.empty())
         GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
     const fs::path output = mountPoint / "out.txt";
     WriteFile(output, "the previous output\r\n");
-    EXPECT_THROW(converter.Convert(input_.string(), output.string(), 1, 1), EWriteError);
+    EXPECT_THROW(converter.Convert(input_.string(), output.string(), false, false), EWriteError);
     EXPECT_EQ(ReadFile(output), "the previous output\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 1);
 }
@@ -323,10 +321,11 @@ TEST_F(TabConversionTest, ProgressGoesThroughThePhasesInOrder)
     WriteFile(input_, Ansi(input));
     std::vector<std::pair<std::string, int>> reports;
     TabConverter converter;
-    ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, 0, [&](std::string_view phase, int percent) {
-        reports.emplace_back(phase, percent);
-        return true;
-    }));
+    ASSERT_TRUE(
+        converter.Convert(input_.string(), output_.string(), true, true, [&](std::string_view phase, int percent) {
+            reports.emplace_back(phase, percent);
+            return true;
+        }));
     std::vector<std::string> phases;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const auto& [phase, percent] = reports[i];
@@ -373,8 +372,7 @@ TEST_F(TabConversionTest, StopInAnyPhaseLeavesTheOldOutputAndNoFile)
             asked = asked || (phase == c.phase && percent > 0 && percent < 100);
             return !asked;
         };
-        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), c.choice.sort ? 0 : 1, c.choice.merge ? 0 : 1,
-                                       stopMidway),
+        EXPECT_THROW(converter.Convert(input_.string(), output_.string(), c.choice.sort, c.choice.merge, stopMidway),
                      Cancelled);
         EXPECT_TRUE(asked);
         EXPECT_EQ(ReadFile(output_), "the previous output\r\n");
@@ -477,7 +475,7 @@ TEST_F(TabStreamingTest, FileConversionsWithoutSortingGiveTheBytesOfTheWholeFile
         WriteFile(input_, bytes);
         TabConverter converter;
         converter.SetStreamChunkSize(1 + Pick(round % 2 == 0 ? 5 : 200));
-        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 1, merge ? 0 : 1));
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), false, merge));
         ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge)) << "round " << round << ", merge " << merge;
     }
 }
@@ -490,7 +488,7 @@ TEST_F(TabStreamingTest, SortedConversionsGiveTheBytesOfTheWholeListReference)
         WriteFile(input_, bytes);
         TabConverter converter;
         converter.SetStreamChunkSize(1 + Pick(round % 2 == 0 ? 5 : 200));
-        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), 0, merge ? 0 : 1));
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), true, merge));
         ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge, true))
             << "round " << round << ", merge " << merge;
     }

@@ -1,3 +1,4 @@
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
@@ -283,8 +284,7 @@ TEST(LoadTest, DecodersCarryTheirStateFromPieceToPiece)
 
 TEST(LoadTest, EmptyBytesGiveAnEmptyListInEveryEncoding)
 {
-    for (CodePage codePage :
-         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
+    for (const CodePage codePage : AllCodePages()) {
         TStringList list;
         list.Add(u"x");
         list.LoadFromBytes("", *TEncoding::GetEncoding(codePage));
@@ -356,8 +356,7 @@ TEST(SaveTest, SavedBytesAreTheWholeTextConvertedInOnePiece)
     TStringList list;
     Fill(list, {u"abc", u"日本語ｶﾞ", u"", u"mixed かな and ｶﾅ 1", u"\U0001F600 pair", u"lone \xD800", u"\xDC00 lone",
                 u"ﾊﾟｰ", u"end"});
-    for (CodePage codePage :
-         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
+    for (const CodePage codePage : AllCodePages()) {
         const auto encoding = TEncoding::GetEncoding(codePage);
         EXPECT_EQ(list.SaveToBytes(*encoding), std::string(encoding->GetPreamble()) + EncodeAll(codePage, list.Text()))
             << static_cast<int>(codePage);
@@ -371,8 +370,7 @@ TEST(SaveTest, LinesSurviveASaveAndALoadInEveryEncoding)
         lines.push_back(std::u16string(5, c) + u"\tkana, かな");
     lines.push_back(u"");
     lines.push_back(u"漢字 ABC アイウ ①");
-    for (CodePage codePage :
-         {CodePage::Utf16Le, CodePage::Utf16Be, CodePage::Utf8, CodePage::ShiftJis, CodePage::Jis}) {
+    for (const CodePage codePage : AllCodePages()) {
         const auto encoding = TEncoding::GetEncoding(codePage);
         TStringList list;
         Fill(list, lines);

@@ -6,6 +6,7 @@
 
 #include "engine/codec/Utf.h"
 #include "engine/kernels/TextKernels.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
