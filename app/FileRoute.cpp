@@ -1,9 +1,9 @@
 #include "app/FileRoute.h"
 
 #include "engine/codec/DetectCodePage.h"
-#include "engine/convert/CodeConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/InputFile.h"
+#include "settings/ConversionChoices.h"
 
 #include <cstdint>
 
