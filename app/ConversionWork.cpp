@@ -1,5 +1,6 @@
 #include "app/ConversionWork.h"
 
+#include "app/MessageBox.h"
 #include "app/ProgressDialog.h"
 
 #include <QApplication>
@@ -93,6 +94,33 @@ void ConversionWork::RequestCancel()
         dialog_->SetStopping();
 }
 
+bool ConversionWork::Ask(const QString& text)
+{
+    asking_ = true;
+    QWidget* const over = dialog_ != nullptr && dialog_->isVisible() ? static_cast<QWidget*>(dialog_.get()) : window_;
+    // The question wants an answer: the plain pointer, not the busy one.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = AskYesNo(over, text);
+    QApplication::restoreOverrideCursor();
+    asking_ = false;
+    if (revealDue_)
+        RevealDialog();
+    return yes;
+}
+
+void ConversionWork::RevealDialog()
+{
+    if (!running_ || dialog_ == nullptr)
+        return;
+    if (asking_) {
+        revealDue_ = true;
+        return;
+    }
+    revealDue_ = false;
+    RefreshDialog();
+    dialog_->show();
+}
+
 void ConversionWork::RefreshDialog()
 {
     std::string phase;
@@ -111,6 +139,7 @@ void ConversionWork::RefreshDialog()
 ConversionWork::Outcome ConversionWork::Run(const Task& task)
 {
     running_ = true;
+    revealDue_ = false;
     cancel_ = false;
     failure_ = nullptr;
     reported_ = false;
@@ -150,12 +179,11 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task)
         const BusyCursor busy;
         dialog_ = std::make_unique<ProgressDialog>(window_);
         connect(dialog_.get(), &ProgressDialog::CancelRequested, this, &ConversionWork::RequestCancel);
+        connect(dialog_.get(), &ProgressDialog::CloseRequested, this, &ConversionWork::CloseRequested,
+                Qt::QueuedConnection);
         QTimer reveal;
         reveal.setSingleShot(true);
-        connect(&reveal, &QTimer::timeout, dialog_.get(), [this] {
-            RefreshDialog();
-            dialog_->show();
-        });
+        connect(&reveal, &QTimer::timeout, this, &ConversionWork::RevealDialog);
         QTimer refresh;
         connect(&refresh, &QTimer::timeout, this, &ConversionWork::RefreshDialog);
 

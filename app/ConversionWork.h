@@ -49,6 +49,11 @@ public:
     // Asks the running task to stop at its next progress report; nothing when none runs.
     void RequestCancel();
 
+    // Asks a yes/no question while the work runs, over the progress dialog when that is up; the
+    // dialog does not come up over the question meanwhile. True for はい.
+    bool Ask(const QString& text);
+    bool Asking() const { return asking_; }
+
     // The dialog of the running work (also before it is shown); nullptr when none runs.
     ProgressDialog* Dialog() const { return dialog_.get(); }
 
@@ -60,11 +65,19 @@ public:
     using ProgressObserver = std::function<void(std::string_view phase, int percent)>;
     static void SetProgressObserver(ProgressObserver observer);
 
+signals:
+    // The progress dialog was asked to close (its close button, the window manager): what
+    // closing the window means then is the window's to say.
+    void CloseRequested();
+
 private:
     void RefreshDialog();
+    void RevealDialog();
 
     QWidget* window_;
     bool running_ = false;
+    bool asking_ = false;
+    bool revealDue_ = false; // the dialog's time came while a question was open
     std::atomic<bool> cancel_ {false};
     std::exception_ptr failure_;
     std::unique_ptr<ProgressDialog> dialog_;

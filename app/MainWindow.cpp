@@ -4,6 +4,7 @@
 #include "app/CompletionText.h"
 #include "app/FileDrop.h"
 #include "app/MessageBox.h"
+#include "app/Windowed.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
 #include "settings/History.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -21,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -128,6 +129,7 @@ QFont DesignFont()
 MainWindow::MainWindow(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), settingsPath_(std::move(settingsPath)), work_(std::make_unique<ConversionWork>(this))
 {
+    SetEndingBySignal(false);
     CreateControls();
     BindHandlers();
     RunHandler([this] { StartUp(); });
@@ -143,6 +145,7 @@ void MainWindow::CreateControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
+    StayWindowed(this);
 
     mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
@@ -211,6 +214,8 @@ void MainWindow::BindHandlers()
     bind(codeOutputButton, &MainWindow::ChooseCodeOutput);
     bind(codeConvertButton, &MainWindow::ConvertCode);
     connect(clearHistoryAction, &QAction::triggered, this, [this] { RunHandler([this] { ClearAllHistories(); }); });
+    // Closing the progress dialog is closing the program, as closing the window is.
+    connect(work_.get(), &ConversionWork::CloseRequested, this, &QWidget::close);
 }
 
 void MainWindow::ShowCentred()
@@ -368,9 +373,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The window goes only once the work has ended: the worker uses the window's lists.
     event->ignore();
-    if (closeAfterWork_)
-        return;
-    if (endingBySignal_ || AskYesNo(this, kAskStopAndClose)) {
+    if (closeAfterWork_ || work_->Asking())
+        return; // asked once: a second close waits for that answer
+    // A signal that arrives while the question is open answers it.
+    if (EndingBySignal() || work_->Ask(kAskStopAndClose) || EndingBySignal()) {
         closeAfterWork_ = true;
         work_->RequestCancel();
     }
@@ -378,32 +384,37 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::EndBySignal()
 {
-    endingBySignal_ = true;
+    SetEndingBySignal(true);
     if (work_->IsRunning()) {
+        // The window closes once the work has stopped (RunConversion).
         closeAfterWork_ = true;
         work_->RequestCancel();
-        // A question open meanwhile (stop and close?) is answered by closing it.
-        QApplication::closeAllWindows();
         return;
     }
-    // Ends the event loop and every modal one in it; closing the windows also ends a box that
-    // the end of the run itself may be showing.
-    QApplication::quit();
-    QApplication::closeAllWindows();
+    close();
+}
+
+void EndRunBySignal(MainWindow* form)
+{
+    SetEndingBySignal(true);
+    // Every modal loop ends: menus and lists that are open, then the dialogs and boxes (a file
+    // dialog, a question, a message), each answered as if cancelled. The handlers that opened them
+    // return, and no new box opens, so nothing is left waiting for a user who is not there.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    }
+    if (form != nullptr)
+        form->EndBySignal();
 }
 
 void DestroyMainWindow(std::unique_ptr<MainWindow>& form)
 {
     form->hide();
-    if (form->EndingBySignal()) {
-        try {
-            form->ShutDown();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(), failure.what());
-        }
-    } else {
-        RunHandler([&form] { form->ShutDown(); });
-    }
+    // Ended by the system, the failure display writes to standard error (see SetEndingBySignal).
+    RunHandler([&form] { form->ShutDown(); });
     form.reset();
 }
 

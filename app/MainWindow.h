@@ -54,9 +54,8 @@ public:
     void ClearAllHistories();
 
     // The system asks the program to end (a signal): no question is asked, a running conversion
-    // is stopped, and the window closes once it has ended.
+    // is stopped, and the window closes once it has ended. See EndRunBySignal.
     void EndBySignal();
-    bool EndingBySignal() const { return endingBySignal_; }
 
     // The conversion under way, if any, with its progress dialog.
     ConversionWork& Work() { return *work_; }
@@ -134,7 +133,6 @@ private:
     std::unique_ptr<TabConverter> workingLists_;
     std::unique_ptr<ConversionWork> work_;
     bool closeAfterWork_ = false;
-    bool endingBySignal_ = false;
     bool settingsRefusalShown_ = false;
 };
 
@@ -142,10 +140,16 @@ private:
 // Japanese face stands in for it, with any face that has Japanese glyphs behind it.
 QFont DesignFont();
 
+// What the program does when the system asks it to end (SIGTERM at log-out or shut-down, SIGINT,
+// SIGHUP), in whatever state it is: no box is shown any more, open menus, dialogs and boxes are
+// closed as if cancelled, a running conversion is stopped (its output left as it was), and the
+// window closes once it has ended. `form` is null while the window is being built.
+void EndRunBySignal(MainWindow* form);
+
 // The end of a run: the window disappears, then ShutDown writes the settings; a failure there
 // is shown with no window left, and the window is released all the same. When the run ends
-// because the system asked (EndBySignal: log-out, shut-down), nobody may be there to close a
-// box, so the failure goes to standard error instead.
+// because the system asked (EndRunBySignal), nobody may be there to close a box, so the failure
+// goes to standard error instead.
 void DestroyMainWindow(std::unique_ptr<MainWindow>& form);
 
 } // namespace karvo

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <cstdio>
+
 namespace karvo {
 
 namespace {
@@ -35,6 +37,7 @@ QtMessageBoxPresenter& RealPresenter()
 }
 
 MessageBoxPresenter* g_presenter = nullptr;
+bool g_endingBySignal = false;
 
 } // namespace
 
@@ -70,13 +73,27 @@ MessageBoxPresenter& CurrentMessageBoxPresenter()
     return g_presenter != nullptr ? *g_presenter : RealPresenter();
 }
 
+void SetEndingBySignal(bool ending)
+{
+    g_endingBySignal = ending;
+}
+
+bool EndingBySignal()
+{
+    return g_endingBySignal;
+}
+
 void ShowMessage(QWidget* parent, const QString& text)
 {
+    if (g_endingBySignal)
+        return;
     CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, QMessageBox::NoIcon);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text)
 {
+    if (g_endingBySignal)
+        return false;
     return CurrentMessageBoxPresenter().Ask(parent, ApplicationTitle(), text);
 }
 
@@ -89,6 +106,11 @@ QString FailureText(const QString& message)
 
 void ShowFailure(const QString& message)
 {
+    if (g_endingBySignal) {
+        std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(),
+                     message.toLocal8Bit().constData());
+        return;
+    }
     QWidget* owner = QApplication::activeWindow();
     if (owner != nullptr && !owner->isVisible())
         owner = nullptr;

@@ -47,6 +47,12 @@ QString FailureText(const QString& message);
 // the active window, or by no window when none is active (for instance at shut-down).
 void ShowFailure(const QString& message);
 
+// Once the system has asked the program to end (a signal at log-out or shut-down), nobody may be
+// there to answer a box: none is shown any more. A question is answered いいえ, the failure display
+// writes to standard error, a message is dropped. A new main window starts a run afresh.
+void SetEndingBySignal(bool ending);
+bool EndingBySignal();
+
 // Shows the failure in flight; call only inside a catch block. A failure that is not a
 // std::exception is passed on unchanged.
 void HandleException();

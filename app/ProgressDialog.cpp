@@ -1,7 +1,9 @@
 #include "app/ProgressDialog.h"
 
 #include "app/AppTitle.h"
+#include "app/Windowed.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,8 +18,6 @@ ProgressDialog::ProgressDialog(QWidget* window)
 {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(ApplicationTitle());
-    // Only the main window waits for it; the user can still move, minimise or close that.
-    setWindowModality(Qt::WindowModal);
     phaseLabel_->setObjectName(QStringLiteral("PhaseLabel"));
     bar_->setObjectName(QStringLiteral("ProgressBar"));
     bar_->setRange(0, 100);
@@ -36,6 +36,9 @@ ProgressDialog::ProgressDialog(QWidget* window)
     layout->addWidget(bar_);
     layout->addLayout(buttons);
     setMinimumWidth(360);
+    // As large as its contents and no larger: nothing to gain from resizing it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StayWindowed(this);
     SetProgress("reading", 0);
 }
 
@@ -66,6 +69,12 @@ void ProgressDialog::SetStopping()
 {
     phaseLabel_->setText(QStringLiteral("中止しています…"));
     cancelButton_->setEnabled(false);
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    emit CloseRequested();
 }
 
 void ProgressDialog::reject()

@@ -1,8 +1,9 @@
 #pragma once
 // The progress of a running conversion, in a window of its own over the main window: what the
-// work is doing, how far it has come, and 中止 to stop it. Escape and the dialog's close button
-// ask for the stop too. The dialog never closes itself: it stays until the work has ended, which
-// after a stop takes until the engine's next report.
+// work is doing, how far it has come, and 中止 to stop it. Escape asks for the stop too; a close
+// request (its close button, Alt+F4, the window manager) is passed on as CloseRequested, since
+// closing any window of the program means closing the program. The dialog never closes itself:
+// it stays until the work has ended, which after a stop takes until the engine's next report.
 
 #include <QDialog>
 
@@ -35,6 +36,10 @@ public:
 
 signals:
     void CancelRequested();
+    void CloseRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLabel* phaseLabel_;

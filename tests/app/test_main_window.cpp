@@ -7,10 +7,14 @@
 #include "app/AppTitle.h"
 #include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
+#include "app/TerminationSignals.h"
 #include "engine/dictionary/TabConversion.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +35,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -189,6 +195,98 @@ bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
     return acted;
 }
 
+// Whether a modal window keeps input and close requests from `window`, by Qt's rule: an
+// application-modal one blocks every window outside itself, a window-modal one the windows it
+// stands over.
+bool BlockedByModal(const QWidget* window)
+{
+    const auto within = [](const QWidget* w, const QWidget* of) {
+        for (const QWidget* p = w; p != nullptr; p = p->parentWidget())
+            if (p == of)
+                return true;
+        return false;
+    };
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowModality() == Qt::NonModal || within(window, top))
+            continue;
+        if (top->windowModality() == Qt::ApplicationModal || within(top, window))
+            return true;
+    }
+    return false;
+}
+
+// A close request as the window system delivers one (the title bar's close button, Alt+F4,
+// wmctrl -c): Qt drops it for a window that a modal one blocks; any other window gets it as a
+// close event of its own. False when it was dropped.
+bool PlatformClose(QWidget* window)
+{
+    if (BlockedByModal(window))
+        return false;
+    QCloseEvent close;
+    QApplication::sendEvent(window->windowHandle(), &close);
+    return true;
+}
+
+// Watches for the program's real question box and answers it `afterMs` after it came up, by a
+// click on one of its buttons (as a user would, so a blocked box would not take it) or by a
+// SIGTERM. Notes what it showed, the window it stood over, whether the progress dialog came up
+// over it meanwhile, and whether a second close of the main window got through to the program.
+class QuestionWatcher : public QObject {
+public:
+    enum class Answer { Yes, No, Signal };
+
+    QuestionWatcher(MainWindow* form, Answer answer, int afterMs) : form_(form), answer_(answer), afterMs_(afterMs)
+    {
+        connect(&poll_, &QTimer::timeout, this, &QuestionWatcher::Poll);
+        poll_.start(10);
+    }
+
+    int questions = 0;
+    QString text;
+    QPointer<QWidget> over;
+    bool dialogCameOver = false; // the progress dialog came up while the question was open
+    bool secondCloseGotThrough = false;
+    bool answered = false;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        karvo::ProgressDialog* dialog = form_->Work().Dialog();
+        if (box == nullptr)
+            return;
+        if (box != box_) {
+            box_ = box;
+            ++questions;
+            text = box->text();
+            over = box->parentWidget();
+            dialogUp_ = dialog != nullptr && dialog->isVisible();
+            shown_.start();
+            secondCloseGotThrough = PlatformClose(form_);
+        }
+        if (dialog != nullptr && dialog->isVisible() && !dialogUp_)
+            dialogCameOver = true;
+        if (answered || shown_.elapsed() < afterMs_)
+            return;
+        answered = true;
+        if (answer_ == Answer::Signal) {
+            ::raise(SIGTERM);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == (answer_ == Answer::Yes ? QStringLiteral("はい") : QStringLiteral("いいえ")))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    MainWindow* form_;
+    Answer answer_;
+    int afterMs_;
+    QTimer poll_;
+    QPointer<QMessageBox> box_;
+    bool dialogUp_ = false;
+    QElapsedTimer shown_;
+};
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -294,6 +392,36 @@ private slots:
     }
 
     // 11 pixels high, in a face that has Japanese glyphs, for the window and its menu.
+    // Neither window goes full-screen or maximized, whatever the window manager does: the fixed
+    // layout would sit in a corner of a black screen.
+    void windowsStayWindowed_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<int>("state");
+        QTest::newRow("window, full screen") << false << int(Qt::WindowFullScreen);
+        QTest::newRow("window, maximized") << false << int(Qt::WindowMaximized);
+        QTest::newRow("progress dialog, full screen") << true << int(Qt::WindowFullScreen);
+        QTest::newRow("progress dialog, maximized") << true << int(Qt::WindowMaximized);
+    }
+    void windowsStayWindowed()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(int, state);
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::ProgressDialog progress(form);
+        QWidget* window = form;
+        if (dialog) {
+            progress.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&progress));
+            window = &progress;
+        }
+        const QSize size = window->size();
+        window->setWindowState(Qt::WindowStates(state));
+        QTRY_COMPARE(window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowStates());
+        QTRY_COMPARE(window->size(), size);
+    }
+
     void fontShowsJapaneseAtElevenPixels()
     {
         MainWindow* form = NewForm();
@@ -772,7 +900,7 @@ private slots:
                 QTRY_VERIFY(dialog->isVisible()); // after half a second
                 QVERIFY(dialog->isWindow());
                 QCOMPARE(dialog->parentWidget(), form);
-                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+                QCOMPARE(dialog->windowModality(), Qt::NonModal); // blocks no window: see closingDuringWork
                 QCOMPARE(dialog->windowTitle(), karvo::ApplicationTitle());
                 QCOMPARE(dialog->CancelButton()->text(), QStringLiteral("中止"));
                 const auto [phase, percent] = held.ReportBefore();
@@ -809,7 +937,7 @@ private slots:
         QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/code/in.txtx"));
     }
 
-    // 中止 (or Escape, or closing the dialog) stops the work at its next report: an output that
+    // 中止 (or Escape) stops the work at its next report: an output that
     // was there is byte for byte as it was, nothing else is left behind, no box is shown and the
     // window is as it was before the click.
     void cancelLeavesTheOldOutputAsItWas_data()
@@ -823,7 +951,6 @@ private slots:
         QTest::newRow("dictionary, reading, 中止") << false << 0 << "reading" << 1 << "button" << true;
         QTest::newRow("dictionary, sorting, Escape") << false << 0 << "sorting" << 1 << "escape" << true;
         QTest::newRow("dictionary, merging, 中止") << false << 0 << "merging" << 1 << "button" << true;
-        QTest::newRow("dictionary, writing, closing the dialog") << false << 0 << "writing" << 0 << "close" << true;
         QTest::newRow("dictionary, writing, no old output") << false << 0 << "writing" << 0 << "button" << false;
         QTest::newRow("dictionary unsorted, converting, Escape") << false << 1 << "converting" << 1 << "escape" << true;
         QTest::newRow("dictionary unsorted, writing, 中止") << false << 1 << "writing" << 0 << "button" << true;
@@ -867,10 +994,8 @@ private slots:
                 QTRY_VERIFY(dialog->isVisible());
                 if (way == QStringLiteral("button"))
                     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
-                else if (way == QStringLiteral("escape"))
-                    QTest::keyClick(dialog, Qt::Key_Escape);
                 else
-                    dialog->close();
+                    QTest::keyClick(dialog, Qt::Key_Escape);
                 // It stays up, saying so, until the work has ended.
                 QVERIFY(dialog->isVisible());
                 QCOMPARE(dialog->PhaseLabel()->text(), QStringLiteral("中止しています…"));
@@ -977,6 +1102,171 @@ private slots:
         karvo::DestroyMainWindow(form_);
         QVERIFY(form_ == nullptr);
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // Whichever window a close request reaches while work runs (the main window, the progress
+    // dialog), delivered as the window system delivers it, the question is asked once, over the
+    // progress dialog when that is up, and a click answers it: はい stops the work and closes as a
+    // close does, いいえ goes on. A close in the first half second, before the dialog, is asked
+    // the same way, and the dialog does not come up over the question. A SIGTERM while the
+    // question is open ends the run as はい does.
+    void closingDuringWork_data()
+    {
+        using Answer = QuestionWatcher::Answer;
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("early"); // within the first half second
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("phase"); // where the work is held meanwhile
+        QTest::addColumn<int>("ordinal");
+        QTest::newRow("window, はい") << "window" << false << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("window, いいえ") << "window" << false << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("progress dialog, はい") << "dialog" << false << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("progress dialog, いいえ") << "dialog" << false << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("progress dialog while writing, はい") << "dialog" << false << int(Answer::Yes) << "writing" << 0;
+        QTest::newRow("window at 0.2 s, はい") << "window" << true << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("window at 0.2 s, いいえ") << "window" << true << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("window, SIGTERM while asked") << "window" << false << int(Answer::Signal) << "sorting" << 1;
+        QTest::newRow("window at 0.2 s, SIGTERM while asked")
+            << "window" << true << int(Answer::Signal) << "sorting" << 1;
+    }
+    void closingDuringWork()
+    {
+        using Answer = QuestionWatcher::Answer;
+        QFETCH(QString, target);
+        QFETCH(bool, early);
+        QFETCH(int, answer);
+        QFETCH(QString, phase);
+        QFETCH(int, ordinal);
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old\r\n");
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        QVERIFY(WriteAll(output, old));
+        const QStringList entries = FolderEntries(folder_->path());
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::TerminationSignals termination;
+        connect(&termination, &karvo::TerminationSignals::Requested, form, [form] { karvo::EndRunBySignal(form); });
+        RecordingMessageBox boxes(form);
+        boxes.realQuestions = true;
+        dialogs.answers = {input};
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton); // a name that the settings keep
+        Type(form->dictOutputBox, output);
+
+        HeldWork held(phase.toStdString(), ordinal);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
+            [&] {
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                if (early) {
+                    QTest::qWait(200);
+                    QVERIFY(!dialog->isVisible());
+                } else {
+                    QTRY_VERIFY(dialog->isVisible());
+                }
+                // Answered well after the dialog's half second.
+                QuestionWatcher watcher(form, Answer(answer), early ? 800 : 100);
+                QVERIFY(PlatformClose(target == QStringLiteral("dialog") ? static_cast<QWidget*>(dialog) : form));
+                QTRY_VERIFY_WITH_TIMEOUT(watcher.answered && QApplication::activeModalWidget() == nullptr, 10000);
+                QCOMPARE(watcher.questions, 1);
+                QCOMPARE(watcher.text, QStringLiteral("変換を中止して終了しますか？"));
+                QCOMPARE(watcher.over.data(), early ? static_cast<QWidget*>(form) : dialog);
+                QVERIFY(!watcher.dialogCameOver);
+                QVERIFY(!watcher.secondCloseGotThrough);
+                QVERIFY(form->isVisible()); // not before the work has ended
+                if (Answer(answer) == Answer::No)
+                    QTRY_VERIFY(dialog->isVisible()); // now it comes up
+            });
+        QVERIFY(acted);
+
+        if (Answer(answer) == Answer::No) {
+            QCOMPARE(boxes.boxes.size(), 2);
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+            QVERIFY(form->isVisible());
+            QVERIFY(ReadAll(output) != old);
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(ReadAll(output), old);
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        karvo::DestroyMainWindow(form_); // what the program does once its window has closed
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(ReadAll(SettingsPath()).contains(QFile::encodeName(input)));
+    }
+
+    // A SIGTERM ends the run within a few seconds whatever is open: every dialog and box is
+    // closed as if cancelled (no new one comes up), a running conversion is stopped, and the
+    // window closes. Through the program's own handler, as the real signal reaches it.
+    void signalEndsTheRunInEveryState_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"idle", "file dialog", "completion message", "failure display", "history question",
+                                  "context menu", "progress dialog"})
+            QTest::newRow(state) << state;
+    }
+    void signalEndsTheRunInEveryState()
+    {
+        QFETCH(QString, state);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const bool working = state == QStringLiteral("progress dialog");
+        QVERIFY(WriteAll(input, working ? GeneratedDictionary(3000) : QByteArray("a\tb\r\n")));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::TerminationSignals termination;
+        connect(&termination, &karvo::TerminationSignals::Requested, form, [form] { karvo::EndRunBySignal(form); });
+        Type(form->dictInputBox, state == QStringLiteral("failure display") ? PathOf(QStringLiteral("none")) : input);
+        Type(form->dictOutputBox, output);
+
+        // The signal goes once the state is reached; held work is let go once the program has it.
+        std::optional<HeldWork> held;
+        if (working)
+            held.emplace("sorting", 1);
+        bool raised = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (raised) {
+                if (held && karvo::EndingBySignal())
+                    held->Release();
+                return;
+            }
+            const karvo::ProgressDialog* dialog = form->Work().Dialog();
+            const bool reached =
+                state == QStringLiteral("idle") || (working ? dialog != nullptr && dialog->isVisible()
+                                                            : QApplication::activeModalWidget() != nullptr ||
+                                                                  QApplication::activePopupWidget() != nullptr);
+            if (reached) {
+                raised = true;
+                ::raise(SIGTERM);
+            }
+        });
+        poll.start(20);
+
+        if (state == QStringLiteral("file dialog"))
+            QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        else if (state == QStringLiteral("history question"))
+            form->clearHistoryAction->trigger();
+        else if (state == QStringLiteral("context menu"))
+            QTimer::singleShot(0, [form] {
+                QLineEdit* edit = form->dictOutputBox->lineEdit();
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+                QApplication::sendEvent(edit, &menu);
+            });
+        else if (state != QStringLiteral("idle"))
+            QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+        QVERIFY(raised);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(!form->Work().IsRunning());
+        if (working)
+            QVERIFY(!QFile::exists(output));
+        karvo::DestroyMainWindow(form_);
+        QVERIFY(QFile::exists(SettingsPath()));
     }
 
     // --- dropped files ------------------------------------------------------------------------------
