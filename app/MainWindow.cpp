@@ -63,6 +63,16 @@ std::string InputFileNameOf(const ComboBox& box)
     return name;
 }
 
+// The output field's name: an empty one would only fail to be created, with a message about ""
+// that says nothing of the field.
+std::string OutputFileNameOf(const ComboBox& box)
+{
+    std::string name = FileNameOf(box);
+    if (name.empty())
+        throw Exception(MainWindow::tr("変換後のファイルが指定されていません").toStdString());
+    return name;
+}
+
 // Where a save dialog opens before it has a path of its own: the folder of the tool's input file,
 // where an output usually goes; empty (the system's choice) when the field names no folder.
 QString FolderOfInput(const ComboBox& inputBox)
@@ -298,7 +308,7 @@ void MainWindow::ConvertDictionary()
 {
     if (work_->IsRunning())
         return;
-    const TabJob job {InputFileNameOf(*dictInputBox), FileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
+    const TabJob job {InputFileNameOf(*dictInputBox), OutputFileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
                       mergeChoice->ItemIndex()};
     RunConversion(job.input, [this, &job](const ProgressFn& progress, LossReport& loss) {
         return TabConversionWork(job, progress, loss);
@@ -309,7 +319,7 @@ void MainWindow::ConvertCode()
 {
     if (work_->IsRunning())
         return;
-    const CodeJob job {InputFileNameOf(*codeInputBox), FileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
+    const CodeJob job {InputFileNameOf(*codeInputBox), OutputFileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
     RunConversion(job.input, [&job](const ProgressFn& progress, LossReport& loss) {
         return CodeConversionWork(job, progress, loss);
     });

@@ -774,32 +774,41 @@ private slots:
     void convertingWithoutAnInputSaysWhy_data()
     {
         QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("codeTool");
         QTest::addColumn<QString>("message"); // %1: the test's folder, %2: the current folder
         const QString missing = QStringLiteral("ファイル \"%1/missing.txt\" が見つかりません.");
         const QString folder = QStringLiteral("\"%1/words\" はフォルダです.");
         const QString none = QStringLiteral("変換前のファイルが指定されていません.");
+        const QString noOutput = QStringLiteral("変換後のファイルが指定されていません.");
+        const QString out = QStringLiteral("%1/out.txt");
         for (const bool codeTool : {false, true}) {
             const char* tool = codeTool ? "code" : "dictionary";
-            QTest::addRow("%s, empty name", tool) << "" << codeTool << none;
-            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << codeTool << missing;
+            QTest::addRow("%s, empty name", tool) << "" << out << codeTool << none;
+            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << out << codeTool << missing;
             QTest::addRow("%s, relative name of a missing file", tool)
-                << "missing.txt" << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
-            QTest::addRow("%s, a folder", tool) << "%1/words" << codeTool << folder;
+                << "missing.txt" << out << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
+            QTest::addRow("%s, a folder", tool) << "%1/words" << out << codeTool << folder;
+            QTest::addRow("%s, empty output name", tool) << "%1/in.txt"
+                                                         << "" << codeTool << noOutput;
+            QTest::addRow("%s, both names empty", tool) << ""
+                                                        << "" << codeTool << none;
         }
     }
     void convertingWithoutAnInputSaysWhy()
     {
         QFETCH(QString, input);
+        QFETCH(QString, output);
         QFETCH(bool, codeTool);
         QFETCH(QString, message);
         QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("words")));
-        const QString out = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(PathOf(QStringLiteral("in.txt")), QByteArray("a\tb\r\n")));
         MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         Type(codeTool ? form->codeInputBox : form->dictInputBox, input.replace(QStringLiteral("%1"), folder_->path()));
-        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox,
+             output.replace(QStringLiteral("%1"), folder_->path()));
         QTest::mouseClick(codeTool ? form->codeConvertButton : form->dictConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         const ShownBox& shown = boxes.boxes.at(0);
@@ -809,9 +818,8 @@ private slots:
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(shown.title, karvo::ApplicationTitle());
         QVERIFY(!shown.busyCursor);
-        QVERIFY(!QFile::exists(out));
         QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList {QStringLiteral("words")});
+                 (QStringList {QStringLiteral("in.txt"), QStringLiteral("words")}));
         QVERIFY(form->isVisible());
     }
 
