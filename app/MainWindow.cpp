@@ -7,6 +7,7 @@
 #include "app/Windowed.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
+#include "settings/FileNameText.h"
 #include "settings/History.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ constexpr int kDropDownCount = kHistoryLength;
 // The path in a file field, as the bytes the file system takes.
 std::string FileNameOf(const ComboBox& box)
 {
-    return QFile::encodeName(box.currentText()).toStdString();
+    return box.FileName();
 }
 
 // Says why an input name leads nowhere, naming its full path as the file messages do: a typo
@@ -77,9 +78,11 @@ std::string OutputFileNameOf(const ComboBox& box)
 // where an output usually goes; empty (the system's choice) when the field names no folder.
 QString FolderOfInput(const ComboBox& inputBox)
 {
-    const QString text = inputBox.currentText();
-    if (text.isEmpty())
+    // Qt's dialog lists no name that is not UTF-8, and opens in no such folder either.
+    const std::u16string name = inputBox.Text();
+    if (name.empty() || HasRawBytes(name))
         return {};
+    const QString text = QString::fromStdU16String(name);
     const QFileInfo input(text);
     if (input.isDir())
         return input.absoluteFilePath();
@@ -270,8 +273,9 @@ void MainWindow::SaveSettings()
 
 void MainWindow::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
 {
+    // A name typed into the dialog in the shown form (\x escapes) stands for its bytes.
     if (dialog.Execute(this, inputBox != nullptr ? FolderOfInput(*inputBox) : QString()))
-        AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->inputLines);
+        AddFileNameToHistory(box, NameFromShown(dialog.FileName()), workingLists_->inputLines);
 }
 
 void MainWindow::ChooseDictionaryInput()

@@ -1,6 +1,7 @@
 #include "app/MessageBox.h"
 
 #include "app/AppTitle.h"
+#include "settings/FileNameText.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -122,7 +123,8 @@ void HandleException()
     try {
         throw;
     } catch (const std::exception& failure) {
-        ShowFailure(QString::fromUtf8(failure.what()));
+        // A message may name a file whose name is not UTF-8.
+        ShowFailure(QString::fromStdU16String(ReadableText(failure.what())));
     }
 }
 

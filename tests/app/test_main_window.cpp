@@ -36,11 +36,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using karvo::FileDialog;
 using karvo::MainWindow;
@@ -193,6 +195,43 @@ bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
     });
     start();
     return acted;
+}
+
+// Files named by bytes, which need not be UTF-8: QFile takes names as text.
+bool WriteNamed(const std::string& path, const QByteArray& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written =
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) == std::size_t(bytes.size());
+    return std::fclose(file) == 0 && written;
+}
+
+QByteArray ReadNamed(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return QByteArray("<cannot read>");
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(file);
+    return bytes;
+}
+
+// A file manager's drop of one file, its name percent-encoded in a text/uri-list.
+void DropFile(QWidget* receiver, const std::string& path)
+{
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
 }
 
 // Whether a modal window keeps input and close requests from `window`, by Qt's rule: an
@@ -1342,6 +1381,86 @@ private slots:
              {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             if (other != box)
                 QCOMPARE(other->currentText(), QString());
+    }
+
+    // A file name is its bytes, UTF-8 or not (names unpacked from Windows archives are often
+    // Shift-JIS): dropped, picked through the file buttons and kept in the settings over a
+    // restart, or typed in the form the field shows it in, it names the file it named, and the
+    // conversion reads and writes that file. The field shows the bytes that are not UTF-8 as \xhh.
+    void fileNamesAreBytes_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("name"); // in the test's folder
+        QTest::addColumn<QString>("shown");
+        QByteArray low;  // every byte 80..BF
+        QByteArray high; // every byte C0..FF
+        QString lowShown;
+        QString highShown;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            (b < 0xC0 ? low : high) += char(b);
+            (b < 0xC0 ? lowShown : highShown) += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+        }
+        struct Name {
+            QByteArray label;
+            QByteArray bytes;
+            QString shown;
+        };
+        const QList<Name> names = {
+            {"82 A0", QByteArray("\x82\xA0.txt"), QStringLiteral("\\x82\\xa0.txt")},
+            {"80..BF", low, lowShown},
+            {"C0..FF", high, highShown},
+            {"UTF-8 and a stray byte", QByteArray("\xE8\xBE\x9E\x82"), QStringLiteral("辞\\x82")},
+            {"well-formed, with \\x in it", QByteArray("a\\x82"), QStringLiteral("a\\x82")},
+        };
+        for (const char* way : {"drop", "history and settings", "typed"})
+            for (const Name& name : names)
+                QTest::newRow((QByteArray(way) + ", " + name.label).constData()) << way << name.bytes << name.shown;
+    }
+    void fileNamesAreBytes()
+    {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const std::string folder = QFile::encodeName(folder_->path()).toStdString() + "/";
+        const std::string input = folder + name.toStdString();
+        const std::string output = input + ".out";
+        const QString shownInput = folder_->path() + u'/' + shown;
+        const QString shownOutput = shownInput + QStringLiteral(".out");
+        QVERIFY(WriteNamed(input, QByteArray("\x82\xA0\r\n"))); // Shift-JIS
+        // There already: a typed "a\x82.out" then names this file rather than "a" and the byte 82.
+        QVERIFY(WriteNamed(output, QByteArray("old")));
+        ScriptedFileDialogs dialogs;
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        if (way == QStringLiteral("drop")) {
+            DropFile(form->codeInputBox->lineEdit(), input);
+            DropFile(form->codeOutputBox->lineEdit(), output);
+        } else if (way == QStringLiteral("typed")) {
+            for (const auto& [box, text] :
+                 {std::pair(form->codeInputBox, shownInput), std::pair(form->codeOutputBox, shownOutput)}) {
+                box->lineEdit()->selectAll();
+                box->lineEdit()->insert(text); // as typed or pasted: QTest types ASCII only
+            }
+        } else {
+            // The dialog gives the name as the field shows it.
+            dialogs.answers = {shownInput, shownOutput};
+            QTest::mouseClick(form->codeInputButton, Qt::LeftButton);
+            QTest::mouseClick(form->codeOutputButton, Qt::LeftButton);
+            CloseForm();
+            form = ShownForm();
+            QVERIFY(form != nullptr);
+            QCOMPARE(Items(form->codeInputBox), QStringList {shownInput});
+        }
+        QCOMPARE(form->codeInputBox->currentText(), shownInput);
+        QCOMPARE(form->codeOutputBox->currentText(), shownOutput);
+        QCOMPARE(form->codeInputBox->FileName(), input);
+
+        RecordingMessageBox boxes(form);
+        ClickItem(form->codeChoice, 5); // Shift-Jis to UTF16
+        QTest::mouseClick(form->codeConvertButton, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QCOMPARE(ReadNamed(output), QByteArray::fromHex("fffe42300d000a00"));
     }
 
     // --- keyboard ----------------------------------------------------------------------------------
