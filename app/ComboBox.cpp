@@ -18,10 +18,35 @@ std::u16string NameFromShown(const QString& shown)
     return name;
 }
 
+namespace {
+
+// Inline completion of a path fills in no more than the rest of the part being typed, up to and
+// with its "/", and nothing when the text names a file or a folder already: typing a folder's
+// name must not pick a file inside it, which a click on 変換 would then convert.
+class PathCompleter : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+
+    QString pathFromIndex(const QModelIndex& index) const override
+    {
+        const QString entry = QCompleter::pathFromIndex(index);
+        const QString typed = completionPrefix();
+        if (completionMode() != QCompleter::InlineCompletion || !entry.startsWith(typed))
+            return entry;
+        if (::access(FileNameBytes(NameFromShown(typed)).c_str(), F_OK) == 0)
+            return typed;
+        const qsizetype slash = entry.indexOf(u'/', typed.size());
+        return slash < 0 ? entry : entry.left(slash + 1);
+    }
+};
+
+} // namespace
+
 ComboBox::ComboBox(QWidget* parent, Completion completion) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(new PathCompleter(model(), this));
     QCompleter* completer = this->completer();
     completer->setCompletionMode(completion == Completion::Inline ? QCompleter::InlineCompletion
                                                                   : QCompleter::PopupCompletion);
