@@ -5,6 +5,9 @@
 #include "app/FileDrop.h"
 #include "app/MessageBox.h"
 #include "app/Windowed.h"
+#include "engine/codec/DetectCodePage.h"
+#include "engine/codec/Encoding.h"
+#include "engine/codec/SourceCheck.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
 #include "settings/FileNameText.h"
@@ -308,12 +311,30 @@ bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progre
     return CodeConvert(job.input, job.output, job.itemIndex, progress, &loss);
 }
 
+bool MainWindow::InputMayBe(const std::string& inputName, std::optional<CodePage> source)
+{
+    const SourceCheck check = CheckFileSource(inputName, source);
+    if (check.agrees)
+        return true;
+    const QString file = QString::fromStdU16String(ShownFileName(FileNameText(ExpandFileName(inputName))));
+    const auto name = [](CodePage codePage) { return QString::fromLatin1(CodePageName(codePage)); };
+    const QString question =
+        check.looksLike != CodePage {}
+            ? tr("\"%1\" は %2 のようです。このまま変換しますか？").arg(file, name(check.looksLike))
+            : tr("\"%1\" は %2 として読めない文字を多く含んでいます。このまま変換しますか？")
+                  .arg(file, name(source.value_or(kAnsiCodePage)));
+    return AskYesNo(this, question);
+}
+
 void MainWindow::ConvertDictionary()
 {
     if (work_->IsRunning())
         return;
     const TabJob job {InputFileNameOf(*dictInputBox), OutputFileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
                       mergeChoice->ItemIndex()};
+    // Read by its byte-order mark, else as the ANSI code page.
+    if (!InputMayBe(job.input, std::nullopt))
+        return;
     RunConversion(job.input, [this, &job](const ProgressFn& progress, LossReport& loss) {
         return TabConversionWork(job, progress, loss);
     });
@@ -324,6 +345,8 @@ void MainWindow::ConvertCode()
     if (work_->IsRunning())
         return;
     const CodeJob job {InputFileNameOf(*codeInputBox), OutputFileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
+    if (!InputMayBe(job.input, CodePagesForItem(job.itemIndex).source))
+        return;
     RunConversion(job.input, [&job](const ProgressFn& progress, LossReport& loss) {
         return CodeConversionWork(job, progress, loss);
     });
@@ -349,7 +372,8 @@ void MainWindow::RunConversion(const std::string& inputName, const ConversionFn&
     if (!converted) // the input went away after it was checked
         ThrowNoInput(inputName);
     const std::optional<QString> refusal = SaveSettingsNow();
-    ShowMessage(this, CompletionText(loss));
+    // A lossy conversion is done, but not as it may have been meant: it says so with the warning sign.
+    ShowMessage(this, CompletionText(loss), loss.Any() ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (refusal)
         ShowFailure(*refusal);
 }

@@ -8,6 +8,7 @@
 #include "app/ConversionWork.h"
 #include "app/FileDialog.h"
 #include "app/RadioGroup.h"
+#include "engine/codec/CodePage.h"
 #include "engine/dictionary/TabConversion.h"
 #include "settings/SettingsFile.h"
 
@@ -116,6 +117,11 @@ private:
     void BindHandlers();
     SettingsControls Controls() const;
     void ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox = nullptr);
+
+    // Before a conversion writes: whether the input can be what it is about to be read as
+    // (`source`; nothing: its mark, else the ANSI code page), and when not, whether the user wants
+    // it converted so all the same (いいえ by default). A wrong pair writes garbage as a success.
+    bool InputMayBe(const std::string& inputName, std::optional<CodePage> source);
 
     // What the worker runs for each tool: the window's only calls into the conversions.
     bool TabConversionWork(const TabJob& job, const ProgressFn& progress, LossReport& loss);

@@ -84,11 +84,11 @@ bool EndingBySignal()
     return g_endingBySignal;
 }
 
-void ShowMessage(QWidget* parent, const QString& text)
+void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon)
 {
     if (g_endingBySignal)
         return;
-    CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, QMessageBox::NoIcon);
+    CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, icon);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text)

@@ -33,8 +33,8 @@ public:
 void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 MessageBoxPresenter& CurrentMessageBoxPresenter();
 
-// The tools' message box: the application title, the text, no icon, OK.
-void ShowMessage(QWidget* parent, const QString& text);
+// The tools' message box: the application title, the text, no icon (unless given), OK.
+void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
 
 // A yes/no question with the application title: true when the user answers はい.
 bool AskYesNo(QWidget* parent, const QString& text);

@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
 #include "app/TerminationSignals.h"
+#include "engine/codec/Codec.h"
 #include "engine/dictionary/TabConversion.h"
 
 #include <QAction>
@@ -786,11 +787,11 @@ private slots:
         // UTF-16LE: "A" CR LF U+301C (the wave dash Shift-JIS has no cell for).
         QTest::newRow("code, UTF16 to Shift-Jis")
             << false << QByteArray::fromHex("fffe41000d000a001c30")
-            << QStringLiteral("変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+            << QStringLiteral("変換が完了しました\n1 文字 (全体の 16.7%) を ? に置き換えました (最初は 2 行目)");
         // UTF-8 with its mark: "a" TAB "b" CR LF U+301C TAB "x".
-        QTest::newRow("dictionary") << true << QByteArray::fromHex("efbbbf6109620d0ae3809c0978")
-                                    << QStringLiteral(
-                                           "変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+        QTest::newRow("dictionary")
+            << true << QByteArray::fromHex("efbbbf6109620d0ae3809c0978")
+            << QStringLiteral("変換が完了しました\n1 文字 (全体の 12.5%) を ? に置き換えました (最初は 2 行目)");
     }
     void lossIsToldOnASecondLine()
     {
@@ -807,6 +808,100 @@ private slots:
         QTest::mouseClick(dictionary ? form->dictConvertButton : form->codeConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.at(0).text, message);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Warning); // done, but not as it may have been meant
+    }
+
+    // Before a conversion writes, its input is held to what the chosen item reads it as (the
+    // dictionary: its mark, else Shift-JIS). When they disagree a question names what the file
+    // looks like; いいえ, the default, writes nothing, はい converts as chosen.
+    void aWrongSourceIsAskedAboutFirst_data()
+    {
+        QTest::addColumn<bool>("dictionary");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("question"); // %1: the input's path; empty: none
+        QTest::addColumn<bool>("yes");
+        const std::u16string text = u"あいうえお、漢字とカナ。\tABC 123\r\nかきくけこ\tさしすせそ\r\n";
+        const auto in = [&text](karvo::CodePage codePage) {
+            return QByteArray::fromStdString(karvo::EncodeAll(codePage, text + text));
+        };
+        const QByteArray sjis = in(karvo::CodePage::ShiftJis);
+        const QByteArray utf8 = in(karvo::CodePage::Utf8);
+        const QByteArray jis = in(karvo::CodePage::Jis);
+        const QByteArray utf16 = in(karvo::CodePage::Utf16Le);
+        const QString looks = QStringLiteral("\"%1\" は %2 のようです。このまま変換しますか？");
+        const QString unreadable =
+            QStringLiteral("\"%1\" は Shift-JIS として読めない文字を多く含んでいます。このまま変換しますか？");
+        QTest::newRow("Shift-JIS, UTF16 to Shift-Jis, いいえ")
+            << false << 0 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << false;
+        QTest::newRow("Shift-JIS, UTF16 to Shift-Jis, はい")
+            << false << 0 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << true;
+        QTest::newRow("UTF-8, Shift-Jis to UTF16")
+            << false << 5 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << false;
+        QTest::newRow("Shift-JIS, Jis to Shift-Jis")
+            << false << 2 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << false;
+        QTest::newRow("JIS, Shift-Jis to Jis")
+            << false << 4 << jis << looks.arg(QStringLiteral("%1"), QStringLiteral("JIS")) << false;
+        QTest::newRow("UTF-16 with its mark, Shift-Jis to UTF16")
+            << false << 5 << QByteArray("\xFF\xFE") + utf16
+            << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-16LE")) << false;
+        QTest::newRow("mostly malformed, Shift-Jis to UTF16")
+            << false << 5 << QByteArray("abcdefghijklmnopqrstuvwxyz\x81\n\x81\n\x81\n\x81\n") << unreadable << false;
+        QTest::newRow("UTF-16 without a mark, UTF16 to Jis") << false << 1 << utf16 << QString() << false;
+        QTest::newRow("Shift-JIS, Shift-Jis to UTF16") << false << 5 << sjis << QString() << false;
+        QTest::newRow("JIS, Jis to UTF16") << false << 3 << jis << QString() << false;
+        QTest::newRow("dictionary in UTF-8 without a mark, いいえ")
+            << true << 0 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << false;
+        QTest::newRow("dictionary in UTF-8 without a mark, はい")
+            << true << 0 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << true;
+        QTest::newRow("dictionary in UTF-8 with its mark")
+            << true << 0 << QByteArray("\xEF\xBB\xBF") + utf8 << QString() << false;
+        QTest::newRow("dictionary in Shift-JIS") << true << 0 << sjis << QString() << false;
+    }
+    void aWrongSourceIsAskedAboutFirst()
+    {
+        QFETCH(bool, dictionary);
+        QFETCH(int, item);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, question);
+        QFETCH(bool, yes);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old output\r\n");
+        QVERIFY(WriteAll(in, input));
+        QVERIFY(WriteAll(out, old));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {yes};
+        Type(dictionary ? form->dictInputBox : form->codeInputBox, in);
+        Type(dictionary ? form->dictOutputBox : form->codeOutputBox, out);
+        ClickItem(form->codeChoice, item);
+        QTest::mouseClick(dictionary ? form->dictConvertButton : form->codeConvertButton, Qt::LeftButton);
+
+        QVERIFY(!boxes.boxes.isEmpty());
+        if (question.isEmpty()) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QVERIFY(!boxes.boxes.at(0).question);
+            QVERIFY(boxes.boxes.at(0).text.startsWith(kCompleted));
+            QVERIFY(ReadAll(out) != old);
+            return;
+        }
+        const ShownBox& asked = boxes.boxes.at(0);
+        QVERIFY(asked.question);
+        QCOMPARE(asked.text, question.arg(in));
+        QCOMPARE(asked.parent.data(), form);
+        QVERIFY(!asked.busyCursor); // asked before the work began
+        if (!yes) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(ReadAll(out), old);
+            QCOMPARE(FolderEntries(folder_->path()),
+                     (QStringList {QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 2);
+        QVERIFY(boxes.boxes.at(1).text.startsWith(kCompleted));
+        QVERIFY(ReadAll(out) != old);
     }
 
     // An input that names no file: the click says so, naming the full path, and writes nothing.
