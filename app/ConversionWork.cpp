@@ -133,12 +133,14 @@ void ConversionWork::RefreshDialog()
         phase = phase_;
         percent = percent_;
     }
-    dialog_->SetProgress(phase, percent);
+    dialog_->SetProgress(phase, percent, clock_.elapsed());
 }
 
-ConversionWork::Outcome ConversionWork::Run(const Task& task)
+ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16string& inputName, const ProgressPlan& plan)
 {
     running_ = true;
+    endedUnseen_ = false;
+    clock_.start();
     revealDue_ = false;
     cancel_ = false;
     failure_ = nullptr;
@@ -178,6 +180,7 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task)
         const InputBlocker blocker(window_);
         const BusyCursor busy;
         dialog_ = std::make_unique<ProgressDialog>(window_);
+        dialog_->SetWork(inputName, plan);
         connect(dialog_.get(), &ProgressDialog::CancelRequested, this, &ConversionWork::RequestCancel);
         connect(dialog_.get(), &ProgressDialog::CloseRequested, this, &ConversionWork::CloseRequested,
                 Qt::QueuedConnection);
@@ -199,6 +202,7 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task)
             }
         }
         thread->wait();
+        endedUnseen_ = QApplication::activeWindow() == nullptr || window_->isMinimized();
         dialog_->hide();
     }
     dialog_.reset();

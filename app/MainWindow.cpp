@@ -2,6 +2,7 @@
 
 #include "app/AppTitle.h"
 #include "app/CompletionText.h"
+#include "app/DesktopNotice.h"
 #include "app/FileDrop.h"
 #include "app/MessageBox.h"
 #include "app/Windowed.h"
@@ -335,9 +336,9 @@ void MainWindow::ConvertDictionary()
     // Read by its byte-order mark, else as the ANSI code page.
     if (!InputMayBe(job.input, std::nullopt))
         return;
-    RunConversion(job.input, [this, &job](const ProgressFn& progress, LossReport& loss) {
-        return TabConversionWork(job, progress, loss);
-    });
+    RunConversion(
+        job.input, ProgressPlan::Dictionary(job.sortIndex == 0, job.mergeIndex == 0),
+        [this, &job](const ProgressFn& progress, LossReport& loss) { return TabConversionWork(job, progress, loss); });
 }
 
 void MainWindow::ConvertCode()
@@ -347,30 +348,42 @@ void MainWindow::ConvertCode()
     const CodeJob job {InputFileNameOf(*codeInputBox), OutputFileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
     if (!InputMayBe(job.input, CodePagesForItem(job.itemIndex).source))
         return;
-    RunConversion(job.input, [&job](const ProgressFn& progress, LossReport& loss) {
+    RunConversion(job.input, ProgressPlan::Code(), [&job](const ProgressFn& progress, LossReport& loss) {
         return CodeConversionWork(job, progress, loss);
     });
 }
 
-void MainWindow::RunConversion(const std::string& inputName, const ConversionFn& work)
+void MainWindow::RunConversion(const std::string& inputName, const ProgressPlan& plan, const ConversionFn& work)
 {
     bool converted = false;
     LossReport loss;
     const ConversionWork::Outcome outcome =
-        work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); });
+        work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); },
+                   FileNameText(inputName), plan);
     if (closeAfterWork_) {
         // The user (or the system) chose to end meanwhile: how the work ended no longer matters.
         closeAfterWork_ = false;
         close();
         return;
     }
-    switch (outcome) {
-    case ConversionWork::Outcome::Cancelled: return; // the window is as it was before the click
-    case ConversionWork::Outcome::Failed: std::rethrow_exception(work_->Failure());
-    case ConversionWork::Outcome::Finished: break;
+    if (outcome == ConversionWork::Outcome::Cancelled)
+        return; // the window is as it was before the click
+    // Nobody saw the work end: the desktop says so, and the window's box waits for the user.
+    const QString file = QString::fromStdU16String(ShownFileName(FileNameText(inputName)));
+    const QString fileName = file.mid(file.lastIndexOf(u'/') + 1);
+    try {
+        if (outcome == ConversionWork::Outcome::Failed)
+            std::rethrow_exception(work_->Failure());
+        if (!converted) // the input went away after it was checked
+            ThrowNoInput(inputName);
+    } catch (const std::exception& failure) {
+        if (work_->EndedUnseen())
+            NotifyDesktop(tr("変換できませんでした"),
+                          fileName + u'\n' + QString::fromStdU16String(ReadableText(failure.what())), true);
+        throw;
     }
-    if (!converted) // the input went away after it was checked
-        ThrowNoInput(inputName);
+    if (work_->EndedUnseen())
+        NotifyDesktop(QStringLiteral("変換が完了しました"), fileName, false);
     const std::optional<QString> refusal = SaveSettingsNow();
     // A lossy conversion is done, but not as it may have been meant: it says so with the warning sign.
     ShowMessage(this, CompletionText(loss), loss.Any() ? QMessageBox::Warning : QMessageBox::NoIcon);

@@ -130,7 +130,7 @@ private:
     // message, the failure display, or nothing after a stop.
     // `work` fills in what its conversion lost; the completion message says so.
     using ConversionFn = std::function<bool(const ProgressFn&, LossReport&)>;
-    void RunConversion(const std::string& inputName, const ConversionFn& work);
+    void RunConversion(const std::string& inputName, const ProgressPlan& plan, const ConversionFn& work);
 
     // Writes the settings now; the text of a refused write, the first time only.
     std::optional<QString> SaveSettingsNow();

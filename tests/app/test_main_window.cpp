@@ -5,6 +5,7 @@
 #include "RecordingMessageBox.h"
 #include "TestMain.h"
 #include "app/AppTitle.h"
+#include "app/DesktopNotice.h"
 #include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
 #include "app/TerminationSignals.h"
@@ -325,6 +326,20 @@ private:
     QPointer<QMessageBox> box_;
     bool dialogUp_ = false;
     QElapsedTimer shown_;
+};
+
+// Records the desktop notifications instead of sending them, for as long as it lives.
+class RecordingNotifier : public karvo::DesktopNotifier {
+public:
+    RecordingNotifier() { karvo::SetDesktopNotifier(this); }
+    ~RecordingNotifier() override { karvo::SetDesktopNotifier(nullptr); }
+    RecordingNotifier(const RecordingNotifier&) = delete;
+    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
+    void Notify(const QString& summary, const QString& body, bool failed) override
+    {
+        notices << QStringList {summary, body, failed ? QStringLiteral("failed") : QString()};
+    }
+    QList<QStringList> notices;
 };
 
 // Counts the paint events a widget gets.
@@ -1004,8 +1019,8 @@ private slots:
     // --- long work --------------------------------------------------------------------------------
 
     // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
-    // window repaints), the progress dialog shows phase and percent, and the window takes no
-    // input. The result is the engine's.
+    // window repaints), the progress dialog shows the input's name, the phase and how far the
+    // whole work has come, and the window takes no input. The result is the engine's.
     void longConversionKeepsTheWindowAlive()
     {
         const QString input = PathOf(QStringLiteral("big.txt"));
@@ -1048,8 +1063,12 @@ private slots:
                 const auto [phase, percent] = held.ReportBefore();
                 QCOMPARE(phase, std::string("sorting"));
                 QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています…"));
-                QCOMPARE(dialog->Bar()->value(), percent);
-                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(percent));
+                // One bar across the phases: sorting comes after reading and converting.
+                const int permille = karvo::ProgressPlan::Dictionary(true, true).Permille("sorting", percent);
+                QVERIFY(permille >= 360);
+                QCOMPARE(dialog->Bar()->value(), permille);
+                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(permille / 10));
+                QCOMPARE(dialog->FileLabel()->text(), QStringLiteral("big.txt"));
 
                 QTRY_VERIFY(ticks >= 3);
                 const int before = paints.paints;
@@ -1077,6 +1096,61 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QTest::keyClicks(form->codeInputBox->lineEdit(), QStringLiteral("x")); // input is taken again
         QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/code/in.txtx"));
+    }
+
+    // When the work ends with no window of the program active (another program in front), the
+    // desktop is told that it finished or failed; a user who watched it end, or stopped it,
+    // needs no notice.
+    void theDesktopIsToldWhenNobodyWatches_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("away");
+        QTest::addColumn<QStringList>("notice"); // empty: none
+        const QString in = QStringLiteral("in.txt");
+        QTest::newRow("finished, away") << "finish" << true << QStringList {kCompleted, in, QString()};
+        QTest::newRow("finished, watched") << "finish" << false << QStringList();
+        QTest::newRow("failed, away") << "fail" << true
+                                      << QStringList {QStringLiteral("変換できませんでした"),
+                                                      in + QStringLiteral("\n%1"), QStringLiteral("failed")};
+        QTest::newRow("failed, watched") << "fail" << false << QStringList();
+        QTest::newRow("stopped, away") << "stop" << true << QStringList();
+    }
+    void theDesktopIsToldWhenNobodyWatches()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, away);
+        QFETCH(QStringList, notice);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        // A folder where the output goes cannot be replaced: the conversion fails at the end.
+        const QString output = end == QStringLiteral("fail") ? folder_->path() : PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        RecordingNotifier notifier;
+        Type(form->dictInputBox, input);
+        Type(form->dictOutputBox, output);
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
+            [&] {
+                if (away)
+                    QApplication::setActiveWindow(nullptr); // another program's window in front
+                if (end == QStringLiteral("stop"))
+                    form->Work().RequestCancel();
+            });
+        QVERIFY(acted);
+        if (notice.isEmpty()) {
+            QCOMPARE(notifier.notices.size(), 0);
+            return;
+        }
+        QCOMPARE(notifier.notices.size(), 1);
+        if (end == QStringLiteral("fail")) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            notice[1] = notice[1].arg(boxes.boxes.at(0).text.chopped(1)); // the failure's message, without its "."
+        }
+        QCOMPARE(notifier.notices.at(0), notice);
+        QCOMPARE(boxes.boxes.size(), 1); // the window's own box as ever
     }
 
     // 中止 (or Escape) stops the work at its next report: an output that
