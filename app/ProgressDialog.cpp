@@ -54,7 +54,9 @@ ProgressDialog::ProgressDialog(QWidget* window)
     layout->addLayout(status);
     layout->addWidget(bar_);
     layout->addLayout(buttons);
-    setMinimumWidth(360);
+    // Wide enough that the time left, as it comes and goes, never resizes the dialog.
+    bar_->setMinimumWidth(360);
+    timeLabel_->setMinimumWidth(timeLabel_->fontMetrics().horizontalAdvance(tr("残り約 %1 分").arg(999)));
     fileLabel_->setMaximumWidth(480);
     // As large as its contents and no larger: nothing to gain from resizing it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
