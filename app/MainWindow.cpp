@@ -451,8 +451,9 @@ void EndRunBySignal(MainWindow* form)
     // Every modal loop ends: menus and lists that are open, then the dialogs and boxes (a file
     // dialog, a question, a message), each answered as if cancelled. The handlers that opened them
     // return, and no new box opens, so nothing is left waiting for a user who is not there.
-    while (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
+    // Popups stack (a submenu over its menu); one that would not close must not hold the end up.
+    for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i)
+        QApplication::activePopupWidget()->close();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
             dialog->reject();
