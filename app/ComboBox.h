@@ -4,12 +4,21 @@
 // changes what the user sees in the text field, and typed text never becomes an item.
 // File names on Linux are case-sensitive, so completion is too; and nothing but the user (or a
 // file button) ever changes the text: leaving the field keeps it as typed.
+// Its names are text as FileNameText.h makes them of bytes: a name that is not UTF-8 shows in
+// its readable form (ShownFileName), while the box keeps the name itself, for the items and for
+// the text that a file button, a drop or the settings put there; typed text is read back with
+// NameFromShown.
 
 #include "settings/Controls.h"
 
 #include <QComboBox>
 
 namespace karvo {
+
+// What a name typed (or given by Qt's file dialog) in the shown form stands for: FileNameFromShown,
+// except that a text that also names an existing file as it stands is that file. "a\x82" may be
+// the name of a file as well as the shown form of "a" and the byte 82.
+std::u16string NameFromShown(const QString& shown);
 
 class ComboBox : public QComboBox, public IComboBox {
     Q_OBJECT
@@ -34,6 +43,15 @@ public:
     void SetText(const std::u16string& text) override;
     int ItemIndex() const override;
     void SetItemIndex(int index) override;
+
+    // The name in the field, as the bytes the file system takes; and a name from them.
+    std::string FileName() const;
+    void SetFileName(const std::string& bytes);
+
+private:
+    // The name last put in the field and the text shown for it.
+    std::u16string exactText_;
+    QString shownText_;
 };
 
 } // namespace karvo

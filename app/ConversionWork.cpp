@@ -1,5 +1,6 @@
 #include "app/ConversionWork.h"
 
+#include "app/MessageBox.h"
 #include "app/ProgressDialog.h"
 
 #include <QApplication>
@@ -93,6 +94,33 @@ void ConversionWork::RequestCancel()
         dialog_->SetStopping();
 }
 
+bool ConversionWork::Ask(const QString& text)
+{
+    asking_ = true;
+    QWidget* const over = dialog_ != nullptr && dialog_->isVisible() ? static_cast<QWidget*>(dialog_.get()) : window_;
+    // The question wants an answer: the plain pointer, not the busy one.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = AskYesNo(over, text);
+    QApplication::restoreOverrideCursor();
+    asking_ = false;
+    if (revealDue_)
+        RevealDialog();
+    return yes;
+}
+
+void ConversionWork::RevealDialog()
+{
+    if (!running_ || dialog_ == nullptr)
+        return;
+    if (asking_) {
+        revealDue_ = true;
+        return;
+    }
+    revealDue_ = false;
+    RefreshDialog();
+    dialog_->show();
+}
+
 void ConversionWork::RefreshDialog()
 {
     std::string phase;
@@ -105,12 +133,15 @@ void ConversionWork::RefreshDialog()
         phase = phase_;
         percent = percent_;
     }
-    dialog_->SetProgress(phase, percent);
+    dialog_->SetProgress(phase, percent, clock_.elapsed());
 }
 
-ConversionWork::Outcome ConversionWork::Run(const Task& task)
+ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16string& inputName, const ProgressPlan& plan)
 {
     running_ = true;
+    endedUnseen_ = false;
+    clock_.start();
+    revealDue_ = false;
     cancel_ = false;
     failure_ = nullptr;
     reported_ = false;
@@ -149,13 +180,13 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task)
         const InputBlocker blocker(window_);
         const BusyCursor busy;
         dialog_ = std::make_unique<ProgressDialog>(window_);
+        dialog_->SetWork(inputName, plan);
         connect(dialog_.get(), &ProgressDialog::CancelRequested, this, &ConversionWork::RequestCancel);
+        connect(dialog_.get(), &ProgressDialog::CloseRequested, this, &ConversionWork::CloseRequested,
+                Qt::QueuedConnection);
         QTimer reveal;
         reveal.setSingleShot(true);
-        connect(&reveal, &QTimer::timeout, dialog_.get(), [this] {
-            RefreshDialog();
-            dialog_->show();
-        });
+        connect(&reveal, &QTimer::timeout, this, &ConversionWork::RevealDialog);
         QTimer refresh;
         connect(&refresh, &QTimer::timeout, this, &ConversionWork::RefreshDialog);
 
@@ -171,6 +202,7 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task)
             }
         }
         thread->wait();
+        endedUnseen_ = QApplication::activeWindow() == nullptr || window_->isMinimized();
         dialog_->hide();
     }
     dialog_.reset();

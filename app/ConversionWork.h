@@ -4,8 +4,10 @@
 // caller goes on only once the work has ended, as if it had done the work itself. Meanwhile the
 // window takes no input; after half a second the progress dialog comes up.
 
+#include "app/ProgressPlan.h"
 #include "engine/io/Progress.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -42,12 +44,21 @@ public:
     ConversionWork& operator=(const ConversionWork&) = delete;
 
     // Runs `task` on a worker thread and returns when that has ended (the thread joined).
-    Outcome Run(const Task& task);
+    // `inputName` (as FileNameText.h holds names) and `plan` are what the progress dialog shows.
+    Outcome Run(const Task& task, const std::u16string& inputName = {}, const ProgressPlan& plan = {});
     std::exception_ptr Failure() const { return failure_; }
 
     bool IsRunning() const { return running_; }
+    // Whether the last work ended with no window of the program active (another program in front,
+    // the window minimised): nobody saw it end.
+    bool EndedUnseen() const { return endedUnseen_; }
     // Asks the running task to stop at its next progress report; nothing when none runs.
     void RequestCancel();
+
+    // Asks a yes/no question while the work runs, over the progress dialog when that is up; the
+    // dialog does not come up over the question meanwhile. True for はい.
+    bool Ask(const QString& text);
+    bool Asking() const { return asking_; }
 
     // The dialog of the running work (also before it is shown); nullptr when none runs.
     ProgressDialog* Dialog() const { return dialog_.get(); }
@@ -60,11 +71,21 @@ public:
     using ProgressObserver = std::function<void(std::string_view phase, int percent)>;
     static void SetProgressObserver(ProgressObserver observer);
 
+signals:
+    // The progress dialog was asked to close (its close button, the window manager): what
+    // closing the window means then is the window's to say.
+    void CloseRequested();
+
 private:
     void RefreshDialog();
+    void RevealDialog();
 
     QWidget* window_;
     bool running_ = false;
+    bool asking_ = false;
+    bool revealDue_ = false; // the dialog's time came while a question was open
+    bool endedUnseen_ = false;
+    QElapsedTimer clock_; // since the work began
     std::atomic<bool> cancel_ {false};
     std::exception_ptr failure_;
     std::unique_ptr<ProgressDialog> dialog_;

@@ -35,8 +35,8 @@ protected:
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (const std::optional<QString> path = DroppedLocalFile(drop->mimeData())) {
-                field_->setEditText(*path);
+            if (const std::optional<std::string> path = DroppedLocalFile(drop->mimeData())) {
+                field_->SetFileName(*path);
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
                 return true;
@@ -63,17 +63,25 @@ void Watch(QWidget* widget, ComboBox* field)
 
 } // namespace
 
-std::optional<QString> DroppedLocalFile(const QMimeData* mime)
+std::optional<std::string> DroppedLocalFile(const QMimeData* mime)
 {
     if (mime == nullptr || !mime->hasUrls())
         return std::nullopt;
-    const QList<QUrl> urls = mime->urls();
+    // The list as it came, not QMimeData::urls(): that one goes through text, which cannot hold
+    // every name.
+    QUrl first;
+    for (const QByteArray& line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray uri = line.trimmed();
+        if (!uri.isEmpty() && !uri.startsWith('#')) {
+            first = QUrl::fromEncoded(uri);
+            break;
+        }
+    }
     // A file: URL naming another machine is not a file here.
-    if (urls.isEmpty() || !urls.first().isLocalFile() ||
-        !(urls.first().host().isEmpty() || urls.first().host() == QStringLiteral("localhost")))
+    if (!first.isLocalFile() || !(first.host().isEmpty() || first.host() == QStringLiteral("localhost")))
         return std::nullopt;
-    const QString path = urls.first().toLocalFile();
-    if (path.isEmpty())
+    const std::string path = QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    if (path.empty())
         return std::nullopt;
     return path;
 }

@@ -2,17 +2,25 @@
 
 #include "app/AppTitle.h"
 #include "app/CompletionText.h"
+#include "app/DesktopNotice.h"
 #include "app/FileDrop.h"
 #include "app/FileRoute.h"
 #include "app/MessageBox.h"
+#include "app/Windowed.h"
+#include "engine/codec/CodePages.h"
+#include "engine/codec/DetectCodePage.h"
+#include "engine/codec/Encoding.h"
+#include "engine/codec/SourceCheck.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/io/FileIo.h"
 #include "settings/ConversionChoices.h"
+#include "settings/FileNameText.h"
 #include "settings/History.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,7 +31,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -40,7 +47,7 @@ constexpr int kDropDownCount = kHistoryLength;
 // The path in a file field, as the bytes the file system takes.
 std::string FileNameOf(const ComboBox& box)
 {
-    return QFile::encodeName(box.currentText()).toStdString();
+    return box.FileName();
 }
 
 // Says why an input name leads nowhere, naming its full path as the file messages do: a typo
@@ -64,13 +71,25 @@ std::string InputFileNameOf(const ComboBox& box)
     return name;
 }
 
+// The output field's name: an empty one would only fail to be created, with a message about ""
+// that says nothing of the field.
+std::string OutputFileNameOf(const ComboBox& box)
+{
+    std::string name = FileNameOf(box);
+    if (name.empty())
+        throw Exception(MainWindow::tr("変換後のファイルが指定されていません").toStdString());
+    return name;
+}
+
 // Where a save dialog opens before it has a path of its own: the folder of the tool's input file,
 // where an output usually goes; empty (the system's choice) when the field names no folder.
 QString FolderOfInput(const ComboBox& inputBox)
 {
-    const QString text = inputBox.currentText();
-    if (text.isEmpty())
+    // Qt's dialog lists no name that is not UTF-8, and opens in no such folder either.
+    const std::u16string name = inputBox.Text();
+    if (name.empty() || HasRawBytes(name))
         return {};
+    const QString text = QString::fromStdU16String(name);
     const QFileInfo input(text);
     if (input.isDir())
         return input.absoluteFilePath();
@@ -130,6 +149,7 @@ QFont DesignFont()
 MainWindow::MainWindow(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), settingsPath_(std::move(settingsPath)), work_(std::make_unique<ConversionWork>(this))
 {
+    SetEndingBySignal(false);
     CreateControls();
     BindHandlers();
     RunHandler([this] { StartUp(); });
@@ -145,6 +165,7 @@ void MainWindow::CreateControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
+    StayWindowed(this);
 
     mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
@@ -213,6 +234,8 @@ void MainWindow::BindHandlers()
     bind(codeOutputButton, &MainWindow::ChooseCodeOutput);
     bind(codeConvertButton, &MainWindow::ConvertCode);
     connect(clearHistoryAction, &QAction::triggered, this, [this] { RunHandler([this] { ClearAllHistories(); }); });
+    // Closing the progress dialog is closing the program, as closing the window is.
+    connect(work_.get(), &ConversionWork::CloseRequested, this, &QWidget::close);
 }
 
 void MainWindow::ShowCentred()
@@ -257,8 +280,9 @@ void MainWindow::SaveSettings()
 
 void MainWindow::ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox)
 {
+    // A name typed into the dialog in the shown form (\x escapes) stands for its bytes.
     if (dialog.Execute(this, inputBox != nullptr ? FolderOfInput(*inputBox) : QString()))
-        AddFileNameToHistory(box, dialog.FileName().toStdU16String(), workingLists_->inputLines);
+        AddFileNameToHistory(box, NameFromShown(dialog.FileName()), workingLists_->inputLines);
 }
 
 void MainWindow::ChooseDictionaryInput()
@@ -293,48 +317,81 @@ bool MainWindow::CodeConversionWork(const CodeJob& job, const ProgressFn& progre
     return CodeConvert(job.input, job.output, codePages.source, codePages.target, progress, &loss);
 }
 
+bool MainWindow::InputMayBe(const std::string& inputName, std::optional<CodePage> source)
+{
+    const SourceCheck check = CheckFileSource(inputName, source);
+    if (check.agrees)
+        return true;
+    const QString file = QString::fromStdU16String(ShownFileName(FileNameText(ExpandFileName(inputName))));
+    const auto name = [](CodePage codePage) { return QString::fromLatin1(CodePageName(codePage)); };
+    const QString question =
+        check.looksLike != CodePage {}
+            ? tr("\"%1\" は %2 のようです。このまま変換しますか？").arg(file, name(check.looksLike))
+            : tr("\"%1\" は %2 として読めない文字を多く含んでいます。このまま変換しますか？")
+                  .arg(file, name(source.value_or(kAnsiCodePage)));
+    return AskYesNo(this, question);
+}
+
 void MainWindow::ConvertDictionary()
 {
     if (work_->IsRunning())
         return;
-    const TabJob job {InputFileNameOf(*dictInputBox), FileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
+    const TabJob job {InputFileNameOf(*dictInputBox), OutputFileNameOf(*dictOutputBox), sortChoice->ItemIndex(),
                       mergeChoice->ItemIndex()};
-    RunConversion(job.input, [this, &job](const ProgressFn& progress, LossReport& loss) {
-        return TabConversionWork(job, progress, loss);
-    });
+    // Read by its byte-order mark, else as the ANSI code page.
+    if (!InputMayBe(job.input, std::nullopt))
+        return;
+    RunConversion(
+        job.input, ProgressPlan::Dictionary(job.sortIndex == 0, job.mergeIndex == 0),
+        [this, &job](const ProgressFn& progress, LossReport& loss) { return TabConversionWork(job, progress, loss); });
 }
 
 void MainWindow::ConvertCode()
 {
     if (work_->IsRunning())
         return;
-    const CodeJob job {InputFileNameOf(*codeInputBox), FileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
-    RunConversion(job.input, [&job](const ProgressFn& progress, LossReport& loss) {
+    const CodeJob job {InputFileNameOf(*codeInputBox), OutputFileNameOf(*codeOutputBox), codeChoice->ItemIndex()};
+    if (!InputMayBe(job.input, CodePagesForItem(job.itemIndex).source))
+        return;
+    RunConversion(job.input, ProgressPlan::Code(), [&job](const ProgressFn& progress, LossReport& loss) {
         return CodeConversionWork(job, progress, loss);
     });
 }
 
-void MainWindow::RunConversion(const std::string& inputName, const ConversionFn& work)
+void MainWindow::RunConversion(const std::string& inputName, const ProgressPlan& plan, const ConversionFn& work)
 {
     bool converted = false;
     LossReport loss;
     const ConversionWork::Outcome outcome =
-        work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); });
+        work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); },
+                   FileNameText(inputName), plan);
     if (closeAfterWork_) {
         // The user (or the system) chose to end meanwhile: how the work ended no longer matters.
         closeAfterWork_ = false;
         close();
         return;
     }
-    switch (outcome) {
-    case ConversionWork::Outcome::Cancelled: return; // the window is as it was before the click
-    case ConversionWork::Outcome::Failed: std::rethrow_exception(work_->Failure());
-    case ConversionWork::Outcome::Finished: break;
+    if (outcome == ConversionWork::Outcome::Cancelled)
+        return; // the window is as it was before the click
+    // Nobody saw the work end: the desktop says so, and the window's box waits for the user.
+    const QString file = QString::fromStdU16String(ShownFileName(FileNameText(inputName)));
+    const QString fileName = file.mid(file.lastIndexOf(u'/') + 1);
+    try {
+        if (outcome == ConversionWork::Outcome::Failed)
+            std::rethrow_exception(work_->Failure());
+        if (!converted) // the input went away after it was checked
+            ThrowNoInput(inputName);
+    } catch (const std::exception& failure) {
+        if (work_->EndedUnseen())
+            NotifyDesktop(tr("変換できませんでした"),
+                          fileName + u'\n' + QString::fromStdU16String(ReadableText(failure.what())), true);
+        throw;
     }
-    if (!converted) // the input went away after it was checked
-        ThrowNoInput(inputName);
+    if (work_->EndedUnseen())
+        NotifyDesktop(QStringLiteral("変換が完了しました"), fileName, false);
     const std::optional<QString> refusal = SaveSettingsNow();
-    ShowMessage(this, CompletionText(loss));
+    // A lossy conversion is done, but not as it may have been meant: it says so with the warning sign.
+    ShowMessage(this, CompletionText(loss), loss.Any() ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (refusal)
         ShowFailure(*refusal);
 }
@@ -372,9 +429,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The window goes only once the work has ended: the worker uses the window's lists.
     event->ignore();
-    if (closeAfterWork_)
-        return;
-    if (endingBySignal_ || AskYesNo(this, kAskStopAndClose)) {
+    if (closeAfterWork_ || work_->Asking())
+        return; // asked once: a second close waits for that answer
+    // A signal that arrives while the question is open answers it.
+    if (EndingBySignal() || work_->Ask(kAskStopAndClose) || EndingBySignal()) {
         closeAfterWork_ = true;
         work_->RequestCancel();
     }
@@ -382,32 +440,38 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::EndBySignal()
 {
-    endingBySignal_ = true;
+    SetEndingBySignal(true);
     if (work_->IsRunning()) {
+        // The window closes once the work has stopped (RunConversion).
         closeAfterWork_ = true;
         work_->RequestCancel();
-        // A question open meanwhile (stop and close?) is answered by closing it.
-        QApplication::closeAllWindows();
         return;
     }
-    // Ends the event loop and every modal one in it; closing the windows also ends a box that
-    // the end of the run itself may be showing.
-    QApplication::quit();
-    QApplication::closeAllWindows();
+    close();
+}
+
+void EndRunBySignal(MainWindow* form)
+{
+    SetEndingBySignal(true);
+    // Every modal loop ends: menus and lists that are open, then the dialogs and boxes (a file
+    // dialog, a question, a message), each answered as if cancelled. The handlers that opened them
+    // return, and no new box opens, so nothing is left waiting for a user who is not there.
+    // Popups stack (a submenu over its menu); one that would not close must not hold the end up.
+    for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i)
+        QApplication::activePopupWidget()->close();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    }
+    if (form != nullptr)
+        form->EndBySignal();
 }
 
 void DestroyMainWindow(std::unique_ptr<MainWindow>& form)
 {
     form->hide();
-    if (form->EndingBySignal()) {
-        try {
-            form->ShutDown();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(), failure.what());
-        }
-    } else {
-        RunHandler([&form] { form->ShutDown(); });
-    }
+    // Ended by the system, the failure display writes to standard error (see SetEndingBySignal).
+    RunHandler([&form] { form->ShutDown(); });
     form.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "app/ConversionWork.h"
 #include "app/FileDialog.h"
 #include "app/RadioGroup.h"
+#include "engine/codec/CodePage.h"
 #include "engine/dictionary/TabConversion.h"
 #include "settings/SettingsFile.h"
 
@@ -59,9 +60,8 @@ public:
     void ClearAllHistories();
 
     // The system asks the program to end (a signal): no question is asked, a running conversion
-    // is stopped, and the window closes once it has ended.
+    // is stopped, and the window closes once it has ended. See EndRunBySignal.
     void EndBySignal();
-    bool EndingBySignal() const { return endingBySignal_; }
 
     // The conversion under way, if any, with its progress dialog.
     ConversionWork& Work() { return *work_; }
@@ -123,6 +123,11 @@ private:
     SettingsControls Controls() const;
     void ChooseFile(FileDialog& dialog, ComboBox& box, const ComboBox* inputBox = nullptr);
 
+    // Before a conversion writes: whether the input can be what it is about to be read as
+    // (`source`; nothing: its mark, else the ANSI code page), and when not, whether the user wants
+    // it converted so all the same (いいえ by default). A wrong pair writes garbage as a success.
+    bool InputMayBe(const std::string& inputName, std::optional<CodePage> source);
+
     // What the worker runs for each tool: the window's only calls into the conversions.
     bool TabConversionWork(const TabJob& job, const ProgressFn& progress, LossReport& loss);
     static bool CodeConversionWork(const CodeJob& job, const ProgressFn& progress, LossReport& loss);
@@ -130,7 +135,7 @@ private:
     // message, the failure display, or nothing after a stop.
     // `work` fills in what its conversion lost; the completion message says so.
     using ConversionFn = std::function<bool(const ProgressFn&, LossReport&)>;
-    void RunConversion(const std::string& inputName, const ConversionFn& work);
+    void RunConversion(const std::string& inputName, const ProgressPlan& plan, const ConversionFn& work);
 
     // Writes the settings now; the text of a refused write, the first time only.
     std::optional<QString> SaveSettingsNow();
@@ -139,7 +144,6 @@ private:
     std::unique_ptr<TabConverter> workingLists_;
     std::unique_ptr<ConversionWork> work_;
     bool closeAfterWork_ = false;
-    bool endingBySignal_ = false;
     bool settingsRefusalShown_ = false;
 };
 
@@ -147,10 +151,16 @@ private:
 // Japanese face stands in for it, with any face that has Japanese glyphs behind it.
 QFont DesignFont();
 
+// What the program does when the system asks it to end (SIGTERM at log-out or shut-down, SIGINT,
+// SIGHUP), in whatever state it is: no box is shown any more, open menus, dialogs and boxes are
+// closed as if cancelled, a running conversion is stopped (its output left as it was), and the
+// window closes once it has ended. `form` is null while the window is being built.
+void EndRunBySignal(MainWindow* form);
+
 // The end of a run: the window disappears, then ShutDown writes the settings; a failure there
 // is shown with no window left, and the window is released all the same. When the run ends
-// because the system asked (EndBySignal: log-out, shut-down), nobody may be there to close a
-// box, so the failure goes to standard error instead.
+// because the system asked (EndRunBySignal), nobody may be there to close a box, so the failure
+// goes to standard error instead.
 void DestroyMainWindow(std::unique_ptr<MainWindow>& form);
 
 } // namespace karvo

@@ -1,11 +1,14 @@
 #include "app/MessageBox.h"
 
 #include "app/AppTitle.h"
+#include "settings/FileNameText.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <cstdio>
 
 namespace karvo {
 
@@ -35,6 +38,7 @@ QtMessageBoxPresenter& RealPresenter()
 }
 
 MessageBoxPresenter* g_presenter = nullptr;
+bool g_endingBySignal = false;
 
 } // namespace
 
@@ -70,13 +74,27 @@ MessageBoxPresenter& CurrentMessageBoxPresenter()
     return g_presenter != nullptr ? *g_presenter : RealPresenter();
 }
 
-void ShowMessage(QWidget* parent, const QString& text)
+void SetEndingBySignal(bool ending)
 {
-    CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, QMessageBox::NoIcon);
+    g_endingBySignal = ending;
+}
+
+bool EndingBySignal()
+{
+    return g_endingBySignal;
+}
+
+void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon)
+{
+    if (g_endingBySignal)
+        return;
+    CurrentMessageBoxPresenter().Show(parent, ApplicationTitle(), text, icon);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text)
 {
+    if (g_endingBySignal)
+        return false;
     return CurrentMessageBoxPresenter().Ask(parent, ApplicationTitle(), text);
 }
 
@@ -89,6 +107,11 @@ QString FailureText(const QString& message)
 
 void ShowFailure(const QString& message)
 {
+    if (g_endingBySignal) {
+        std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(),
+                     message.toLocal8Bit().constData());
+        return;
+    }
     QWidget* owner = QApplication::activeWindow();
     if (owner != nullptr && !owner->isVisible())
         owner = nullptr;
@@ -100,7 +123,8 @@ void HandleException()
     try {
         throw;
     } catch (const std::exception& failure) {
-        ShowFailure(QString::fromUtf8(failure.what()));
+        // A message may name a file whose name is not UTF-8.
+        ShowFailure(QString::fromStdU16String(ReadableText(failure.what())));
     }
 }
 

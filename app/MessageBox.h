@@ -33,8 +33,8 @@ public:
 void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 MessageBoxPresenter& CurrentMessageBoxPresenter();
 
-// The tools' message box: the application title, the text, no icon, OK.
-void ShowMessage(QWidget* parent, const QString& text);
+// The tools' message box: the application title, the text, no icon (unless given), OK.
+void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
 
 // A yes/no question with the application title: true when the user answers はい.
 bool AskYesNo(QWidget* parent, const QString& text);
@@ -46,6 +46,12 @@ QString FailureText(const QString& message);
 // The failure display: the application title, FailureText(message), the stop icon, OK. Owned by
 // the active window, or by no window when none is active (for instance at shut-down).
 void ShowFailure(const QString& message);
+
+// Once the system has asked the program to end (a signal at log-out or shut-down), nobody may be
+// there to answer a box: none is shown any more. A question is answered いいえ, the failure display
+// writes to standard error, a message is dropped. A new main window starts a run afresh.
+void SetEndingBySignal(bool ending);
+bool EndingBySignal();
 
 // Shows the failure in flight; call only inside a catch block. A failure that is not a
 // std::exception is passed on unchanged.

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/MessageBox.h"
 #include "app/TerminationSignals.h"
 #include "engine/io/HeapTuning.h"
 #include "settings/SettingsFile.h"
@@ -96,17 +97,17 @@ int main(int argc, char* argv[])
     // (a running conversion is stopped), since nobody may be there to answer.
     karvo::TerminationSignals termination;
     std::unique_ptr<karvo::MainWindow> form;
-    QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app, [&form] {
-        if (form != nullptr)
-            form->EndBySignal();
-        else
-            QApplication::quit();
-    });
+    QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app,
+                     [&form] { karvo::EndRunBySignal(form.get()); });
 
     form = std::make_unique<karvo::MainWindow>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
-    form->OpenFiles(line.files);
-    form->ShowCentred();
-    const int result = QApplication::exec();
+    int result = 0;
+    // A signal during start-up (a box about the settings may have been open) ends the run here.
+    if (!karvo::EndingBySignal()) {
+        form->OpenFiles(line.files);
+        form->ShowCentred();
+        result = QApplication::exec();
+    }
     karvo::DestroyMainWindow(form);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "settings/History.h"
 #include "settings/IniFile.h"
+#include "settings/StoredFileName.h"
 
 #include <cstdlib>
 #include <string>
@@ -174,7 +175,7 @@ void LoadSettings(const std::string& iniPath, const SettingsControls& controls)
         IComboBox& box = *(controls.*h.box);
         box.ClearItems();
         for (int position = 0; position < kHistoryLength; ++position) {
-            std::u16string name = TrimRight(ini.ReadString(h.section, HistoryKey(position), u""));
+            std::u16string name = TrimRight(ReadStoredFileName(ini, h.section, HistoryKey(position)));
             if (!name.empty())
                 box.AddItem(name);
         }
@@ -193,7 +194,7 @@ void SaveSettings(const std::string& iniPath, const SettingsControls& controls)
     for (const HistorySection& h : kHistorySections) {
         const IComboBox& box = *(controls.*h.box);
         for (int position = 0; position < kHistoryLength; ++position)
-            ini.WriteString(h.section, HistoryKey(position), TrimRight(box.Item(position)));
+            WriteStoredFileName(ini, h.section, HistoryKey(position), TrimRight(box.Item(position)));
     }
     for (const ChoiceSection& c : kChoiceSections)
         ini.WriteInteger(c.section, kIndexKey, (controls.*c.group)->ItemIndex());

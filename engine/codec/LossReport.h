@@ -44,6 +44,9 @@ struct LossReport {
     std::uint64_t malformed = 0;
     std::vector<LossPlace> places;   // the first kMaxPlaces, in input order
     std::uint64_t firstLine[3] = {}; // by LossKind: the line of the first of its kind, 0 if none
+    // The UTF-16 code units of the text converted (line ends as written): how much there was to
+    // lose. 0 when not counted.
+    std::uint64_t units = 0;
 
     std::uint64_t Count(LossKind kind) const
     {

@@ -79,6 +79,7 @@ struct CodeStreamConverter::State {
     // The encoding half.
     bool started = false; // the target's mark is written
     LossLog encodeLog;
+    std::int64_t unitsInBlocks = 0; // the text converted in blocks, which the mender above never saw
 
     TextPiece piece; // for Convert(), which runs both halves in turn
 
@@ -200,6 +201,7 @@ LossReport CodeStreamConverter::Losses() const
     LossReport report;
     report.targetCodePage = state_->target->CodePage();
     MergeLosses(report, {&state_->decodeLog, &state_->encodeLog});
+    report.units = static_cast<std::uint64_t>(state_->mender.Units() + state_->unitsInBlocks);
     return report;
 }
 
@@ -608,6 +610,7 @@ void CodeStreamConverter::RunInBlocks(InputFile& input, std::string_view head, s
         RunInPieces(part, input, rest, sink, counted);
         takeIn(part);
     }
+    state_->unitsInBlocks = units;
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,

@@ -261,6 +261,7 @@ LossReport TabStreamConverter::Losses() const
     LossReport report;
     report.targetCodePage = kAnsiCodePage;
     MergeLosses(report, {&state_->decodeLog, &state_->reduceLog});
+    report.units = static_cast<std::uint64_t>(state_->decoded);
     return report;
 }
 

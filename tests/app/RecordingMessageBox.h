@@ -1,7 +1,8 @@
 #pragma once
 // A message box presenter for tests: it records every box instead of showing it, answers every
 // question from a script (いいえ once the script has run out), and stands in for the real one for
-// as long as it lives.
+// as long as it lives. With realQuestions, questions are recorded and then shown as the program
+// shows them, for the test to answer with a click.
 
 #include "app/MessageBox.h"
 
@@ -41,11 +42,14 @@ public:
         boxes.append({parent, parent != nullptr, title, text, QMessageBox::Question,
                       QApplication::overrideCursor() != nullptr, mainWindow_ != nullptr && mainWindow_->isVisible(),
                       true});
+        if (realQuestions)
+            return karvo::QtMessageBoxPresenter().Ask(parent, title, text);
         return !answers.isEmpty() && answers.takeFirst();
     }
 
     QList<ShownBox> boxes;
     QList<bool> answers; // for the questions, in order: true answers はい
+    bool realQuestions = false;
 
 private:
     QPointer<QWidget> mainWindow_;

@@ -5,12 +5,18 @@
 #include "RecordingMessageBox.h"
 #include "TestMain.h"
 #include "app/AppTitle.h"
+#include "app/DesktopNotice.h"
 #include "app/MainWindow.h"
 #include "app/ProgressDialog.h"
+#include "app/TerminationSignals.h"
+#include "engine/codec/Codec.h"
 #include "engine/dictionary/TabConversion.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -19,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,11 +37,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using karvo::FileDialog;
 using karvo::MainWindow;
@@ -189,6 +199,149 @@ bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
     return acted;
 }
 
+// Files named by bytes, which need not be UTF-8: QFile takes names as text.
+bool WriteNamed(const std::string& path, const QByteArray& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written =
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) == std::size_t(bytes.size());
+    return std::fclose(file) == 0 && written;
+}
+
+QByteArray ReadNamed(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return QByteArray("<cannot read>");
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(file);
+    return bytes;
+}
+
+// A file manager's drop of one file, its name percent-encoded in a text/uri-list.
+void DropFile(QWidget* receiver, const std::string& path)
+{
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+}
+
+// Whether a modal window keeps input and close requests from `window`, by Qt's rule: an
+// application-modal one blocks every window outside itself, a window-modal one the windows it
+// stands over.
+bool BlockedByModal(const QWidget* window)
+{
+    const auto within = [](const QWidget* w, const QWidget* of) {
+        for (const QWidget* p = w; p != nullptr; p = p->parentWidget())
+            if (p == of)
+                return true;
+        return false;
+    };
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowModality() == Qt::NonModal || within(window, top))
+            continue;
+        if (top->windowModality() == Qt::ApplicationModal || within(top, window))
+            return true;
+    }
+    return false;
+}
+
+// A close request as the window system delivers one (the title bar's close button, Alt+F4,
+// wmctrl -c): Qt drops it for a window that a modal one blocks; any other window gets it as a
+// close event of its own. False when it was dropped.
+bool PlatformClose(QWidget* window)
+{
+    if (BlockedByModal(window))
+        return false;
+    QCloseEvent close;
+    QApplication::sendEvent(window->windowHandle(), &close);
+    return true;
+}
+
+// Watches for the program's real question box and answers it `afterMs` after it came up, by a
+// click on one of its buttons (as a user would, so a blocked box would not take it) or by a
+// SIGTERM. Notes what it showed, the window it stood over, whether the progress dialog came up
+// over it meanwhile, and whether a second close of the main window got through to the program.
+class QuestionWatcher : public QObject {
+public:
+    enum class Answer { Yes, No, Signal };
+
+    QuestionWatcher(MainWindow* form, Answer answer, int afterMs) : form_(form), answer_(answer), afterMs_(afterMs)
+    {
+        connect(&poll_, &QTimer::timeout, this, &QuestionWatcher::Poll);
+        poll_.start(10);
+    }
+
+    int questions = 0;
+    QString text;
+    QPointer<QWidget> over;
+    bool dialogCameOver = false; // the progress dialog came up while the question was open
+    bool secondCloseGotThrough = false;
+    bool answered = false;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        karvo::ProgressDialog* dialog = form_->Work().Dialog();
+        if (box == nullptr)
+            return;
+        if (box != box_) {
+            box_ = box;
+            ++questions;
+            text = box->text();
+            over = box->parentWidget();
+            dialogUp_ = dialog != nullptr && dialog->isVisible();
+            shown_.start();
+            secondCloseGotThrough = PlatformClose(form_);
+        }
+        if (dialog != nullptr && dialog->isVisible() && !dialogUp_)
+            dialogCameOver = true;
+        if (answered || shown_.elapsed() < afterMs_)
+            return;
+        answered = true;
+        if (answer_ == Answer::Signal) {
+            ::raise(SIGTERM);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == (answer_ == Answer::Yes ? QStringLiteral("はい") : QStringLiteral("いいえ")))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    MainWindow* form_;
+    Answer answer_;
+    int afterMs_;
+    QTimer poll_;
+    QPointer<QMessageBox> box_;
+    bool dialogUp_ = false;
+    QElapsedTimer shown_;
+};
+
+// Records the desktop notifications instead of sending them, for as long as it lives.
+class RecordingNotifier : public karvo::DesktopNotifier {
+public:
+    RecordingNotifier() { karvo::SetDesktopNotifier(this); }
+    ~RecordingNotifier() override { karvo::SetDesktopNotifier(nullptr); }
+    RecordingNotifier(const RecordingNotifier&) = delete;
+    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
+    void Notify(const QString& summary, const QString& body, bool failed) override
+    {
+        notices << QStringList {summary, body, failed ? QStringLiteral("failed") : QString()};
+    }
+    QList<QStringList> notices;
+};
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
 public:
@@ -294,6 +447,36 @@ private slots:
     }
 
     // 11 pixels high, in a face that has Japanese glyphs, for the window and its menu.
+    // Neither window goes full-screen or maximized, whatever the window manager does: the fixed
+    // layout would sit in a corner of a black screen.
+    void windowsStayWindowed_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<int>("state");
+        QTest::newRow("window, full screen") << false << int(Qt::WindowFullScreen);
+        QTest::newRow("window, maximized") << false << int(Qt::WindowMaximized);
+        QTest::newRow("progress dialog, full screen") << true << int(Qt::WindowFullScreen);
+        QTest::newRow("progress dialog, maximized") << true << int(Qt::WindowMaximized);
+    }
+    void windowsStayWindowed()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(int, state);
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::ProgressDialog progress(form);
+        QWidget* window = form;
+        if (dialog) {
+            progress.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&progress));
+            window = &progress;
+        }
+        const QSize size = window->size();
+        window->setWindowState(Qt::WindowStates(state));
+        QTRY_COMPARE(window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowStates());
+        QTRY_COMPARE(window->size(), size);
+    }
+
     void fontShowsJapaneseAtElevenPixels()
     {
         MainWindow* form = NewForm();
@@ -619,11 +802,11 @@ private slots:
         // UTF-16LE: "A" CR LF U+301C (the wave dash Shift-JIS has no cell for).
         QTest::newRow("code, UTF16 to Shift-Jis")
             << false << QByteArray::fromHex("fffe41000d000a001c30")
-            << QStringLiteral("変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+            << QStringLiteral("変換が完了しました\n1 文字 (全体の 16.7%) を ? に置き換えました (最初は 2 行目)");
         // UTF-8 with its mark: "a" TAB "b" CR LF U+301C TAB "x".
-        QTest::newRow("dictionary") << true << QByteArray::fromHex("efbbbf6109620d0ae3809c0978")
-                                    << QStringLiteral(
-                                           "変換が完了しました\n1 文字を ? に置き換えました (最初は 2 行目)");
+        QTest::newRow("dictionary")
+            << true << QByteArray::fromHex("efbbbf6109620d0ae3809c0978")
+            << QStringLiteral("変換が完了しました\n1 文字 (全体の 12.5%) を ? に置き換えました (最初は 2 行目)");
     }
     void lossIsToldOnASecondLine()
     {
@@ -640,38 +823,141 @@ private slots:
         QTest::mouseClick(dictionary ? form->dictConvertButton : form->codeConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.at(0).text, message);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Warning); // done, but not as it may have been meant
+    }
+
+    // Before a conversion writes, its input is held to what the chosen item reads it as (the
+    // dictionary: its mark, else Shift-JIS). When they disagree a question names what the file
+    // looks like; いいえ, the default, writes nothing, はい converts as chosen.
+    void aWrongSourceIsAskedAboutFirst_data()
+    {
+        QTest::addColumn<bool>("dictionary");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("question"); // %1: the input's path; empty: none
+        QTest::addColumn<bool>("yes");
+        const std::u16string text = u"あいうえお、漢字とカナ。\tABC 123\r\nかきくけこ\tさしすせそ\r\n";
+        const auto in = [&text](karvo::CodePage codePage) {
+            return QByteArray::fromStdString(karvo::EncodeAll(codePage, text + text));
+        };
+        const QByteArray sjis = in(karvo::CodePage::ShiftJis);
+        const QByteArray utf8 = in(karvo::CodePage::Utf8);
+        const QByteArray jis = in(karvo::CodePage::Jis);
+        const QByteArray utf16 = in(karvo::CodePage::Utf16Le);
+        const QString looks = QStringLiteral("\"%1\" は %2 のようです。このまま変換しますか？");
+        const QString unreadable =
+            QStringLiteral("\"%1\" は Shift-JIS として読めない文字を多く含んでいます。このまま変換しますか？");
+        QTest::newRow("Shift-JIS, UTF16 to Shift-Jis, いいえ")
+            << false << 0 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << false;
+        QTest::newRow("Shift-JIS, UTF16 to Shift-Jis, はい")
+            << false << 0 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << true;
+        QTest::newRow("UTF-8, Shift-Jis to UTF16")
+            << false << 5 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << false;
+        QTest::newRow("Shift-JIS, Jis to Shift-Jis")
+            << false << 2 << sjis << looks.arg(QStringLiteral("%1"), QStringLiteral("Shift-JIS")) << false;
+        QTest::newRow("JIS, Shift-Jis to Jis")
+            << false << 4 << jis << looks.arg(QStringLiteral("%1"), QStringLiteral("JIS")) << false;
+        QTest::newRow("UTF-16 with its mark, Shift-Jis to UTF16")
+            << false << 5 << QByteArray("\xFF\xFE") + utf16
+            << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-16LE")) << false;
+        QTest::newRow("mostly malformed, Shift-Jis to UTF16")
+            << false << 5 << QByteArray("abcdefghijklmnopqrstuvwxyz\x81\n\x81\n\x81\n\x81\n") << unreadable << false;
+        QTest::newRow("UTF-16 without a mark, UTF16 to Jis") << false << 1 << utf16 << QString() << false;
+        QTest::newRow("Shift-JIS, Shift-Jis to UTF16") << false << 5 << sjis << QString() << false;
+        QTest::newRow("JIS, Jis to UTF16") << false << 3 << jis << QString() << false;
+        QTest::newRow("dictionary in UTF-8 without a mark, いいえ")
+            << true << 0 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << false;
+        QTest::newRow("dictionary in UTF-8 without a mark, はい")
+            << true << 0 << utf8 << looks.arg(QStringLiteral("%1"), QStringLiteral("UTF-8")) << true;
+        QTest::newRow("dictionary in UTF-8 with its mark")
+            << true << 0 << QByteArray("\xEF\xBB\xBF") + utf8 << QString() << false;
+        QTest::newRow("dictionary in Shift-JIS") << true << 0 << sjis << QString() << false;
+    }
+    void aWrongSourceIsAskedAboutFirst()
+    {
+        QFETCH(bool, dictionary);
+        QFETCH(int, item);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, question);
+        QFETCH(bool, yes);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old output\r\n");
+        QVERIFY(WriteAll(in, input));
+        QVERIFY(WriteAll(out, old));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        boxes.answers = {yes};
+        Type(dictionary ? form->dictInputBox : form->codeInputBox, in);
+        Type(dictionary ? form->dictOutputBox : form->codeOutputBox, out);
+        ClickItem(form->codeChoice, item);
+        QTest::mouseClick(dictionary ? form->dictConvertButton : form->codeConvertButton, Qt::LeftButton);
+
+        QVERIFY(!boxes.boxes.isEmpty());
+        if (question.isEmpty()) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QVERIFY(!boxes.boxes.at(0).question);
+            QVERIFY(boxes.boxes.at(0).text.startsWith(kCompleted));
+            QVERIFY(ReadAll(out) != old);
+            return;
+        }
+        const ShownBox& asked = boxes.boxes.at(0);
+        QVERIFY(asked.question);
+        QCOMPARE(asked.text, question.arg(in));
+        QCOMPARE(asked.parent.data(), form);
+        QVERIFY(!asked.busyCursor); // asked before the work began
+        if (!yes) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(ReadAll(out), old);
+            QCOMPARE(FolderEntries(folder_->path()),
+                     (QStringList {QStringLiteral("in.txt"), QStringLiteral("out.txt")}));
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 2);
+        QVERIFY(boxes.boxes.at(1).text.startsWith(kCompleted));
+        QVERIFY(ReadAll(out) != old);
     }
 
     // An input that names no file: the click says so, naming the full path, and writes nothing.
     void convertingWithoutAnInputSaysWhy_data()
     {
         QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("codeTool");
         QTest::addColumn<QString>("message"); // %1: the test's folder, %2: the current folder
         const QString missing = QStringLiteral("ファイル \"%1/missing.txt\" が見つかりません.");
         const QString folder = QStringLiteral("\"%1/words\" はフォルダです.");
         const QString none = QStringLiteral("変換前のファイルが指定されていません.");
+        const QString noOutput = QStringLiteral("変換後のファイルが指定されていません.");
+        const QString out = QStringLiteral("%1/out.txt");
         for (const bool codeTool : {false, true}) {
             const char* tool = codeTool ? "code" : "dictionary";
-            QTest::addRow("%s, empty name", tool) << "" << codeTool << none;
-            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << codeTool << missing;
+            QTest::addRow("%s, empty name", tool) << "" << out << codeTool << none;
+            QTest::addRow("%s, missing file", tool) << "%1/missing.txt" << out << codeTool << missing;
             QTest::addRow("%s, relative name of a missing file", tool)
-                << "missing.txt" << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
-            QTest::addRow("%s, a folder", tool) << "%1/words" << codeTool << folder;
+                << "missing.txt" << out << codeTool << QStringLiteral("ファイル \"%2/missing.txt\" が見つかりません.");
+            QTest::addRow("%s, a folder", tool) << "%1/words" << out << codeTool << folder;
+            QTest::addRow("%s, empty output name", tool) << "%1/in.txt"
+                                                         << "" << codeTool << noOutput;
+            QTest::addRow("%s, both names empty", tool) << ""
+                                                        << "" << codeTool << none;
         }
     }
     void convertingWithoutAnInputSaysWhy()
     {
         QFETCH(QString, input);
+        QFETCH(QString, output);
         QFETCH(bool, codeTool);
         QFETCH(QString, message);
         QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("words")));
-        const QString out = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(PathOf(QStringLiteral("in.txt")), QByteArray("a\tb\r\n")));
         MainWindow* form = ShownForm();
         QVERIFY(form != nullptr);
         RecordingMessageBox boxes(form);
         Type(codeTool ? form->codeInputBox : form->dictInputBox, input.replace(QStringLiteral("%1"), folder_->path()));
-        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox,
+             output.replace(QStringLiteral("%1"), folder_->path()));
         QTest::mouseClick(codeTool ? form->codeConvertButton : form->dictConvertButton, Qt::LeftButton);
         QCOMPARE(boxes.boxes.size(), 1);
         const ShownBox& shown = boxes.boxes.at(0);
@@ -681,9 +967,8 @@ private slots:
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(shown.title, karvo::ApplicationTitle());
         QVERIFY(!shown.busyCursor);
-        QVERIFY(!QFile::exists(out));
         QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList {QStringLiteral("words")});
+                 (QStringList {QStringLiteral("in.txt"), QStringLiteral("words")}));
         QVERIFY(form->isVisible());
     }
 
@@ -734,8 +1019,8 @@ private slots:
     // --- long work --------------------------------------------------------------------------------
 
     // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
-    // window repaints), the progress dialog shows phase and percent, and the window takes no
-    // input. The result is the engine's.
+    // window repaints), the progress dialog shows the input's name, the phase and how far the
+    // whole work has come, and the window takes no input. The result is the engine's.
     void longConversionKeepsTheWindowAlive()
     {
         const QString input = PathOf(QStringLiteral("big.txt"));
@@ -772,14 +1057,18 @@ private slots:
                 QTRY_VERIFY(dialog->isVisible()); // after half a second
                 QVERIFY(dialog->isWindow());
                 QCOMPARE(dialog->parentWidget(), form);
-                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+                QCOMPARE(dialog->windowModality(), Qt::NonModal); // blocks no window: see closingDuringWork
                 QCOMPARE(dialog->windowTitle(), karvo::ApplicationTitle());
                 QCOMPARE(dialog->CancelButton()->text(), QStringLiteral("中止"));
                 const auto [phase, percent] = held.ReportBefore();
                 QCOMPARE(phase, std::string("sorting"));
                 QTRY_COMPARE(dialog->PhaseLabel()->text(), QStringLiteral("ソートしています…"));
-                QCOMPARE(dialog->Bar()->value(), percent);
-                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(percent));
+                // One bar across the phases: sorting comes after reading and converting.
+                const int permille = karvo::ProgressPlan::Dictionary(true, true).Permille("sorting", percent);
+                QVERIFY(permille >= 360);
+                QCOMPARE(dialog->Bar()->value(), permille);
+                QCOMPARE(dialog->Bar()->text(), QStringLiteral("%1%").arg(permille / 10));
+                QCOMPARE(dialog->FileLabel()->text(), QStringLiteral("big.txt"));
 
                 QTRY_VERIFY(ticks >= 3);
                 const int before = paints.paints;
@@ -809,7 +1098,62 @@ private slots:
         QCOMPARE(form->codeInputBox->currentText(), QStringLiteral("/code/in.txtx"));
     }
 
-    // 中止 (or Escape, or closing the dialog) stops the work at its next report: an output that
+    // When the work ends with no window of the program active (another program in front), the
+    // desktop is told that it finished or failed; a user who watched it end, or stopped it,
+    // needs no notice.
+    void theDesktopIsToldWhenNobodyWatches_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("away");
+        QTest::addColumn<QStringList>("notice"); // empty: none
+        const QString in = QStringLiteral("in.txt");
+        QTest::newRow("finished, away") << "finish" << true << QStringList {kCompleted, in, QString()};
+        QTest::newRow("finished, watched") << "finish" << false << QStringList();
+        QTest::newRow("failed, away") << "fail" << true
+                                      << QStringList {QStringLiteral("変換できませんでした"),
+                                                      in + QStringLiteral("\n%1"), QStringLiteral("failed")};
+        QTest::newRow("failed, watched") << "fail" << false << QStringList();
+        QTest::newRow("stopped, away") << "stop" << true << QStringList();
+    }
+    void theDesktopIsToldWhenNobodyWatches()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, away);
+        QFETCH(QStringList, notice);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        // A folder where the output goes cannot be replaced: the conversion fails at the end.
+        const QString output = end == QStringLiteral("fail") ? folder_->path() : PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        RecordingNotifier notifier;
+        Type(form->dictInputBox, input);
+        Type(form->dictOutputBox, output);
+        HeldWork held("sorting", 1);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
+            [&] {
+                if (away)
+                    QApplication::setActiveWindow(nullptr); // another program's window in front
+                if (end == QStringLiteral("stop"))
+                    form->Work().RequestCancel();
+            });
+        QVERIFY(acted);
+        if (notice.isEmpty()) {
+            QCOMPARE(notifier.notices.size(), 0);
+            return;
+        }
+        QCOMPARE(notifier.notices.size(), 1);
+        if (end == QStringLiteral("fail")) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            notice[1] = notice[1].arg(boxes.boxes.at(0).text.chopped(1)); // the failure's message, without its "."
+        }
+        QCOMPARE(notifier.notices.at(0), notice);
+        QCOMPARE(boxes.boxes.size(), 1); // the window's own box as ever
+    }
+
+    // 中止 (or Escape) stops the work at its next report: an output that
     // was there is byte for byte as it was, nothing else is left behind, no box is shown and the
     // window is as it was before the click.
     void cancelLeavesTheOldOutputAsItWas_data()
@@ -823,7 +1167,6 @@ private slots:
         QTest::newRow("dictionary, reading, 中止") << false << 0 << "reading" << 1 << "button" << true;
         QTest::newRow("dictionary, sorting, Escape") << false << 0 << "sorting" << 1 << "escape" << true;
         QTest::newRow("dictionary, merging, 中止") << false << 0 << "merging" << 1 << "button" << true;
-        QTest::newRow("dictionary, writing, closing the dialog") << false << 0 << "writing" << 0 << "close" << true;
         QTest::newRow("dictionary, writing, no old output") << false << 0 << "writing" << 0 << "button" << false;
         QTest::newRow("dictionary unsorted, converting, Escape") << false << 1 << "converting" << 1 << "escape" << true;
         QTest::newRow("dictionary unsorted, writing, 中止") << false << 1 << "writing" << 0 << "button" << true;
@@ -867,10 +1210,8 @@ private slots:
                 QTRY_VERIFY(dialog->isVisible());
                 if (way == QStringLiteral("button"))
                     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
-                else if (way == QStringLiteral("escape"))
-                    QTest::keyClick(dialog, Qt::Key_Escape);
                 else
-                    dialog->close();
+                    QTest::keyClick(dialog, Qt::Key_Escape);
                 // It stays up, saying so, until the work has ended.
                 QVERIFY(dialog->isVisible());
                 QCOMPARE(dialog->PhaseLabel()->text(), QStringLiteral("中止しています…"));
@@ -979,6 +1320,171 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
+    // Whichever window a close request reaches while work runs (the main window, the progress
+    // dialog), delivered as the window system delivers it, the question is asked once, over the
+    // progress dialog when that is up, and a click answers it: はい stops the work and closes as a
+    // close does, いいえ goes on. A close in the first half second, before the dialog, is asked
+    // the same way, and the dialog does not come up over the question. A SIGTERM while the
+    // question is open ends the run as はい does.
+    void closingDuringWork_data()
+    {
+        using Answer = QuestionWatcher::Answer;
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("early"); // within the first half second
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("phase"); // where the work is held meanwhile
+        QTest::addColumn<int>("ordinal");
+        QTest::newRow("window, はい") << "window" << false << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("window, いいえ") << "window" << false << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("progress dialog, はい") << "dialog" << false << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("progress dialog, いいえ") << "dialog" << false << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("progress dialog while writing, はい") << "dialog" << false << int(Answer::Yes) << "writing" << 0;
+        QTest::newRow("window at 0.2 s, はい") << "window" << true << int(Answer::Yes) << "sorting" << 1;
+        QTest::newRow("window at 0.2 s, いいえ") << "window" << true << int(Answer::No) << "sorting" << 1;
+        QTest::newRow("window, SIGTERM while asked") << "window" << false << int(Answer::Signal) << "sorting" << 1;
+        QTest::newRow("window at 0.2 s, SIGTERM while asked")
+            << "window" << true << int(Answer::Signal) << "sorting" << 1;
+    }
+    void closingDuringWork()
+    {
+        using Answer = QuestionWatcher::Answer;
+        QFETCH(QString, target);
+        QFETCH(bool, early);
+        QFETCH(int, answer);
+        QFETCH(QString, phase);
+        QFETCH(int, ordinal);
+        ScriptedFileDialogs dialogs;
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old\r\n");
+        QVERIFY(WriteAll(input, GeneratedDictionary(3000)));
+        QVERIFY(WriteAll(output, old));
+        const QStringList entries = FolderEntries(folder_->path());
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::TerminationSignals termination;
+        connect(&termination, &karvo::TerminationSignals::Requested, form, [form] { karvo::EndRunBySignal(form); });
+        RecordingMessageBox boxes(form);
+        boxes.realQuestions = true;
+        dialogs.answers = {input};
+        QTest::mouseClick(form->dictInputButton, Qt::LeftButton); // a name that the settings keep
+        Type(form->dictOutputBox, output);
+
+        HeldWork held(phase.toStdString(), ordinal);
+        const bool acted = DuringHeldWork(
+            held, [&] { QTest::mouseClick(form->dictConvertButton, Qt::LeftButton); },
+            [&] {
+                karvo::ProgressDialog* dialog = form->Work().Dialog();
+                QVERIFY(dialog != nullptr);
+                if (early) {
+                    QTest::qWait(200);
+                    QVERIFY(!dialog->isVisible());
+                } else {
+                    QTRY_VERIFY(dialog->isVisible());
+                }
+                // Answered well after the dialog's half second.
+                QuestionWatcher watcher(form, Answer(answer), early ? 800 : 100);
+                QVERIFY(PlatformClose(target == QStringLiteral("dialog") ? static_cast<QWidget*>(dialog) : form));
+                QTRY_VERIFY_WITH_TIMEOUT(watcher.answered && QApplication::activeModalWidget() == nullptr, 10000);
+                QCOMPARE(watcher.questions, 1);
+                QCOMPARE(watcher.text, QStringLiteral("変換を中止して終了しますか？"));
+                QCOMPARE(watcher.over.data(), early ? static_cast<QWidget*>(form) : dialog);
+                QVERIFY(!watcher.dialogCameOver);
+                QVERIFY(!watcher.secondCloseGotThrough);
+                QVERIFY(form->isVisible()); // not before the work has ended
+                if (Answer(answer) == Answer::No)
+                    QTRY_VERIFY(dialog->isVisible()); // now it comes up
+            });
+        QVERIFY(acted);
+
+        if (Answer(answer) == Answer::No) {
+            QCOMPARE(boxes.boxes.size(), 2);
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+            QVERIFY(form->isVisible());
+            QVERIFY(ReadAll(output) != old);
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(ReadAll(output), old);
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        karvo::DestroyMainWindow(form_); // what the program does once its window has closed
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(ReadAll(SettingsPath()).contains(QFile::encodeName(input)));
+    }
+
+    // A SIGTERM ends the run within a few seconds whatever is open: every dialog and box is
+    // closed as if cancelled (no new one comes up), a running conversion is stopped, and the
+    // window closes. Through the program's own handler, as the real signal reaches it.
+    void signalEndsTheRunInEveryState_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"idle", "file dialog", "completion message", "failure display", "history question",
+                                  "context menu", "progress dialog"})
+            QTest::newRow(state) << state;
+    }
+    void signalEndsTheRunInEveryState()
+    {
+        QFETCH(QString, state);
+        const QString input = PathOf(QStringLiteral("in.txt"));
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const bool working = state == QStringLiteral("progress dialog");
+        QVERIFY(WriteAll(input, working ? GeneratedDictionary(3000) : QByteArray("a\tb\r\n")));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::TerminationSignals termination;
+        connect(&termination, &karvo::TerminationSignals::Requested, form, [form] { karvo::EndRunBySignal(form); });
+        Type(form->dictInputBox, state == QStringLiteral("failure display") ? PathOf(QStringLiteral("none")) : input);
+        Type(form->dictOutputBox, output);
+
+        // The signal goes once the state is reached; held work is let go once the program has it.
+        std::optional<HeldWork> held;
+        if (working)
+            held.emplace("sorting", 1);
+        bool raised = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (raised) {
+                if (held && karvo::EndingBySignal())
+                    held->Release();
+                return;
+            }
+            const karvo::ProgressDialog* dialog = form->Work().Dialog();
+            const bool reached =
+                state == QStringLiteral("idle") || (working ? dialog != nullptr && dialog->isVisible()
+                                                            : QApplication::activeModalWidget() != nullptr ||
+                                                                  QApplication::activePopupWidget() != nullptr);
+            if (reached) {
+                raised = true;
+                ::raise(SIGTERM);
+            }
+        });
+        poll.start(20);
+
+        if (state == QStringLiteral("file dialog"))
+            QTest::mouseClick(form->dictInputButton, Qt::LeftButton);
+        else if (state == QStringLiteral("history question"))
+            form->clearHistoryAction->trigger();
+        else if (state == QStringLiteral("context menu"))
+            QTimer::singleShot(0, [form] {
+                QLineEdit* edit = form->dictOutputBox->lineEdit();
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+                QApplication::sendEvent(edit, &menu);
+            });
+        else if (state != QStringLiteral("idle"))
+            QTest::mouseClick(form->dictConvertButton, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+        QVERIFY(raised);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(!form->Work().IsRunning());
+        if (working)
+            QVERIFY(!QFile::exists(output));
+        karvo::DestroyMainWindow(form_);
+        QVERIFY(QFile::exists(SettingsPath()));
+    }
+
     // --- dropped files ------------------------------------------------------------------------------
 
     // A file manager's drop (text/uri-list): the field's text becomes the first file's local path,
@@ -1044,6 +1550,86 @@ private slots:
              {form->dictInputBox, form->dictOutputBox, form->codeInputBox, form->codeOutputBox})
             if (other != box)
                 QCOMPARE(other->currentText(), QString());
+    }
+
+    // A file name is its bytes, UTF-8 or not (names unpacked from Windows archives are often
+    // Shift-JIS): dropped, picked through the file buttons and kept in the settings over a
+    // restart, or typed in the form the field shows it in, it names the file it named, and the
+    // conversion reads and writes that file. The field shows the bytes that are not UTF-8 as \xhh.
+    void fileNamesAreBytes_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("name"); // in the test's folder
+        QTest::addColumn<QString>("shown");
+        QByteArray low;  // every byte 80..BF
+        QByteArray high; // every byte C0..FF
+        QString lowShown;
+        QString highShown;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            (b < 0xC0 ? low : high) += char(b);
+            (b < 0xC0 ? lowShown : highShown) += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+        }
+        struct Name {
+            QByteArray label;
+            QByteArray bytes;
+            QString shown;
+        };
+        const QList<Name> names = {
+            {"82 A0", QByteArray("\x82\xA0.txt"), QStringLiteral("\\x82\\xa0.txt")},
+            {"80..BF", low, lowShown},
+            {"C0..FF", high, highShown},
+            {"UTF-8 and a stray byte", QByteArray("\xE8\xBE\x9E\x82"), QStringLiteral("辞\\x82")},
+            {"well-formed, with \\x in it", QByteArray("a\\x82"), QStringLiteral("a\\x82")},
+        };
+        for (const char* way : {"drop", "history and settings", "typed"})
+            for (const Name& name : names)
+                QTest::newRow((QByteArray(way) + ", " + name.label).constData()) << way << name.bytes << name.shown;
+    }
+    void fileNamesAreBytes()
+    {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const std::string folder = QFile::encodeName(folder_->path()).toStdString() + "/";
+        const std::string input = folder + name.toStdString();
+        const std::string output = input + ".out";
+        const QString shownInput = folder_->path() + u'/' + shown;
+        const QString shownOutput = shownInput + QStringLiteral(".out");
+        QVERIFY(WriteNamed(input, QByteArray("\x82\xA0\r\n"))); // Shift-JIS
+        // There already: a typed "a\x82.out" then names this file rather than "a" and the byte 82.
+        QVERIFY(WriteNamed(output, QByteArray("old")));
+        ScriptedFileDialogs dialogs;
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        if (way == QStringLiteral("drop")) {
+            DropFile(form->codeInputBox->lineEdit(), input);
+            DropFile(form->codeOutputBox->lineEdit(), output);
+        } else if (way == QStringLiteral("typed")) {
+            for (const auto& [box, text] :
+                 {std::pair(form->codeInputBox, shownInput), std::pair(form->codeOutputBox, shownOutput)}) {
+                box->lineEdit()->selectAll();
+                box->lineEdit()->insert(text); // as typed or pasted: QTest types ASCII only
+            }
+        } else {
+            // The dialog gives the name as the field shows it.
+            dialogs.answers = {shownInput, shownOutput};
+            QTest::mouseClick(form->codeInputButton, Qt::LeftButton);
+            QTest::mouseClick(form->codeOutputButton, Qt::LeftButton);
+            CloseForm();
+            form = ShownForm();
+            QVERIFY(form != nullptr);
+            QCOMPARE(Items(form->codeInputBox), QStringList {shownInput});
+        }
+        QCOMPARE(form->codeInputBox->currentText(), shownInput);
+        QCOMPARE(form->codeOutputBox->currentText(), shownOutput);
+        QCOMPARE(form->codeInputBox->FileName(), input);
+
+        RecordingMessageBox boxes(form);
+        ClickItem(form->codeChoice, 5); // Shift-Jis to UTF16
+        QTest::mouseClick(form->codeConvertButton, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+        QCOMPARE(ReadNamed(output), QByteArray::fromHex("fffe42300d000a00"));
     }
 
     // --- keyboard ----------------------------------------------------------------------------------

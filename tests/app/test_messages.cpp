@@ -119,6 +119,40 @@ private slots:
                      [key](QMessageBox* box) { QTest::keyClick(box, Qt::Key(key)); });
     }
 
+    // A question (stop and close? convert a file that looks like another code page?) is answered
+    // はい only by choosing it: Enter, Escape and the close button answer いいえ.
+    void questionAnswersNoUnlessYesIsChosen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("はい") << "はい" << true;
+        QTest::newRow("いいえ") << "いいえ" << false;
+        QTest::newRow("Enter") << "enter" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("closed") << "close" << false;
+    }
+    void questionAnswersNoUnlessYesIsChosen()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, yes);
+        bool answer = !yes;
+        WithModalBox([&answer] { answer = karvo::AskYesNo(nullptr, QStringLiteral("続けますか？")); },
+                     [&way](QMessageBox* box) {
+                         QCOMPARE(box->icon(), QMessageBox::Question);
+                         if (way == QStringLiteral("enter"))
+                             QTest::keyClick(box, Qt::Key_Return);
+                         else if (way == QStringLiteral("escape"))
+                             QTest::keyClick(box, Qt::Key_Escape);
+                         else if (way == QStringLiteral("close"))
+                             box->close();
+                         else
+                             for (QAbstractButton* button : box->buttons())
+                                 if (button->text() == way)
+                                     QTest::mouseClick(button, Qt::LeftButton);
+                     });
+        QCOMPARE(answer, yes);
+    }
+
     void failureDisplayHasTheStopIconAndTheFullStop()
     {
         WithModalBox([] { karvo::ShowFailure(QStringLiteral("コード ページが無効です")); },

@@ -6,8 +6,11 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,6 +138,47 @@ private slots:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QStringLiteral("/tmp/x"));
         QCOMPARE(edit->text(), QStringLiteral("/tmp/x"));
+    }
+
+    // Inline completion never fills in a name past the next "/" of what was typed, and nothing at
+    // all for a text that names a file or a folder already.
+    void inlineCompletionStopsAtAFolderAndAtExistingNames_data()
+    {
+        QTest::addColumn<QString>("typed"); // %1: the test's folder
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a folder's name") << "%1/data"
+                                         << "%1/data";
+        QTest::newRow("a folder's name and its slash") << "%1/data/"
+                                                       << "%1/data/";
+        QTest::newRow("into the folder") << "%1/data/s"
+                                         << "%1/data/small.tsv";
+        QTest::newRow("up to the next slash") << "%1/datas"
+                                              << "%1/dataset/";
+        QTest::newRow("an existing file") << "%1/data.txt"
+                                          << "%1/data.txt";
+        QTest::newRow("a missing folder, up to its slash") << "%1/gone/a"
+                                                           << "%1/gone/abc/";
+    }
+    void inlineCompletionStopsAtAFolderAndAtExistingNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("data")));
+        QFile file(folder.filePath(QStringLiteral("data.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ComboBox box;
+        AddItems(box,
+                 {folder.filePath(QStringLiteral("data/small.tsv")), folder.filePath(QStringLiteral("dataset/big.tsv")),
+                  folder.filePath(QStringLiteral("data.txt.bak")), folder.filePath(QStringLiteral("gone/abc/x.txt"))});
+        box.SetText(u"");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.lineEdit()->setFocus();
+        QTest::keyClicks(box.lineEdit(), typed.arg(folder.path()));
+        QCOMPARE(box.lineEdit()->text(), shown.arg(folder.path()));
     }
 
     // Whatever the completion, a name that no entry begins with (letter case counting) stays as

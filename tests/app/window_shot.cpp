@@ -37,10 +37,14 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     // The window's own progress dialog, shown by the window's own wait, halfway through sorting;
-    // the work stands still until the picture is taken.
+    // the work stands still until the picture is taken. A minute and a quarter in, as a big file
+    // would be, so that the dialog has the time left to show.
     std::atomic<bool> taken {false};
     bool saved = false;
     QTimer::singleShot(karvo::ConversionWork::kDialogDelayMs + 300, [&] {
+        if (karvo::ProgressDialog* dialog = form.Work().Dialog(); dialog != nullptr)
+            dialog->SetProgress("sorting", 42, 75000);
+        QApplication::processEvents();
         QPixmap shot = form.grab();
         if (karvo::ProgressDialog* dialog = form.Work().Dialog(); dialog != nullptr && dialog->isVisible()) {
             const QPixmap over = dialog->grab();
@@ -53,11 +57,13 @@ int main(int argc, char* argv[])
         saved = shot.save(QString::fromLocal8Bit(argv[1]), "PNG");
         taken = true;
     });
-    form.Work().Run([&taken](const karvo::ProgressFn& progress) {
-        progress("sorting", 42);
-        while (!taken)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    form.Work().Run(
+        [&taken](const karvo::ProgressFn& progress) {
+            progress("sorting", 42);
+            while (!taken)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        },
+        form.dictInputBox->Text(), karvo::ProgressPlan::Dictionary(true, true));
     if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

@@ -465,3 +465,42 @@ TEST_F(LossFiles, StrictTabConversionLeavesTheOldOutput)
 }
 
 } // namespace
+
+namespace {
+
+// How much text there was to lose, whichever way the conversion took: pieces, halves, blocks,
+// in place; and for the dictionary, sorted or not.
+TEST_F(LossFiles, UnitsCountTheTextConvertedWhateverTheWay)
+{
+    // "a〜", then "b" without its line end: a save ends every line with CR LF, seven units.
+    const std::string input = Utf16Le(u"a\u301C\r\nb");
+    WriteFile(input_, input);
+    for (const std::size_t chunk : {1, 3, 4096}) {
+        for (const auto& [light, workers] : {std::pair<bool, std::size_t> {false, 1}, {true, 4}, {false, 4}}) {
+            CodeStreamConverter converter(CodePage::Utf16Le, CodePage::ShiftJis);
+            converter.SetChunkSize(chunk);
+            converter.SetLightOutput(light);
+            converter.SetBlockWorkers(workers);
+            const int fd = ::open(input_.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            converter.Run(fd, input_.string(), -1, [](std::string_view) {});
+            ::close(fd);
+            EXPECT_EQ(converter.Losses().units, 7u) << chunk << " " << light << " " << workers;
+        }
+    }
+    LossReport loss;
+    ASSERT_TRUE(CodeConvert(input_.string(), output_.string(), CodePage::Utf16Le, CodePage::ShiftJis, {}, &loss));
+    EXPECT_EQ(loss.units, 7u);
+    ASSERT_TRUE(CodeConvert(input_.string(), input_.string(), CodePage::Utf16Le, CodePage::ShiftJis, {}, &loss));
+    EXPECT_EQ(loss.units, 7u);
+
+    WriteFile(input_, "a\tb\r\n\x82\xA0\tc\r\n"); // ten units as read
+    for (const int sortIndex : {0, 1}) {
+        TabConverter converter;
+        LossReport tab;
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), sortIndex, 0, {}, &tab));
+        EXPECT_EQ(tab.units, 10u) << sortIndex;
+    }
+}
+
+} // namespace
