@@ -520,12 +520,6 @@ int PrepareReplacement(const std::string& target, const struct stat& old, std::s
     return fd;
 }
 
-std::string TemporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
 std::string AbsoluteFromEnvironment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -609,6 +603,12 @@ int MakeBackup(int source, const std::string& folder, const std::string& base, c
 }
 
 } // namespace
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
 
 std::string ExpandFileName(const std::string& fileName)
 {
@@ -724,16 +724,34 @@ void ReadInputFirstIfSaveRewritesIt(int fd, const std::string& inputName, const 
         ThrowOpenError(inputName, errno);
 }
 
-StreamOutputFile OpenStreamOutput(const std::string& fileName)
+namespace {
+
+bool IsStream(const ResolvedTarget& resolved)
+{
+    struct stat st {};
+    // A folder is refused by the save, as it is anywhere.
+    return resolved.throughProc ||
+           (::stat(resolved.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
+} // namespace
+
+bool IsStreamOutput(const std::string& fileName)
 {
     if (fileName.empty() || fileName.find('\0') != std::string::npos)
+        return false;
+    try {
+        return IsStream(ResolveLinks(fileName));
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+StreamOutputFile OpenStreamOutput(const std::string& fileName)
+{
+    if (fileName.empty() || fileName.find('\0') != std::string::npos || !IsStream(ResolveLinks(fileName)))
         return {};
-    const ResolvedTarget resolved = ResolveLinks(fileName);
     struct stat st {};
-    if (!resolved.throughProc && (::stat(resolved.path.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
-        return {};
-    if (!resolved.throughProc && S_ISDIR(st.st_mode))
-        return {}; // refused by the save, as any folder
     // Opened by the name given: /proc resolves it to the open file itself.
     const int fd = OpenName(fileName, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

@@ -56,8 +56,13 @@ struct StreamOutputFile {
 // EFCreateError, as AtomicFile's, when the name cannot be opened or a link on the way may not be
 // followed.
 StreamOutputFile OpenStreamOutput(const std::string& fileName);
+// Whether OpenStreamOutput() would open `fileName` rather than leave it to a save. Never fails:
+// a name that cannot be looked at is left to the save, which says why.
+bool IsStreamOutput(const std::string& fileName);
 
-// An unnamed file in $TMPDIR (or /tmp) for output that is held back until it may be delivered;
+// $TMPDIR, or /tmp without it: the folder shared by all users for files of a while.
+std::string TemporaryFolder();
+// An unnamed file in TemporaryFolder() for output that is held back until it may be delivered;
 // it goes with its last descriptor. EWriteError naming the folder when none can be made.
 int CreateSpoolFile();
 
