@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/MessageBox.h"
 #include "app/TerminationSignals.h"
 #include "engine/io/HeapTuning.h"
 #include "settings/SettingsFile.h"
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
@@ -42,8 +44,13 @@ int main(int argc, char* argv[])
             QApplication::quit();
     });
 
-    form = std::make_unique<karvo::MainWindow>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
+    const karvo::SettingsFileChoice settings = karvo::ChooseSettingsFile(karvo::ProgramFilePath());
+    form = std::make_unique<karvo::MainWindow>(settings.path);
     form->ShowCentred();
+    // A settings file beside the program that is left alone: said once, as the window comes up.
+    if (!settings.notice.empty())
+        QTimer::singleShot(0, form.get(),
+                           [notice = QString::fromStdString(settings.notice)] { karvo::ShowFailure(notice); });
     const int result = QApplication::exec();
     karvo::DestroyMainWindow(form);
     return result;
