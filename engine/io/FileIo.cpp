@@ -911,10 +911,19 @@ void AtomicFile::LookForLeftovers(bool inPlace)
 {
     const std::string folder = DirectoryOf(target_);
     const std::string base = BaseNameOf(target_);
-    // New content whose save died between naming and renaming: of no use to anyone.
-    for (const std::string& name :
-         NamesIn(folder, [&](std::string_view n) { return !HiddenId(n, base, kNewSuffix).empty(); })) {
+    // The folder is read once: it may hold many files, each saved in turn.
+    const std::string prefix = HiddenPrefix(base);
+    std::vector<std::string> backups;
+    for (const std::string& name : NamesIn(folder, [&](std::string_view n) {
+             return n.starts_with(prefix) &&
+                    (!HiddenId(n, base, kNewSuffix).empty() || !HiddenId(n, base, kBackupSuffix).empty());
+         })) {
         const std::string path = Join(folder, name);
+        if (name.ends_with(kBackupSuffix)) {
+            backups.push_back(path);
+            continue;
+        }
+        // New content whose save died between naming and renaming: of no use to anyone.
         int fd = TakeLeftover(path, false);
         if (fd >= 0)
             ::unlink(path.c_str());
@@ -922,18 +931,15 @@ void AtomicFile::LookForLeftovers(bool inPlace)
     }
 
     // Backups of saves that died: beside the target by its name, elsewhere by its name and inode.
-    std::vector<std::string> backups;
-    for (const std::string& name :
-         NamesIn(folder, [&](std::string_view n) { return !HiddenId(n, base, kBackupSuffix).empty(); }))
-        backups.push_back(Join(folder, name));
     if (exists_) {
         std::vector<std::string> elsewhere = UserFolders();
         if (inPlace)
             elsewhere.push_back(TemporaryFolder());
         const std::string key = FileKey(old_);
         for (const std::string& other : elsewhere) {
-            for (const std::string& name :
-                 NamesIn(other, [&](std::string_view n) { return HiddenId(n, base, kBackupSuffix).starts_with(key); }))
+            for (const std::string& name : NamesIn(other, [&](std::string_view n) {
+                     return n.starts_with(prefix) && HiddenId(n, base, kBackupSuffix).starts_with(key);
+                 }))
                 backups.push_back(Join(other, name));
         }
     }
