@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -100,12 +101,17 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &karvo::TerminationSignals::Requested, &app,
                      [&form] { karvo::EndRunBySignal(form.get()); });
 
-    form = std::make_unique<karvo::MainWindow>(karvo::SettingsFilePath(karvo::ProgramFilePath()));
+    const karvo::SettingsFileChoice settings = karvo::ChooseSettingsFile(karvo::ProgramFilePath());
+    form = std::make_unique<karvo::MainWindow>(settings.path);
     int result = 0;
     // A signal during start-up (a box about the settings may have been open) ends the run here.
     if (!karvo::EndingBySignal()) {
         form->OpenFiles(line.files);
         form->ShowCentred();
+        // A settings file beside the program that is left alone: said once, as the window comes up.
+        if (!settings.notice.empty())
+            QTimer::singleShot(0, form.get(),
+                               [notice = QString::fromStdString(settings.notice)] { karvo::ShowFailure(notice); });
         result = QApplication::exec();
     }
     karvo::DestroyMainWindow(form);

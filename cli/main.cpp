@@ -9,7 +9,8 @@
 //
 // "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0)
 // unless characters were lost, which is reported on stderr; a failure prints its message on stderr
-// (exit 1); bad usage prints the usage (exit 2).
+// (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop the work, put an
+// output file that was being saved back as it was, and exit with 128 + the signal's number.
 
 #include "cli/LossMessage.h"
 #include "cli/StdStreams.h"
@@ -19,17 +20,24 @@
 #include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/io/Exceptions.h"
+#include "engine/io/FileIo.h"
 #include "engine/io/HeapTuning.h"
+#include "engine/io/Stop.h"
 #include "settings/ConversionChoices.h"
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -60,6 +68,65 @@ struct Job {
     bool strict = false;
     bool quiet = false;
 };
+
+// ---- ending on a signal ----------------------------------------------------------------------
+// SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number and one line on stderr.
+// With no save under way that happens in the handler itself; with one, the work is asked to stop,
+// the save puts its target back, and the line follows from there.
+
+constexpr std::pair<int, const char*> kStopSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+std::atomic<int> g_stopSignal {0};
+// The lines a signal ends the run with, made before one may come: a handler cannot build them.
+std::vector<std::string> g_stopLines;
+
+const std::string& StopLine(int signalNumber)
+{
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (kStopSignals[i].first == signalNumber)
+            return g_stopLines[i];
+    return g_stopLines.front();
+}
+
+extern "C" void OnStopSignal(int signalNumber)
+{
+    int none = 0;
+    // The first signal decides; later ones change nothing while the target is put back.
+    if (!g_stopSignal.compare_exchange_strong(none, signalNumber))
+        return;
+    if (EndNowOrStop()) {
+        const std::string& line = StopLine(signalNumber);
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(128 + signalNumber);
+    }
+}
+
+void EndOnStopSignals()
+{
+    PrepareStopRequests();
+    // On a terminal the line first clears a progress line that may stand there.
+    const std::string clear = ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "";
+    for (const auto& [number, name] : kStopSignals)
+        g_stopLines.push_back(clear + "karvo-cli: " + Cancelled().what() + " (" + name + ")\n");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a wait in the kernel ends, so that the work sees the stop
+    for (const auto& [number, name] : kStopSignals)
+        ::sigaction(number, &action, nullptr);
+}
+
+// The exit status once a signal has asked the run to stop, its line said; 0 when none has.
+int EndedBySignal()
+{
+    const int signalNumber = g_stopSignal.load();
+    if (signalNumber == 0)
+        return 0;
+    const std::string& line = StopLine(signalNumber);
+    std::cerr.flush();
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    return 128 + signalNumber;
+}
 
 // The window ends silently on a missing input; a script needs to hear about it.
 int ReportMissingInput(const std::string& name, InputStatus status)
@@ -127,9 +194,37 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         return kExitFailure;
     } catch (const std::exception& e) {
         progress.Clear();
-        std::cerr << "karvo-cli: " << e.what() << '\n';
+        // Stopped by a signal: the target is back as it was, and the signal's line says so.
+        if (StopRequested() && g_stopSignal.load() != 0)
+            return EndedBySignal();
+        std::cerr << "karvo-cli: " << (dynamic_cast<const std::bad_alloc*>(&e) ? EOutOfMemory().what() : e.what())
+                  << '\n';
         return kExitFailure;
     }
+}
+
+// The names of the inputs whose outputs in DIR would be one file (by name, or one file under
+// two names), grouped by that output; empty when each has its own.
+std::vector<std::vector<std::string>> SharedOutputs(const std::vector<std::string>& inputs, const std::string& dir)
+{
+    std::map<std::string, std::vector<std::string>> byName;
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> byFile;
+    for (const std::string& input : inputs) {
+        const std::string output = (std::filesystem::path(dir) / std::filesystem::path(input).filename()).string();
+        byName[output].push_back(input);
+    }
+    std::vector<std::vector<std::string>> shared;
+    for (auto& [output, names] : byName) {
+        struct stat st {};
+        if (names.size() > 1)
+            shared.push_back(names);
+        else if (::stat(output.c_str(), &st) == 0)
+            byFile[{st.st_dev, st.st_ino}].push_back(names.front());
+    }
+    for (auto& [file, names] : byFile)
+        if (names.size() > 1)
+            shared.push_back(names);
+    return shared;
 }
 
 // Each input into DIR under its own name; a failure is reported and the rest go on.
@@ -140,10 +235,23 @@ int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::s
         std::cerr << "karvo-cli: output folder does not exist: " << dir << '\n';
         return kExitFailure;
     }
+    // Each would overwrite the one before it: refused before any is converted.
+    if (const auto shared = SharedOutputs(inputs, dir); !shared.empty()) {
+        for (const std::vector<std::string>& names : shared) {
+            std::cerr << "karvo-cli: these inputs would write the same output in " << dir << ":";
+            for (const std::string& name : names)
+                std::cerr << ' ' << name;
+            std::cerr << '\n';
+        }
+        return kExitUsage;
+    }
     int status = 0;
     for (const std::string& input : inputs) {
         const std::string output = (std::filesystem::path(dir) / std::filesystem::path(input).filename()).string();
-        if (RunOne(job, input, output, input) != 0)
+        const int one = RunOne(job, input, output, input);
+        if (one > kExitUsage)
+            return one; // a signal ends the whole run
+        if (one != 0)
             status = kExitFailure;
     }
     return status;
@@ -196,6 +304,9 @@ int main(int argc, char** argv)
 {
     // Files of hundreds of megabytes: this program wants the heap tuned for them.
     karvo::heap::EnableTuning();
+    // Before any thread is started, so that every thread has the handler.
+    EndOnStopSignals();
+    karvo::SetSaveNotices([](const std::string& message) { std::cerr << "karvo-cli: " << message << '\n'; });
     CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
@@ -290,7 +401,9 @@ int main(int argc, char** argv)
             job.to = CodePageFromNumber(to);
         }
     }
-    if (!outputDir.empty())
-        return RunMany(job, files, outputDir);
-    return RunOne(job, files[0], files[1], {});
+    const int status = !outputDir.empty() ? RunMany(job, files, outputDir) : RunOne(job, files[0], files[1], {});
+    // A signal that came as the work ended still ends the run as a signal does.
+    if (const int bySignal = status > kExitUsage ? status : EndedBySignal(); bySignal != 0)
+        return bySignal;
+    return status;
 }

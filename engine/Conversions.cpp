@@ -3,11 +3,17 @@
 #include "engine/codec/DetectCodePage.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/dictionary/TabConversion.h"
+#include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
 #include "engine/io/InputFile.h"
 #include "engine/text/StringList.h"
 
+#include <cstdint>
+#include <memory>
+#include <new>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace karvo {
 
@@ -36,7 +42,8 @@ CodePage Guess(std::string_view head)
     return DetectCodePage(head, head.size() < kDetectBytes);
 }
 
-// The open input of a streamed conversion. When the output is a named file that the save would
+// The open input of a streamed conversion: the named file, opened once (a pipe or a FIFO gives
+// its bytes only once), or the descriptor. When the output is a named file that the save would
 // rewrite in place, the input is read whole first.
 InputFile OpenInput(const ConversionInput& input, const ConversionOutput& output)
 {
@@ -46,37 +53,96 @@ InputFile OpenInput(const ConversionInput& input, const ConversionOutput& output
     return in;
 }
 
-// Where a streamed conversion's bytes go: a safe save of a named output, or the sink; held back
-// until Commit() when a loss must keep them from the sink.
+// Between two named files the conversions save the output safely themselves; an output that is
+// not a file to replace (a device, a FIFO, /dev/stdout) is written as standard output is.
+bool FileToFile(const ConversionInput& input, const ConversionOutput& output)
+{
+    return IsNamed(input) && IsNamed(output) && !IsStreamOutput(output.name);
+}
+
+// Where a streamed conversion's bytes go: a safe save of a named file, or, as they come, the sink
+// or a named output that is written as it is. Held back until Commit() in an unnamed temporary
+// file when a loss must keep them from the sink or the stream, so that memory stays bounded.
 class StreamOutput {
 public:
-    StreamOutput(const ConversionOutput& output, bool holdBack) : sink_(output.sink), holdBack_(holdBack)
+    StreamOutput(const ConversionOutput& output, bool holdBack) : name_(output.name), sink_(output.sink)
     {
-        if (IsNamed(output))
-            file_.emplace(output.name);
+        if (IsNamed(output)) {
+            stream_ = OpenStreamOutput(output.name);
+            if (stream_.fd < 0)
+                file_.emplace(output.name);
+        }
+        if (!file_ && holdBack)
+            spool_ = CreateSpoolFile();
     }
+    ~StreamOutput()
+    {
+        for (const int fd : {spool_, stream_.fd})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    StreamOutput(const StreamOutput&) = delete;
+    StreamOutput& operator=(const StreamOutput&) = delete;
+
+    // Whether writing costs next to nothing (a device such as /dev/null).
+    bool Light(const ConversionOutput& output) const { return IsNamed(output) ? stream_.light : output.light; }
+
     void Write(std::string_view bytes)
     {
-        if (file_)
+        if (file_) {
             file_->Write(bytes);
-        else if (holdBack_)
-            held_.append(bytes);
-        else
-            sink_(bytes);
+        } else if (spool_ >= 0) {
+            WriteAll(spool_, bytes, TemporaryFolder());
+            spooled_ += bytes.size();
+        } else {
+            Deliver(bytes);
+        }
     }
     void Commit()
     {
-        if (file_)
+        if (file_) {
             file_->Commit();
-        else if (holdBack_ && !held_.empty())
-            sink_(held_);
+            return;
+        }
+        if (spool_ >= 0) {
+            const std::size_t step = std::size_t {1} << 20;
+            const auto buffer = std::make_unique_for_overwrite<char[]>(step);
+            InputFile held = InputFile::Borrow(spool_, TemporaryFolder());
+            for (std::uint64_t at = 0; at < spooled_;) {
+                const std::size_t n = held.ReadAt(buffer.get(), step, static_cast<std::int64_t>(at));
+                if (n == 0)
+                    break;
+                Deliver(std::string_view(buffer.get(), n));
+                at += n;
+            }
+        }
+        Deliver({});
     }
 
 private:
+    void Deliver(std::string_view bytes)
+    {
+        if (stream_.fd < 0) {
+            if (!bytes.empty())
+                sink_(bytes);
+            return;
+        }
+        // A file behind /proc is emptied only once something, or nothing at the end, is for it.
+        if (stream_.regular && !emptied_) {
+            emptied_ = true;
+            if (::ftruncate(stream_.fd, 0) != 0)
+                ThrowWriteError(name_, errno);
+        }
+        WriteAll(stream_.fd, bytes, name_);
+    }
+
+    std::string name_;
     const std::function<void(std::string_view)>& sink_;
-    bool holdBack_;
     std::optional<AtomicFile> file_;
-    std::string held_;
+    StreamOutputFile stream_;
+    bool emptied_ = false;
+    int spool_ = -1;
+    std::uint64_t spooled_ = 0;
 };
 
 bool HoldsBack(const LossReport* loss)
@@ -84,71 +150,96 @@ bool HoldsBack(const LossReport* loss)
     return loss != nullptr && loss->strict;
 }
 
+// The engine's way of saying that memory ran out, in the program's words.
+template <typename Work>
+ConversionResult InWords(Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
 } // namespace
 
 ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
                                    const ProgressFn& progress, LossReport* loss)
 {
-    TabConverter converter;
-    if (IsNamed(input) && IsNamed(output)) {
-        if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
+    return InWords([&]() -> ConversionResult {
+        TabConverter converter;
+        if (IsNamed(input) && !FileExists(input.name))
             return {Absent(input.name)};
-        return {};
-    }
-    if (IsNamed(input) && !FileExists(input.name))
-        return {Absent(input.name)};
-    InputFile in = OpenInput(input, output);
-    // The output is made with its first bytes, as between two files: a sorted conversion loads
-    // and sorts the whole input before then, and a strict one may fail before then.
-    std::optional<StreamOutput> out;
-    const auto sink = [&](std::string_view bytes) {
+        if (FileToFile(input, output)) {
+            if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
+                return {Absent(input.name)};
+            return {};
+        }
+        InputFile in = OpenInput(input, output);
+        // The output is made with its first bytes, as between two files: a sorted conversion loads
+        // and sorts the whole input before then, and a strict one may fail before then.
+        std::optional<StreamOutput> out;
+        const auto sink = [&](std::string_view bytes) {
+            if (!out)
+                out.emplace(output, HoldsBack(loss));
+            out->Write(bytes);
+        };
+        converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss);
         if (!out)
             out.emplace(output, HoldsBack(loss));
-        out->Write(bytes);
-    };
-    converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss);
-    if (!out)
-        out.emplace(output, HoldsBack(loss));
-    out->Commit();
-    return {};
+        out->Commit();
+        return {};
+    });
 }
 
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress, LossReport* loss, const GuessFn& guessed)
 {
-    if (IsNamed(input) && !FileExists(input.name))
-        return {Absent(input.name)};
-    const auto take = [&](CodePage guess) {
-        from = guess;
-        if (guessed)
-            guessed(guess);
-    };
-    if (IsNamed(input) && IsNamed(output)) {
-        if (!from)
-            take(Guess(InputFile::Open(input.name).ReadAll(kDetectBytes)));
-        if (!CodeConvert(input.name, output.name, *from, to, progress, loss))
+    return InWords([&]() -> ConversionResult {
+        if (IsNamed(input) && !FileExists(input.name))
             return {Absent(input.name)};
+        const auto take = [&](CodePage guess) {
+            from = guess;
+            if (guessed)
+                guessed(guess);
+        };
+        std::optional<InputFile> in;
+        if (FileToFile(input, output)) {
+            // The guess reads the file once; the conversion opens it again, which only a file allows.
+            in.emplace(InputFile::Open(input.name));
+            if (in->Size() >= 0) {
+                if (!from)
+                    take(Guess(in->ReadAll(kDetectBytes)));
+                in.reset();
+                if (!CodeConvert(input.name, output.name, *from, to, progress, loss))
+                    return {Absent(input.name)};
+                return {};
+            }
+        }
+        // A stream: the bytes the guess looks at are the first of the text, converted before the rest.
+        if (!in)
+            in.emplace(OpenInput(input, output));
+        std::string head;
+        std::optional<InputFile> rest; // where the conversion reads on after the sample
+        if (!from) {
+            head = in->ReadAll(kDetectBytes);
+            take(Guess(head));
+            // A sample shorter than asked for is the whole input. A terminal says where its input
+            // ends only once: the conversion goes on from an input with nothing more in it.
+            if (head.size() < kDetectBytes)
+                rest.emplace(InputFile::Open("/dev/null"));
+        }
+        // The same steps in the same order as between two files: check, encodings, open, create.
+        CodeStreamConverter converter(*from, to);
+        StreamOutput out(output, HoldsBack(loss));
+        converter.SetLightOutput(out.Light(output));
+        const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
+        const InputFile& source = rest ? *rest : *in;
+        converter.Run(source.Descriptor(), in->Name(), in->Size(), sink, progress, head);
+        converter.SettleLosses(loss);
+        out.Commit();
         return {};
-    }
-    // The same steps in the same order as between two files: check, encodings, open, create.
-    std::optional<InputFile> in;
-    std::string head;
-    if (!from) {
-        in.emplace(OpenInput(input, output));
-        head = in->ReadAll(kDetectBytes);
-        take(Guess(head));
-    }
-    CodeStreamConverter converter(*from, to);
-    converter.SetLightOutput(!IsNamed(output) && output.light);
-    if (!in)
-        in.emplace(OpenInput(input, output));
-
-    StreamOutput out(output, HoldsBack(loss));
-    const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
-    converter.Run(in->Descriptor(), in->Name(), in->Size(), sink, progress, head);
-    converter.SettleLosses(loss);
-    out.Commit();
-    return {};
+    });
 }
 
 DetectionResult DetectFileCodePage(const std::string& fileName)

@@ -38,10 +38,16 @@ struct ConversionResult {
 };
 
 // Both conversions throw what their steps throw (EFOpenError, EFCreateError, EWriteError, ...),
-// Cancelled when `progress` asks them to stop, and ELossError when `loss` is strict and a character
-// was lost. A conversion that throws leaves an existing output file as it was; a sink is handed
-// nothing when a strict conversion loses, its bytes being held until the losses are settled.
-// Standard input that is also the output file (saved in place) is read whole before the save.
+// EOutOfMemory when memory runs out, Cancelled when `progress` or a stop request (Stop.h) asks
+// them to stop, and ELossError when `loss` is strict and a character was lost. A conversion that
+// throws leaves an existing output file as it was.
+//
+// A named input that is not a regular file (a pipe given by name such as /dev/stdin or
+// /dev/fd/N, a FIFO, a device) is opened once and read as a stream, as a descriptor is; a named
+// output that is not one (a FIFO, a device, /dev/stdout) is written as a sink is. A sink or such
+// an output is handed nothing when a strict conversion loses: its bytes are held in an unnamed
+// temporary file until the losses are settled. Standard input that is also the output file
+// (saved in place) is read whole before the save.
 
 // The dictionary conversion (TabConverter), sorted and merged when asked.
 ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
@@ -52,8 +58,8 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
 using GuessFn = std::function<void(CodePage)>;
 
 // The character-code conversion. Without `from`, the source is guessed from the input's first
-// kDetectBytes (DetectCodePage) and told to `guessed`; from a descriptor, those bytes are
-// converted first and the rest streamed after them.
+// kDetectBytes (DetectCodePage) and told to `guessed`; from a stream, those bytes are converted
+// first and the rest streamed after them.
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
                              const GuessFn& guessed = {});

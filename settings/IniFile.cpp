@@ -117,9 +117,15 @@ IniFile::IniFile(std::u16string_view text)
 
 IniFile IniFile::FromBytes(std::string_view bytes)
 {
+    std::u16string text;
     if (const DetectedBom mark = DetectBom(bytes); mark.encoding != nullptr)
-        return IniFile(mark.encoding->GetString(bytes.substr(mark.length)));
-    return IniFile(DecodeAll(IsValidUtf8(bytes) ? CodePage::Utf8 : CodePage::ShiftJis, bytes));
+        text = mark.encoding->GetString(bytes.substr(mark.length));
+    else
+        text = DecodeAll(IsValidUtf8(bytes) ? CodePage::Utf8 : CodePage::ShiftJis, bytes);
+    // A file saved by a program that wrote its mark before one already there: the first section
+    // is read all the same.
+    const std::size_t start = text.find_first_not_of(u'\uFEFF');
+    return IniFile(std::u16string_view(text).substr(start == std::u16string::npos ? text.size() : start));
 }
 
 IniFile IniFile::Load(const std::string& fileName)
@@ -130,7 +136,7 @@ IniFile IniFile::Load(const std::string& fileName)
     // One byte more than the limit tells whether the file goes on.
     std::string bytes;
     try {
-        bytes = InputFile::OpenRegular(fileName).ReadAll(kIniFileReadLimit + 1);
+        bytes = InputFile::OpenRegular(fileName, /*throughLinks=*/false).ReadAll(kIniFileReadLimit + 1);
     } catch (const Exception&) {
         return IniFile();
     }
@@ -218,10 +224,6 @@ std::string IniFile::ToBytes() const
         text += line;
         text += u"\r\n";
     }
-    // A first line that begins with U+FEFF would come back as a mark, which reading drops: the
-    // mark written before it keeps that character, and with it the line, as it was.
-    if (text.starts_with(u'\uFEFF'))
-        return "\xEF\xBB\xBF" + EncodeAll(CodePage::Utf8, text);
     return EncodeAll(CodePage::Utf8, text);
 }
 
@@ -229,8 +231,13 @@ void IniFile::Save(const std::string& fileName) const
 {
     const std::string bytes = ToBytes();
     try {
+        // Only part of such a file was read: the rest would be lost.
+        struct stat st {};
+        if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) > kIniFileReadLimit)
+            ThrowCreateError(fileName, EFBIG);
         MakeParentFolders(ExpandFileName(fileName));
-        AtomicFile file(fileName);
+        AtomicFile file(fileName, SaveWay::ReplaceOnly);
         file.Write(bytes);
         file.Commit();
     } catch (const Exception&) {

@@ -22,11 +22,13 @@ public:
     explicit IniFile(std::u16string_view text);
 
     // UTF-8 with or without a mark, UTF-16 with its mark, else (bytes that are not valid UTF-8)
-    // code page 932.
+    // code page 932. A second mark behind the first (U+FEFF at the start of the text) is read as
+    // the first is: it is no part of the first line.
     static IniFile FromBytes(std::string_view bytes);
     // Never fails: a file that is missing or cannot be read gives an empty document, and so does
-    // anything but a regular file (a FIFO, a device, a link to one). Of a file longer than
-    // kIniFileReadLimit only the whole lines within that limit are read.
+    // anything but a regular file reached without a symbolic link (a FIFO, a device, a link),
+    // which is looked at without being opened. Of a file longer than kIniFileReadLimit only the
+    // whole lines within that limit are read.
     static IniFile Load(const std::string& fileName);
 
     // The value, at most kIniValueMaxLength units; `defaultValue` when the section or key is missing.
@@ -43,11 +45,13 @@ public:
     // Decimal, with a minus sign when negative.
     void WriteInteger(std::u16string_view section, std::u16string_view key, int value);
 
-    // UTF-8 without a mark (unless the text itself begins with U+FEFF), CR LF after every line.
+    // UTF-8 without a mark, CR LF after every line.
     std::string ToBytes() const;
-    // Replaces the file in one step, so a failure leaves the old file whole. The folders on the
-    // way are made when missing. EIniFileException "%s に書き込めません" (the full path) when
-    // the file cannot be written; the underlying failure is nested in it.
+    // Replaces the file in one step, so a failure leaves the old file whole; never writes through
+    // a link, into a FIFO or a device, or in place (see SaveWay::ReplaceOnly), and never over a
+    // file longer than kIniFileReadLimit, which stays as it is. The folders on the way are made
+    // when missing. EIniFileException "%s に書き込めません" (the full path) when the file cannot
+    // be written so; the underlying failure is nested in it.
     void Save(const std::string& fileName) const;
 
     const std::vector<std::u16string>& Lines() const { return lines_; }

@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 #include "settings/StoredFileName.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karvo {
@@ -69,16 +71,22 @@ bool CanCreateFileIn(const std::string& folder)
     return true;
 }
 
-// An existing settings file is used only when the save can rewrite it; the save refuses a file
-// the effective user may not write (AT_EACCESS), and so does this.
+// An existing settings file is used only when the save can replace it: the save refuses what is
+// not a regular file of its own name (a link, a FIFO, a device), a file beyond the reading limit
+// and a file the effective user may not write (AT_EACCESS), and so does this.
 bool CanWriteFile(const std::string& file)
 {
-    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_size) <= kIniFileReadLimit &&
+           ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// A link counts as there even when it leads nowhere: it is not a file the settings may use.
 bool PathExists(const std::string& file)
 {
-    return ::access(file.c_str(), F_OK) == 0;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0;
 }
 
 // Folders where a package manager or an administrator puts programs for every user: a settings
@@ -130,27 +138,43 @@ SettingsLocationProbe RealSettingsLocationProbe()
     return {PathExists, CanWriteFile, CanCreateFileIn};
 }
 
+SettingsFileChoice ChooseSettingsFile(const std::string& programPath)
+{
+    return ChooseSettingsFile(programPath, RealSettingsLocationProbe());
+}
+
+SettingsFileChoice ChooseSettingsFile(const std::string& programPath, const SettingsLocationProbe& probe)
+{
+    // An installed program's folder (/usr/bin) takes no file from its users, and a file left there
+    // by hand that cannot be written would make every exit fail: the user's configuration folder
+    // serves instead. A portable copy keeps its settings with it. The file is always replaced in
+    // one step, which needs a new name in its folder.
+    const std::string beside = IniPathBesideProgram(programPath);
+    const std::size_t slash = beside.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash);
+    const bool exists = probe.exists(beside);
+    const bool useBeside = exists ? probe.canWrite(beside) && probe.canCreateFileIn(folder)
+                                  : !UnderSystemPrefix(programPath) && probe.canCreateFileIn(folder);
+    if (useBeside)
+        return {beside, {}};
+    const std::string config = ConfigFolder();
+    if (config.empty())
+        return {beside, {}};
+    SettingsFileChoice location {config + "/karvo/" + beside.substr(slash == std::string::npos ? 0 : slash + 1), {}};
+    if (exists)
+        location.notice =
+            "\"" + beside + "\" は設定ファイルとして使えません。設定は \"" + location.path + "\" に保存します";
+    return location;
+}
+
 std::string SettingsFilePath(const std::string& programPath)
 {
-    return SettingsFilePath(programPath, RealSettingsLocationProbe());
+    return ChooseSettingsFile(programPath).path;
 }
 
 std::string SettingsFilePath(const std::string& programPath, const SettingsLocationProbe& probe)
 {
-    // An installed program's folder (/usr/bin) takes no file from its users, and a file left there
-    // by hand that cannot be written would make every exit fail: the user's configuration folder
-    // serves instead. A portable copy keeps its settings with it.
-    const std::string beside = IniPathBesideProgram(programPath);
-    const std::size_t slash = beside.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash);
-    const bool useBeside = probe.exists(beside) ? probe.canWrite(beside)
-                                                : !UnderSystemPrefix(programPath) && probe.canCreateFileIn(folder);
-    if (useBeside)
-        return beside;
-    const std::string config = ConfigFolder();
-    if (config.empty())
-        return beside;
-    return config + "/karvo/" + beside.substr(slash == std::string::npos ? 0 : slash + 1);
+    return ChooseSettingsFile(programPath, probe).path;
 }
 
 std::string ProgramFilePath()

@@ -55,6 +55,12 @@ public:
     ELossError() : Exception("文字が失われるため出力しませんでした") {}
 };
 
+// "メモリが足りません": the work needed more memory than the system would give.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception("メモリが足りません") {}
+};
+
 // Not a failure: the caller asked the work to stop through its progress callback. Nothing was
 // written; an output file that existed is as it was.
 class Cancelled : public Exception {

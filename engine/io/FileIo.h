@@ -2,11 +2,17 @@
 // Files as the program reads and writes them: whole reads, safe replacement of an output file,
 // and the failure messages of opening and creating.
 
+#include "engine/io/Stop.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace karvo {
 
@@ -18,6 +24,13 @@ std::string SysErrorMessage(int errorCode);
 // EFOpenError "ファイル %s は開けません。 %s " / EFCreateError "ファイル "%s" を作成できません。%s".
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int errorCode);
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int errorCode);
+// EWriteError "ストリームへの書き込みエラー" followed by the file's full name and the system's reason.
+[[noreturn]] void ThrowWriteError(const std::string& fileName, int errorCode);
+
+// Writes all of `bytes` to `fd` (a pipe, a device, standard output), waiting where the descriptor
+// is non-blocking; EWriteError naming `fileName` when it cannot, Cancelled when the work is asked
+// to stop while it waits.
+void WriteAll(int fd, std::string_view bytes, const std::string& fileName);
 
 // Reads a whole file (until its end, also for pipes and devices). EFOpenError when it cannot be opened.
 std::string ReadWholeFile(const std::string& fileName);
@@ -33,67 +46,134 @@ bool SaveWouldRewriteInput(int inputFd, const std::string& outputName);
 // `inputName` when the input cannot be read.
 void ReadInputFirstIfSaveRewritesIt(int fd, const std::string& inputName, const std::string& outputName);
 
-// Writes a file so that neither a failure nor a kill destroys the one it replaces, and so that the
-// file stays the file it was. The rules, in the order they are taken:
+// An output that is written as it is rather than replaced: a device, a FIFO, a socket, or an open
+// file reached through /proc (/dev/stdout). Opened for writing, without emptying it.
+struct StreamOutputFile {
+    int fd = -1;          // -1: the name is a file to save (or not there yet), see AtomicFile
+    bool regular = false; // a regular file behind /proc: to be emptied before its first byte
+    bool light = false;   // a device other than a terminal, where writing costs next to nothing
+};
+// EFCreateError, as AtomicFile's, when the name cannot be opened or a link on the way may not be
+// followed.
+StreamOutputFile OpenStreamOutput(const std::string& fileName);
+// Whether OpenStreamOutput() would open `fileName` rather than leave it to a save. Never fails:
+// a name that cannot be looked at is left to the save, which says why.
+bool IsStreamOutput(const std::string& fileName);
+
+// $TMPDIR, or /tmp without it: the folder shared by all users for files of a while.
+std::string TemporaryFolder();
+// An unnamed file in TemporaryFolder() for output that is held back until it may be delivered;
+// it goes with its last descriptor. EWriteError naming the folder when none can be made.
+int CreateSpoolFile();
+
+// Where saves tell what does not end them: that a save of the target died and left the old content
+// in a backup (where it is), and a restore that failed while a save was ending for another reason.
+// Called on the thread of the save. Without one, each message goes to standard error on a line.
+using SaveNoticeFn = std::function<void(const std::string& message)>;
+void SetSaveNotices(SaveNoticeFn notices);
+
+// How a save may go about its target (see AtomicFile).
+enum class SaveWay {
+    Any,         // the rules below
+    ReplaceOnly, // only ever replaced in one step: a link, a device or a pipe is refused, and so is a
+                 // file whose folder takes no new name; owner and mode are kept where they can be
+};
+
+// Writes a file so that neither a failure, a signal nor a kill destroys the one it replaces, and
+// so that the file stays the file it was. The rules, in the order they are taken:
 //
-// 1. A symbolic link is written through to the file it finally points at. A device, a pipe or a
-//    file reached through /proc is written as it is (emptied, written, synced).
+// 1. Symbolic links on the way are followed where the kernel's rule for sticky folders
+//    (fs.protected_symlinks) would follow them, whatever this machine sets: in a sticky folder
+//    that everyone may write, only a link of the caller's own or of the folder's owner. Any other
+//    is refused (EFCreateError, EACCES) before anything is touched. A link is written through to
+//    the file it finally points at. A device, a pipe or a file reached through /proc is written
+//    as it is (emptied, written, synced).
 // 2. Replacement, the usual way. The new content goes to an unnamed file in the target's folder
-//    (O_TMPFILE; where the file system has none, a file named by mkostemp). Over an existing
+//    (O_TMPFILE; where the file system has none, a file with a random name). Over an existing
 //    file it is created 0600 and given the old file's owner, group, mode (in that order, so that
 //    set-id bits survive where allowed) and extended attributes (POSIX ACLs and the rest) before
 //    the first byte; a new file gets the permissions a plain creation would give. Commit() syncs
-//    it, links it to a temporary name ".<name>.<id>.karvo-tmp" and renames that over the target.
-//    A kill leaves nothing behind, or one such name (between the link and the rename, or at any
-//    time where the file was named from the start), which the next save of the same target
-//    removes; a name still held by a running save is left to it.
+//    it, links it to a temporary name ".<name>.<random>.karvo-tmp" and renames that over the
+//    target. A kill leaves nothing behind, or one such name, which the next save of the same
+//    target removes; a name still held by a running save is left to it. Where the rename is
+//    refused after all (EBUSY: the target is a mount point; EXDEV, EPERM), the content is written
+//    in place as in 3.
 // 3. Replacement is taken only when the new file is the old one in all but content: the target
 //    has one link, the folder takes a new name, and owner, group, mode and extended attributes
 //    could all be given to the new file. Otherwise (a folder without write access, a sticky
 //    folder with another user's file, a hard link, a file that may not be given away) the
 //    target is rewritten in place and keeps its inode, links, owner and permissions:
+//    - it is opened by the name the caller gave, so that the kernel's own checks of that name
+//      apply (fs.protected_regular, fs.protected_symlinks), and must be the file looked at;
 //    - under an exclusive flock(), so that a second writer of the file is refused (EFCreateError)
 //      instead of mixing its bytes with ours;
-//    - its old content is first copied to a backup, an unnamed file beside it, else in $TMPDIR
-//      (or /tmp), synced and named ".<name>.<id>.karvo-bak" for as long as the rewrite runs, so
-//      that a crash leaves the old content to recover from. When no backup can be made the save
-//      is refused with EFCreateError before the target is touched;
-//    - then the target is emptied and written; Commit() syncs it and removes the backup. A
-//      failure, or the end of the object without Commit(), puts the old content back from the
-//      backup (which stays when even that fails).
+//    - its old content is first copied to a backup with a random name, synced: beside it
+//      (".<name>.<random>.karvo-bak"), else in a folder of the user's own, made 0700
+//      ($XDG_RUNTIME_DIR/karvo, $XDG_CACHE_HOME/karvo or ~/.cache/karvo), else in $TMPDIR (or
+//      /tmp); away from the target the name also holds the file's device and inode
+//      (".<name>.<dev>-<ino>-<random>.karvo-bak"), by which the next save finds it. The old
+//      content's blocks are reserved (fallocate) and kept: the new bytes are written over them
+//      and the file is cut to their length only at Commit(), so that putting the old content
+//      back never needs room that another process may have taken. When no backup can be made the
+//      save is refused with EFCreateError before the target is touched;
+//    - Commit() syncs the target and removes the backup. A failure, a stop (Stop.h) or the end
+//      of the object without Commit() puts the old content back from the backup and removes it.
+//      Should even that fail, the backup stays and the message (the EWriteError's, or a notice)
+//      names it and says that the target may be incomplete.
+// 4. A save that died (a kill, a crash) leaves its backup. The next save of that target tells
+//    where it is (SetSaveNotices), and neither puts it back nor removes it; once that save is
+//    complete the backup counts as older than the target's last complete save (it is made
+//    read-only, 0400), and the save after removes it. Backups are looked for beside the target,
+//    in the user's folders, and, by a save that goes in place, in $TMPDIR; only the user's own
+//    that no running save holds count.
 // Whatever the way, destroying the object without Commit() leaves the target as it was and
 // nothing beside it: that is how a cancelled conversion cleans up.
 class AtomicFile {
 public:
     // EFCreateError when the target cannot be created (empty name, missing folder, a directory,
-    // no write access, another writer, no room for a backup); nothing is written then.
-    explicit AtomicFile(const std::string& fileName);
+    // no write access, a link that may not be followed, another writer, no room for a backup);
+    // nothing is written then. Cancelled when the work is asked to stop.
+    explicit AtomicFile(const std::string& fileName, SaveWay way = SaveWay::Any);
     ~AtomicFile(); // without Commit(): the target stays as it was and nothing is left beside it
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // EWriteError "ストリームへの書き込みエラー" followed by the file's name and the system's
     // reason when the bytes cannot be written; a replaced or rewritten file is then back as it was.
+    // Cancelled, the file likewise back, when the work is asked to stop.
     void Write(std::string_view bytes);
-    // Flushes to disk and replaces the target. EWriteError on failure, the old file left whole.
+    // Flushes to disk and replaces the target. EWriteError on failure, the old file left whole;
+    // Cancelled, the same, when the work is asked to stop before the new content takes its place.
     void Commit();
 
 private:
     enum class Way { Direct, Replace, InPlace };
 
-    void OpenInPlace(const std::string& fileName);
+    int OpenInPlace();
+    void CommitInPlace();
+    void LookForLeftovers(bool inPlace);
+    void StopIfAsked();
     [[noreturn]] void Fail(int error);
-    void Abandon() noexcept;
+    bool Abandon() noexcept;
+    void AbandonAndTell() noexcept;
+    std::string RestoreFailure() const;
     void StartWriteback();
     void StopFlushing() noexcept;
 
-    std::string name_;   // as the caller gave it, for messages
-    std::string target_; // the file written: a symbolic link's final target
+    SaveUnderWay underWay_; // first: no stop request may end the process while the target can change
+    std::string name_;      // as the caller gave it, for messages and for opening in place
+    std::string target_;    // the file written: a symbolic link's final target
+    bool replaceOnly_ = false;
     Way way_ = Way::Direct;
     int fd_ = -1;           // where the new bytes go
     std::string temporary_; // the new content's name, once it has one
-    int backupFd_ = -1;     // in place: the old content
-    std::string backup_;    // in place: the backup's name
+    bool exists_ = false;   // the target was there when the save began, as `old_`
+    struct stat old_ {};
+    int backupFd_ = -1;    // in place: the old content
+    std::string backup_;   // in place: the backup's name
+    int restoreError_ = 0; // the errno of a restore that failed; the backup then stays
+    bool restoreTold_ = false;
+    std::vector<std::string> leftovers_; // backups of saves that died, told of at the start
     bool committed_ = false;
     int error_ = 0;             // the first failure's errno, repeated by every later call
     std::uint64_t written_ = 0; // bytes written so far

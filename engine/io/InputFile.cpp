@@ -2,12 +2,14 @@
 
 #include "engine/io/FileIo.h"
 #include "engine/io/HeapTuning.h"
+#include "engine/io/Stop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,23 +42,27 @@ InputFile InputFile::Open(const std::string& fileName)
     // The system would read such a name only up to its first zero byte: a name for another file.
     if (fileName.find('\0') != std::string::npos)
         ThrowOpenError(fileName, EINVAL);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO waits for its writer: a stop asked meanwhile ends the wait.
+    int fd;
+    while ((fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR)
+        ThrowIfStopRequested();
     if (fd < 0)
         ThrowOpenError(fileName, errno);
     return InputFile(fd, fileName, true);
 }
 
-InputFile InputFile::OpenRegular(const std::string& fileName)
+InputFile InputFile::OpenRegular(const std::string& fileName, bool throughLinks)
 {
     // Looked at before opening: opening a FIFO for reading waits for a writer.
     struct stat st {};
     if (fileName.empty() || fileName.find('\0') != std::string::npos)
         ThrowOpenError(fileName, ENOENT);
-    if (::stat(fileName.c_str(), &st) != 0)
+    if ((throughLinks ? ::stat(fileName.c_str(), &st) : ::lstat(fileName.c_str(), &st)) != 0)
         ThrowOpenError(fileName, errno);
     if (!S_ISREG(st.st_mode))
-        ThrowOpenError(fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ThrowOpenError(fileName, S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL);
+    const int fd =
+        ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (throughLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         ThrowOpenError(fileName, errno);
     // Something else may have taken the name since: it is looked at again, open.
@@ -78,12 +84,39 @@ InputFile::~InputFile()
         ::close(fd_);
 }
 
+namespace {
+
+// Waits until `fd` has something to read or the work is asked to stop, so that a stop reaches a
+// read that waits on a pipe or a terminal whichever thread it is on. Without stop requests (or
+// for a descriptor that cannot be waited on) the read itself waits.
+void WaitForInput(int fd)
+{
+    const int stop = StopDescriptor();
+    if (stop < 0)
+        return;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+        if (errno != EINTR)
+            return;
+        ThrowIfStopRequested();
+    }
+    ThrowIfStopRequested();
+}
+
+} // namespace
+
 std::size_t InputFile::Read(char* buffer, std::size_t n)
 {
     for (;;) {
+        ThrowIfStopRequested();
+        if (size_ < 0)
+            WaitForInput(fd_);
         const ssize_t got = ::read(fd_, buffer, n);
         if (got >= 0)
             return static_cast<std::size_t>(got);
+        // A descriptor left non-blocking by whoever opened it has nothing yet: it is waited on.
+        if (errno == EAGAIN && size_ < 0 && StopDescriptor() >= 0)
+            continue;
         if (errno != EINTR)
             ThrowOpenError(name_, errno);
     }
@@ -93,6 +126,7 @@ std::size_t InputFile::ReadAt(char* buffer, std::size_t n, std::int64_t offset)
 {
     std::size_t done = 0;
     while (done < n) {
+        ThrowIfStopRequested();
         const ssize_t got =
             ::pread(fd_, buffer + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (got == 0)

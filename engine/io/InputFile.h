@@ -14,8 +14,8 @@ public:
     // opened or names a folder (an empty name counts as missing).
     static InputFile Open(const std::string& fileName);
     // Opens only a regular file, without ever waiting on a FIFO or a device that names it:
-    // EFOpenError for anything else.
-    static InputFile OpenRegular(const std::string& fileName);
+    // EFOpenError for anything else, and for a symbolic link unless `throughLinks`.
+    static InputFile OpenRegular(const std::string& fileName, bool throughLinks = true);
     // A descriptor that stays open after this is gone (standard input); failures name `name`.
     static InputFile Borrow(int fd, std::string name);
 
@@ -31,7 +31,7 @@ public:
     std::int64_t Size() const { return size_; }
 
     // Reads at most `n` bytes into `buffer`; 0 at the end. EFOpenError naming the file when a
-    // read fails.
+    // read fails; Cancelled when the work is asked to stop (Stop.h), also while it waits for input.
     std::size_t Read(char* buffer, std::size_t n);
     // Reads at most `n` bytes from `offset` on into `buffer`, fewer only at the end, without moving
     // the descriptor's place. For a regular file; EFOpenError naming the file when a read fails.

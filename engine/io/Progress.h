@@ -4,6 +4,7 @@
 // progress dialog.
 
 #include "engine/io/Exceptions.h"
+#include "engine/io/Stop.h"
 
 #include <cstddef>
 #include <functional>
@@ -17,9 +18,11 @@ namespace karvo {
 // output file as it was. Called on the thread that started the work.
 using ProgressFn = std::function<bool(std::string_view phase, int percent)>;
 
-// Reports to `progress`, if any, and throws Cancelled when it asks for a stop.
+// Reports to `progress`, if any, and throws Cancelled when it asks for a stop or the work has
+// been asked to stop from outside (Stop.h).
 inline void ReportProgress(const ProgressFn& progress, std::string_view phase, int percent)
 {
+    ThrowIfStopRequested();
     if (progress && !progress(phase, percent))
         throw Cancelled();
 }

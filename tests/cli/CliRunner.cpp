@@ -110,6 +110,89 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
     return result;
 }
 
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir, int stdinFd, int fd3,
+                       int stdoutFd)
+{
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        ThrowErrno("pipe");
+    std::vector<std::string> argv {KARVO_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    const std::string dir = workDir.string();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        ThrowErrno("fork");
+    if (pid_ == 0) {
+        const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd3 >= 0 && (::dup2(fd3, 3) < 0 || ::fcntl(3, F_SETFD, 0) != 0))
+            ::_exit(126);
+        ::dup2(stdinFd >= 0 ? stdinFd : none, STDIN_FILENO);
+        ::dup2(stdoutFd >= 0 ? stdoutFd : out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+}
+
+CliProcess::~CliProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Finish();
+    }
+}
+
+CliResult CliProcess::Finish()
+{
+    CliResult result;
+    bool outOpen = out_ >= 0, errOpen = err_ >= 0;
+    while (outOpen || errOpen) {
+        pollfd fds[2] = {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
+        // A run that says nothing for a minute hangs: it is ended, and the test sees it killed.
+        const int ready = ::poll(fds, 2, 60000);
+        if (ready == 0)
+            ::kill(pid_, SIGKILL);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowErrno("poll");
+        }
+        char buffer[65536];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            else
+                (i == 0 ? outOpen : errOpen) = false;
+        }
+    }
+    for (int* fd : {&out_, &err_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    int status = 0;
+    while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0)
+        if (errno != EINTR)
+            ThrowErrno("waitpid");
+    pid_ = -1;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "karvo-cli-test.XXXXXX").string();

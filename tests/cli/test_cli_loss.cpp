@@ -245,6 +245,40 @@ TEST(CliMany, EachReportNamesItsInput)
     EXPECT_EQ(ReadFileBytes(dir / "out/fine.txt"), "fine\r\n");
 }
 
+// Inputs that would write one output (by name, or one file under two names) are refused before
+// any is converted, with their names: nothing is written, not even for the others.
+TEST(CliMany, InputsThatWouldWriteOneOutputAreRefusedFirst)
+{
+    TempDir dir;
+    for (const char* folder : {"out", "a", "b"})
+        fs::create_directory(dir.Path() / folder);
+    for (const char* name : {"a/x.txt", "b/x.txt", "c.txt", "d.txt", "e.txt"})
+        WriteFileBytes(dir / name, "k\tv\r\n");
+    WriteFileBytes(dir / "out/c.txt", "old");
+    fs::create_hard_link(dir / "out/c.txt", dir / "out/d.txt");
+    struct Case {
+        Args inputs;
+        std::string told; // how the refusal names them
+    };
+    const Case cases[] = {
+        {{"a/x.txt", "e.txt", "b/x.txt"}, "a/x.txt b/x.txt"},
+        {{"e.txt", "c.txt", "d.txt"}, "c.txt d.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"tab", "code"}) {
+            Args args =
+                std::string(command) == "tab" ? Args {"tab", "-o", "out"} : Args {"code", "--item", "5", "-o", "out"};
+            args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+            const CliResult r = RunCli(args, {}, dir.Path());
+            EXPECT_EQ(r.exitCode, 2) << c.told;
+            EXPECT_EQ(r.err, "karvo-cli: these inputs would write the same output in out: " + c.told + "\n");
+            EXPECT_EQ(ReadFileBytes(dir / "out/c.txt"), "old");
+            EXPECT_FALSE(fs::exists(dir.Path() / "out/x.txt"));
+            EXPECT_FALSE(fs::exists(dir.Path() / "out/e.txt"));
+        }
+    }
+}
+
 TEST(CliMany, FolderUsage)
 {
     TempDir dir;

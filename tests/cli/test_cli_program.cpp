@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -177,6 +179,27 @@ TEST_F(CliFailure, InputThatCannotBeOpened)
         EXPECT_EQ(r.err, expected);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.txt"));
+}
+
+// Memory that runs out ends the run with the program's own words, not the runtime's: a sorted
+// conversion of an endless input under a limit on the address space.
+TEST_F(CliFailure, MemoryThatRunsOutIsSaidInTheProgramsWords)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    // The limit is this process's while it starts the program, which inherits it.
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = std::min<rlim_t>(rlim_t {1} << 30, old.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+    const CliResult r = RunCli({"tab", "--sort", "/dev/zero", "out.txt"}, {}, dir.Path());
+    ::setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "karvo-cli: メモリが足りません\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.txt"));
+#endif
 }
 
 // A failed conversion leaves an existing output file as it was.

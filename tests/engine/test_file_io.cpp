@@ -2,12 +2,15 @@
 #include "engine/dictionary/TabConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
+#include "engine/io/Stop.h"
 #include "tests/engine/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -23,8 +27,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -436,7 +443,8 @@ int WaitBounded(pid_t pid)
 enum Ended { kDone = 0, kCreateError = 1, kWriteError = 2, kOtherError = 3, kNoUser = 4 };
 
 // Runs `save` in a child process, as uid/gid 65534 when `asOtherUser`, with $TMPDIR set to
-// `tmpdir`; `message` receives the text of its failure, if any.
+// `tmpdir` and the user's own folder for backups in it ($XDG_CACHE_HOME); `message` receives the
+// text of its failure, if any.
 int SaveInChild(bool asOtherUser, const fs::path& tmpdir, bool namedOnly, const std::function<void()>& save,
                 std::string& message)
 {
@@ -453,6 +461,8 @@ int SaveInChild(bool asOtherUser, const fs::path& tmpdir, bool namedOnly, const 
             code = kNoUser;
         } else {
             ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", tmpdir.c_str(), 1);
+            ::unsetenv("XDG_RUNTIME_DIR");
             UseNamedTemporaryFilesOnly(namedOnly);
             try {
                 save();
@@ -480,6 +490,15 @@ int SaveInChild(bool asOtherUser, const fs::path& tmpdir, bool namedOnly, const 
     if (pid < 0)
         return kOtherError;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Nothing in `folder` but, perhaps, the user's empty folder for backups that a save made there.
+bool HoldsNothingLeft(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "karvo" || !fs::is_empty(entry.path()))
+            return false;
+    return true;
 }
 
 std::string AccessAcl(const fs::path& path)
@@ -648,6 +667,7 @@ const std::vector<SaveCase>& SaveCases()
              if (tiny.empty())
                  return NeedsMount(tiny);
              fs::create_hard_link(t.File(small / "a.txt", 0640), small / "b.txt");
+             fs::create_directory(tiny / "karvo"); // the user's folder for backups, as full
              return SaveSetup {small / "a.txt", small / "a.txt", {small, tiny}, tiny, {}};
          }},
         {"FullDiskHalfway", Way::WriteFails, false, false, false, 8000, 1 << 20,
@@ -764,7 +784,7 @@ TEST_P(SaveTableTest, KeepsTheFileWhatItWas)
     EXPECT_EQ(fs::is_symlink(setup.target), wasLink);
     for (std::size_t i = 0; i < setup.folders.size(); ++i)
         EXPECT_EQ(Listing(setup.folders[i]), listings[i]) << setup.folders[i];
-    EXPECT_TRUE(fs::is_empty(Spare()));
+    EXPECT_TRUE(HoldsNothingLeft(Spare()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveTableTest,
@@ -1014,4 +1034,430 @@ TEST_F(FileIoTest, AFolderWithoutWriteAccessRefusesAnotherUser)
     }
     EXPECT_EQ(ReadFile(folder / "theirs.txt"), "old");
     EXPECT_EQ(Listing(folder), std::set<std::string> {"theirs.txt"});
+}
+
+// ---- saving that no other user, full disk, stop or mount can turn against the user ---------------
+
+namespace {
+
+constexpr uid_t kThirdUser = 12345; // a user of no name, neither root nor the other user
+
+// Runs `save` as the other user with the notices of saves collected; `told` receives them.
+int SaveTellingInChild(bool asOtherUser, const fs::path& tmpdir, const std::function<void()>& save, std::string& told)
+{
+    int ended = SaveInChild(
+        asOtherUser, tmpdir, false,
+        [&] {
+            std::string notices;
+            SetSaveNotices([&notices](const std::string& message) { notices += message + "\n"; });
+            save();
+            throw std::runtime_error("told:" + notices);
+        },
+        told);
+    if (ended == kOtherError && told.starts_with("told:")) {
+        told.erase(0, 5);
+        ended = kDone;
+    }
+    return ended;
+}
+
+// Starts a save of `target` in a child (as the other user when `asOtherUser`), lets it write
+// 1 MiB and kills it there with SIGKILL.
+void KillMidSave(const fs::path& target, bool asOtherUser, const fs::path& tmpdir)
+{
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+                            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0))
+            ::_exit(kNoUser);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", tmpdir.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        AtomicFile file(target.string());
+        file.Write(std::string(1 << 20, 'n'));
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
+        char byte;
+        [[maybe_unused]] const ssize_t held = ::read(hold[0], &byte, 1); // until the kill
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    pollfd written {ready[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&written, 1, 60000), 1);
+    ::kill(pid, SIGKILL);
+    const int status = WaitBounded(pid);
+    ::close(ready[0]);
+    ::close(hold[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Our hidden names in `folder` that end with `suffix`.
+std::vector<fs::path> Hidden(const fs::path& folder, const std::string& suffix)
+{
+    std::vector<fs::path> found;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(".") && entry.path().string().ends_with(suffix))
+                found.push_back(entry.path());
+    return found;
+}
+
+} // namespace
+
+// A link in a sticky folder that everyone may write is followed only when it is the saver's own
+// or the folder owner's, as the kernel's fs.protected_symlinks would have it, whatever this
+// machine sets; otherwise the save is refused and the file it points at stays as it was.
+TEST_F(FileIoTest, ALinkIsFollowedOnlyWhereTheStickyFolderRuleAllows)
+{
+    struct Case {
+        const char* name;
+        int folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool linkToFolder; // the link stands for a folder on the way, not for the file
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky folder", 01777, 0, kOtherUser, false, false},
+        {"another user's folder link in a sticky folder", 01777, 0, kOtherUser, true, false},
+        {"the saver's own link", 01777, 0, 0, false, true},
+        {"the folder owner's link", 01777, kOtherUser, kOtherUser, false, true},
+        {"a folder that is not sticky", 0777, 0, kOtherUser, false, true},
+        {"a sticky folder that not everyone may write", 01775, 0, kOtherUser, false, true},
+    };
+    const fs::path victim = dir_ / "victim";
+    fs::create_directory(victim);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(victim / "precious", "precious");
+        const fs::path shared = dir_ / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), static_cast<mode_t>(c.folderMode)), 0);
+        const fs::path link = shared / "out";
+        fs::create_symlink(c.linkToFolder ? victim : victim / "precious", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path saved = c.linkToFolder ? link / "precious" : link;
+        try {
+            AtomicFile file(saved.string());
+            file.Write("written");
+            file.Commit();
+            EXPECT_TRUE(c.followed);
+        } catch (const EFCreateError& e) {
+            EXPECT_FALSE(c.followed);
+            EXPECT_EQ(std::string(e.what()), CreateMessage(saved, EACCES));
+        }
+        EXPECT_EQ(ReadFile(victim / "precious"), c.followed ? "written" : "precious");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Listing(victim), std::set<std::string> {"precious"});
+        fs::remove_all(shared);
+    }
+}
+
+// Where another user's file in a sticky folder can only be rewritten in place, it is opened by
+// the name given, so that the kernel's fs.protected_regular refuses it as it refuses a shell's
+// redirection.
+TEST_F(FileIoTest, AnotherUsersFileInAStickyFolderIsOpenedAsTheKernelAllows)
+{
+    std::ifstream setting("/proc/sys/fs/protected_regular");
+    int level = 0;
+    if (!(setting >> level) || level < 1)
+        GTEST_SKIP() << "fs.protected_regular is off here: the kernel has nothing to refuse";
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path planted = shared / "victim.out";
+    WriteFile(planted, "planted");
+    ASSERT_EQ(::chown(planted.c_str(), kThirdUser, kThirdUser), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    std::string message;
+    const int ended = SaveInChild(
+        true, dir_, false,
+        [&] {
+            AtomicFile file(planted.string());
+            file.Write("the victim's output");
+            file.Commit();
+        },
+        message);
+    EXPECT_EQ(ended, kCreateError) << message;
+    EXPECT_EQ(message, CreateMessage(planted, EACCES));
+    EXPECT_EQ(ReadFile(planted), "planted");
+}
+
+// Another process that fills the disk while a file is rewritten in place cannot keep the old
+// content from coming back: its blocks are never given up before the commit.
+TEST_F(FileIoTest, ADiskFilledDuringARewriteInPlaceStillTakesTheOldContentBack)
+{
+    const fs::path small = MountTmpfs("small", "size=128k");
+    if (small.empty())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    const fs::path target = small / "a.txt";
+    const std::string old = OldBytes(40000);
+    WriteFile(target, old);
+    fs::create_hard_link(target, small / "b.txt");
+    try {
+        AtomicFile file(target.string());
+        file.Write(std::string(1000, 'n'));
+        // Whatever room is left goes to somebody else.
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+        file.Write(std::string(200000, 'n'));
+        ADD_FAILURE() << "200 KB fitted into a full disk";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), WriteMessage(target, ENOSPC));
+    }
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(Listing(small), (std::set<std::string> {"a.txt", "b.txt", "filler"}));
+}
+
+// When even the restore fails (here: the file was made immutable meanwhile), the message says so,
+// names the backup, and the backup stays with the whole old content; a save abandoned for another
+// reason says the same as a notice.
+TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
+{
+    std::vector<std::string> told;
+    SetSaveNotices([&told](const std::string& message) { told.push_back(message); });
+    for (const bool failsInWrite : {true, false}) {
+        SCOPED_TRACE(failsInWrite ? "a write fails" : "abandoned");
+        const fs::path folder = dir_ / (failsInWrite ? "write" : "abandon");
+        fs::create_directory(folder);
+        const fs::path target = folder / "a.txt";
+        const std::string old = OldBytes(5000);
+        WriteFile(target, old);
+        fs::create_hard_link(target, folder / "b.txt");
+        told.clear();
+        std::string message;
+        {
+            AtomicFile file(target.string());
+            file.Write(std::string(3000, 'n'));
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+                (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+                ::close(fd);
+                SetSaveNotices({});
+                GTEST_SKIP() << "files cannot be made immutable here: " << std::strerror(errno);
+            }
+            ::close(fd);
+            if (failsInWrite) {
+                try {
+                    file.Write(std::string(3000, 'n'));
+                    ADD_FAILURE() << "an immutable file was written";
+                } catch (const EWriteError& e) {
+                    message = e.what();
+                }
+            }
+        }
+        if (!failsInWrite) {
+            ASSERT_EQ(told.size(), 1U);
+            message = told.front();
+        }
+        const std::vector<fs::path> backups = Hidden(folder, ".karvo-bak");
+        ASSERT_EQ(backups.size(), 1U);
+        EXPECT_EQ(ReadFile(backups.front()), old);
+        const std::string restore = "ファイル \"" + target.string() + "\" を元に戻せません。" + SysErrorMessage(EPERM) +
+                                    "。不完全かもしれません。元の内容は \"" + backups.front().string() +
+                                    "\" にあります";
+        EXPECT_EQ(message, failsInWrite ? WriteMessage(target, EPERM) + "。" + restore : restore);
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    }
+    SetSaveNotices({});
+}
+
+// A save that was killed leaves its backup. The next save of that target says where it is and
+// leaves it; the save after that, the target having been saved whole since, removes it. Beside the
+// target, and in the user's own folder where the target's folder takes no new files.
+TEST_F(FileIoTest, TheBackupOfAKilledSaveIsToldOfThenRemovedAfterACompleteSave)
+{
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    struct Case {
+        const char* name;
+        bool asOtherUser;
+        bool lockedFolder; // the target's folder takes no new files
+    };
+    for (const Case& c : {Case {"beside", false, false}, Case {"in the user's folder", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / (c.lockedFolder ? "locked" : "open");
+        const fs::path spare = dir_ / (c.lockedFolder ? "spare-locked" : "spare-open");
+        fs::create_directory(folder);
+        fs::create_directory(spare);
+        ::chmod(spare.c_str(), 0777);
+        const fs::path target = folder / "a.txt";
+        const std::string old = OldBytes(5000);
+        WriteFile(target, old);
+        if (c.asOtherUser) {
+            ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        if (c.lockedFolder)
+            ::chmod(folder.c_str(), 0555);
+        else
+            fs::create_hard_link(target, folder / "b.txt"); // rewritten in place
+        KillMidSave(target, c.asOtherUser, spare);
+        const fs::path backupFolder = c.lockedFolder ? spare / "karvo" : folder;
+        std::vector<fs::path> backups = Hidden(backupFolder, ".karvo-bak");
+        ASSERT_EQ(backups.size(), 1U);
+        EXPECT_EQ(ReadFile(backups.front()), old);
+
+        const auto save = [&](const std::string& bytes, std::string& told) {
+            return SaveTellingInChild(
+                c.asOtherUser, spare,
+                [&] {
+                    AtomicFile file(target.string());
+                    file.Write(bytes);
+                    file.Commit();
+                },
+                told);
+        };
+        std::string told;
+        EXPECT_EQ(save("second", told), kDone) << told;
+        EXPECT_EQ(told, "ファイル \"" + target.string() + "\" の保存が途中で終わっています。元の内容は \"" +
+                            backups.front().string() + "\" にあります\n");
+        EXPECT_EQ(ReadFile(target), "second");
+        ASSERT_TRUE(fs::exists(backups.front()));
+        EXPECT_EQ(ReadFile(backups.front()), old);
+
+        EXPECT_EQ(save("third", told), kDone) << told;
+        EXPECT_EQ(told, "");
+        EXPECT_EQ(ReadFile(target), "third");
+        EXPECT_FALSE(fs::exists(backups.front()));
+        EXPECT_TRUE(Hidden(backupFolder, ".karvo-bak").empty());
+        ::chmod(folder.c_str(), 0755);
+    }
+}
+
+// Names that another user made beforehand in the shared folder, as a save of the old kind would
+// have named its files (by inode), block no save: every name a save gives has a random part.
+TEST_F(FileIoTest, NamesTakenBeforehandDoNotBlockASave)
+{
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path folder = dir_ / "locked";
+    fs::create_directory(folder);
+    const fs::path target = folder / "w.txt";
+    WriteFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherGroup), 0);
+    ::chmod(folder.c_str(), 0555);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    // Every name the inode would give, for files of any inode nearby.
+    for (ino_t ino = st.st_ino > 50 ? st.st_ino - 50 : 0; ino < st.st_ino + 50; ++ino) {
+        char id[24];
+        const auto end = std::to_chars(id, id + sizeof id, static_cast<unsigned long long>(ino), 16).ptr;
+        for (const char* suffix : {".karvo-bak", ".karvo-tmp"}) {
+            const fs::path name = shared / (".w.txt." + std::string(id, end) + suffix);
+            WriteFile(name, "taken");
+            ASSERT_EQ(::chown(name.c_str(), kThirdUser, kThirdUser), 0);
+        }
+    }
+    const std::set<std::string> before = Listing(shared);
+    std::string message;
+    // The user's own folders are no use here: only the shared one is left for the backup.
+    const int ended = SaveInChild(
+        true, shared, false,
+        [&] {
+            ::setenv("XDG_CACHE_HOME", "/proc/self", 1);
+            AtomicFile file(target.string());
+            file.Write("new");
+            file.Commit();
+        },
+        message);
+    EXPECT_EQ(ended, kDone) << message;
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Listing(shared), before);
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A file that is a mount point cannot be replaced by a rename (EBUSY): the new content, already
+// whole, is written into it in place instead. In a mount namespace of its own, as root.
+TEST_F(FileIoTest, ARenameRefusedAtAMountPointFallsBackToInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount";
+    const fs::path elsewhere = dir_ / "elsewhere";
+    const fs::path folder = dir_ / "folder";
+    fs::create_directory(elsewhere);
+    fs::create_directory(folder);
+    WriteFile(elsewhere / "real.txt", "old");
+    WriteFile(folder / "mounted.txt", "hidden below the mount");
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount((elsewhere / "real.txt").c_str(), (folder / "mounted.txt").c_str(), nullptr, MS_BIND,
+                        nullptr) != 0)
+                throw std::runtime_error(std::string("no mount namespace here: ") + std::strerror(errno));
+            AtomicFile file((folder / "mounted.txt").string());
+            file.Write("new content");
+            file.Commit();
+            if (ReadFile(folder / "mounted.txt") != "new content")
+                throw std::runtime_error("the mounted file was not written");
+        },
+        message);
+    if (ended == kOtherError && message.starts_with("no mount namespace"))
+        GTEST_SKIP() << message;
+    EXPECT_EQ(ended, kDone) << message;
+    EXPECT_EQ(ReadFile(elsewhere / "real.txt"), "new content");
+    EXPECT_EQ(ReadFile(folder / "mounted.txt"), "hidden below the mount");
+    EXPECT_EQ(Listing(folder), std::set<std::string> {"mounted.txt"});
+    EXPECT_EQ(Listing(elsewhere), std::set<std::string> {"real.txt"});
+}
+
+// A signal whose handler asks the work to stop (Stop.h) while a save is under way: the save's next
+// step puts the target back and throws Cancelled. With no save under way the handler is told to
+// end the process at once.
+TEST_F(FileIoTest, AStopRequestPutsTheTargetBack)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        const fs::path folder = dir_ / (inPlace ? "in-place" : "replaced");
+        fs::create_directory(folder);
+        const fs::path target = folder / "a.txt";
+        const std::string old = OldBytes(5000);
+        WriteFile(target, old);
+        if (inPlace)
+            fs::create_hard_link(target, folder / "b.txt");
+        const std::set<std::string> before = Listing(folder);
+        std::string message;
+        const int ended = SaveInChild(
+            false, dir_, false,
+            [&] {
+                PrepareStopRequests();
+                static std::atomic<int> endNow {-1};
+                ::signal(SIGTERM, [](int) { endNow = EndNowOrStop() ? 1 : 0; });
+                AtomicFile file(target.string());
+                file.Write(std::string(100000, 'n'));
+                ::raise(SIGTERM);
+                if (endNow != 0)
+                    throw std::runtime_error("told to end at once with a save under way");
+                file.Write("more");
+                file.Commit();
+            },
+            message);
+        EXPECT_EQ(ended, kOtherError);
+        EXPECT_EQ(message, Cancelled().what());
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(Listing(folder), before);
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        ::_exit(EndNowOrStop() ? 0 : 1);
+    const int status = WaitBounded(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -172,15 +172,22 @@ TEST(IniBytes, Utf8WithoutMarkAndCrLf)
     EXPECT_EQ(ini.ToBytes(), "[S]\r\nk=\xE8\xBE\x9E\xE6\x9B\xB8\r\n");
 }
 
-// A file that began with two marks: its first line keeps the second one as a character, is no
-// section header, and must stay so after a save and a reload.
-TEST(IniBytes, AFirstLineThatBeginsWithAMarkCharacterSurvivesASave)
+std::string Utf16Le(std::u16string_view text);
+
+// A file that began with two marks (a program wrote its own before the one there): the second
+// is read as the first, so the first section is found, and a save writes it with none.
+TEST(IniBytes, ASecondMarkIsReadAsTheFirst)
 {
-    IniFile ini = IniFile::FromBytes("\xEF\xBB\xBF\xEF\xBB\xBF[Sort]\r\nIndex=1\r\n");
-    ini.WriteString(u"Sort", u"Index", u"0");
-    const IniFile again = IniFile::FromBytes(ini.ToBytes());
-    EXPECT_EQ(again.Lines(), ini.Lines());
-    EXPECT_EQ(again.ReadString(u"Sort", u"Index", u""), u"0");
+    for (const std::string& marks :
+         {std::string("\xEF\xBB\xBF\xEF\xBB\xBF"), std::string("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"),
+          "\xFF\xFE" + Utf16Le(u"\uFEFF")}) {
+        const std::string rest =
+            marks.starts_with("\xFF") ? Utf16Le(u"[Sort]\r\nIndex=1\r\n") : "[Sort]\r\nIndex=1\r\n";
+        IniFile ini = IniFile::FromBytes(marks + rest);
+        EXPECT_EQ(ini.ReadString(u"Sort", u"Index", u""), u"1");
+        ini.WriteString(u"Sort", u"Index", u"0");
+        EXPECT_EQ(ini.ToBytes(), "[Sort]\r\nIndex=0\r\n");
+    }
 }
 
 std::string Utf16Le(std::u16string_view text)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace karvo {
 namespace {
@@ -426,7 +430,14 @@ TEST_P(SettingsLocation, BesideTheProgramOrInTheUsersConfiguration)
             return c.folderWritable;
         },
     };
-    EXPECT_EQ(SettingsFilePath(program, probe), Expand(c.expected));
+    const SettingsFileChoice where = ChooseSettingsFile(program, probe);
+    EXPECT_EQ(where.path, Expand(c.expected));
+    EXPECT_EQ(SettingsFilePath(program, probe), where.path);
+    // A file beside the program that is left alone is said once, with where the settings go.
+    EXPECT_EQ(where.notice,
+              c.iniExists && where.path != beside
+                  ? "\"" + beside + "\" は設定ファイルとして使えません。設定は \"" + where.path + "\" に保存します"
+                  : "");
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), "exists " + beside);
     for (const std::string& question : asked)
@@ -434,42 +445,44 @@ TEST_P(SettingsLocation, BesideTheProgramOrInTheUsersConfiguration)
 }
 
 // Cases under /usr, /opt and such never touch those folders: every answer comes from the probe.
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsLocation,
-                         ::testing::Values(LocationCase {"PortableWritableFolder", "{dir}/karvo", false, false, true,
-                                                         "{dir}/cfg", "{dir}/karvo.INI"},
-                                           LocationCase {"PortableUnwritableFolder", "{dir}/karvo", false, false, false,
-                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"WritableFileInUnwritableFolder", "{dir}/karvo", true, true,
-                                                         false, "{dir}/cfg", "{dir}/karvo.INI"},
-                                           LocationCase {"ReadOnlyFileInWritableFolder", "{dir}/karvo", true, false,
-                                                         true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"InstalledInUsrBin", "/usr/bin/karvo", false, false, true,
-                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"InstalledInUsrLocal", "/usr/local/bin/karvo", false, false,
-                                                         true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"InstalledInOpt", "/opt/karvo/karvo", false, false, true,
-                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"InstalledInBin", "/bin/karvo", false, false, true,
-                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"InstalledWithWritableFileThere", "/usr/bin/karvo", true, true,
-                                                         false, "{dir}/cfg", "/usr/bin/karvo.INI"},
-                                           LocationCase {"InstalledWithReadOnlyFileThere", "/usr/bin/karvo", true,
-                                                         false, true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"OnlyWholeFolderNamesArePrefixes", "/usr2/optical/karvo",
-                                                         false, false, true, "{dir}/cfg", "/usr2/optical/karvo.INI"},
-                                           LocationCase {"SystemNamesDeeperDown", "{dir}/usr/bin/karvo", false, false,
-                                                         true, "{dir}/cfg", "{dir}/usr/bin/karvo.INI"},
-                                           LocationCase {"ExtensionReplaced", "{dir}/karvo.bin", false, false, false,
-                                                         "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
-                                           LocationCase {"NoXdgConfigHome", "{dir}/karvo", false, false, false,
-                                                         std::nullopt, "{dir}/home/.config/karvo/karvo.INI"},
-                                           LocationCase {"EmptyXdgConfigHome", "{dir}/karvo", false, false, false, "",
-                                                         "{dir}/home/.config/karvo/karvo.INI"},
-                                           LocationCase {"RelativeXdgConfigHome", "{dir}/karvo", false, false, false,
-                                                         "cfg", "{dir}/home/.config/karvo/karvo.INI"}),
-                         [](const ::testing::TestParamInfo<LocationCase>& info) {
-                             return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLocation,
+    ::testing::Values(
+        LocationCase {"PortableWritableFolder", "{dir}/karvo", false, false, true, "{dir}/cfg", "{dir}/karvo.INI"},
+        LocationCase {"PortableUnwritableFolder", "{dir}/karvo", false, false, false, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"WritableFileInWritableFolder", "{dir}/karvo", true, true, true, "{dir}/cfg", "{dir}/karvo.INI"},
+        // It could only be rewritten in place, never replaced in one step.
+        LocationCase {"WritableFileInUnwritableFolder", "{dir}/karvo", true, true, false, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"ReadOnlyFileInWritableFolder", "{dir}/karvo", true, false, true, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledInUsrBin", "/usr/bin/karvo", false, false, true, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledInUsrLocal", "/usr/local/bin/karvo", false, false, true, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledInOpt", "/opt/karvo/karvo", false, false, true, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledInBin", "/bin/karvo", false, false, true, "{dir}/cfg", "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledWithWritableFileThere", "/usr/bin/karvo", true, true, true, "{dir}/cfg",
+                      "/usr/bin/karvo.INI"},
+        LocationCase {"InstalledWithWritableFileInUnwritableFolder", "/usr/bin/karvo", true, true, false, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"InstalledWithReadOnlyFileThere", "/usr/bin/karvo", true, false, true, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"OnlyWholeFolderNamesArePrefixes", "/usr2/optical/karvo", false, false, true, "{dir}/cfg",
+                      "/usr2/optical/karvo.INI"},
+        LocationCase {"SystemNamesDeeperDown", "{dir}/usr/bin/karvo", false, false, true, "{dir}/cfg",
+                      "{dir}/usr/bin/karvo.INI"},
+        LocationCase {"ExtensionReplaced", "{dir}/karvo.bin", false, false, false, "{dir}/cfg",
+                      "{dir}/cfg/karvo/karvo.INI"},
+        LocationCase {"NoXdgConfigHome", "{dir}/karvo", false, false, false, std::nullopt,
+                      "{dir}/home/.config/karvo/karvo.INI"},
+        LocationCase {"EmptyXdgConfigHome", "{dir}/karvo", false, false, false, "",
+                      "{dir}/home/.config/karvo/karvo.INI"},
+        LocationCase {"RelativeXdgConfigHome", "{dir}/karvo", false, false, false, "cfg",
+                      "{dir}/home/.config/karvo/karvo.INI"}),
+    [](const ::testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SettingsEnvTest, WritableFolderIsFoundByTrying)
 {
@@ -513,6 +526,115 @@ TEST_F(SettingsEnvTest, FirstWriteMakesTheConfigurationFolder)
     Window again;
     LoadSettings(path, again.Controls());
     EXPECT_EQ(again.groups[0].ItemIndex(), 3);
+}
+
+// Whatever the file beside the program is, if not a regular file of its own name that can be
+// replaced in one step, it is left as it is: the per-user file serves, the user is told once, a
+// save of that name is refused at once (never blocked, never written through), and reading it
+// gives the defaults.
+TEST_F(SettingsEnvTest, OnlyARegularFileThatCanBeReplacedIsUsed)
+{
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+    const std::string perUser = dir_ + "/cfg/karvo/karvo.INI";
+    const std::string history = "[FileNameReadTab]\r\n0=/kept\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make; // puts something at path_
+        std::string left;           // what is then to be found behind path_, unchanged after all
+        int read;                   // the names reading it gives
+    };
+    std::string big = history;
+    while (big.size() <= kIniFileReadLimit)
+        big += ";" + std::string(1000, 'x') + "\r\n";
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }, "", 0},
+        {"link to a file",
+         [&] {
+             std::ofstream(dir_ + "/shadow", std::ios::binary) << history;
+             fs::create_symlink(dir_ + "/shadow", path_);
+         },
+         history, 0},
+        {"link to an endless device", [&] { fs::create_symlink("/dev/zero", path_); }, "", 0},
+        // Read as far as the limit goes, as any file is.
+        {"file beyond the reading limit", [&] { Put(big); }, big, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ + "/cfg");
+        c.make();
+        const SettingsFileChoice where = ChooseSettingsFile(dir_ + "/karvo");
+        EXPECT_EQ(where.path, perUser);
+        EXPECT_FALSE(where.notice.empty());
+        // In a child: a save that waited on the FIFO would hold the test, and is ended after a minute.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Window w;
+            w.boxes[0].AddItem(u"/new");
+            bool refused = false;
+            try {
+                SaveSettings(path_, w.Controls());
+            } catch (const EIniFileException& e) {
+                refused = std::string(e.what()) == path_ + " に書き込めません";
+            }
+            Window read;
+            LoadSettings(path_, read.Controls());
+            ::_exit(refused && read.boxes[0].ItemCount() == c.read ? 0 : 1);
+        }
+        int status = 0;
+        for (int tick = 0; tick < 6000 && ::waitpid(pid, &status, WNOHANG) != pid; ++tick)
+            ::usleep(10000);
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (fs::is_regular_file(path_)) {
+            EXPECT_TRUE(Get() == c.left);
+        }
+        fs::remove(path_);
+    }
+}
+
+// A file whose folder takes no new files cannot be replaced in one step: it is not rewritten in
+// place either, but left as it was. As another user, since root writes in any folder.
+TEST_F(SettingsEnvTest, AFileInAFolderWithoutNewNamesIsNeverRewrittenInPlace)
+{
+    fs::permissions(dir_, static_cast<fs::perms>(0755));
+    const std::string folder = dir_ + "/locked";
+    fs::create_directory(folder);
+    const std::string file = folder + "/karvo.INI";
+    std::ofstream(file, std::ios::binary) << "[Sort]\r\nIndex=1\r\n";
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    fs::permissions(folder, static_cast<fs::perms>(0555));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::setenv("XDG_CONFIG_HOME", (dir_ + "/cfg-other").c_str(), 1);
+        const bool elsewhere = ChooseSettingsFile(folder + "/karvo").path != file;
+        Window w;
+        bool refused = false;
+        try {
+            SaveSettings(file, w.Controls());
+        } catch (const EIniFileException&) {
+            refused = true;
+        }
+        ::_exit(elsewhere && refused ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Sort]\r\nIndex=1\r\n");
+    fs::permissions(folder, static_cast<fs::perms>(0755));
 }
 
 TEST(ProgramFile, IsThisProgram)
