@@ -72,7 +72,7 @@ inline std::size_t Utf8ToUtf16(const std::uint8_t* s, std::size_t n, std::size_t
 }
 
 // The sequences from s[i] on, w units already written, up to the first that is not well formed.
-inline Progress Utf8ToUtf16From(const std::uint8_t* s, std::size_t n, std::size_t i, char16_t* out, std::size_t w)
+inline ReadWritten Utf8ToUtf16From(const std::uint8_t* s, std::size_t n, std::size_t i, char16_t* out, std::size_t w)
 {
     while (i < n) {
         const std::size_t read = Utf8ToUtf16(s, n, i, out + w);
@@ -105,7 +105,7 @@ inline AsciiLines CopyAsciiLinesFrom(const std::uint8_t* s, std::size_t n, bool 
     return {i, lineFeeds};
 }
 
-// The last cell of a JIS X 0208 row that ShiftJisOfJisPairs takes (its cells from 0x21 up to it),
+// The last cell of a JIS X 0208 row that JisPairsToShiftJis takes (its cells from 0x21 up to it),
 // or 0 for a row it leaves: the others hold cells that make no character, or characters that 932
 // writes on another row (NEC's duplicates of row 2, the NEC-selected IBM rows).
 constexpr std::uint8_t LastPlainCell(std::uint8_t row)
@@ -119,8 +119,8 @@ constexpr std::uint8_t LastPlainCell(std::uint8_t row)
     return row == 0x21 || (row >= 0x30 && row <= 0x73) ? 0x7E : 0;
 }
 
-// ShiftJisOfJisPairs from pair i on.
-inline std::size_t ShiftJisOfJisPairsFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
+// JisPairsToShiftJis from pair i on.
+inline std::size_t JisPairsToShiftJisFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
 {
     for (; i < pairs; ++i) {
         const std::uint8_t row = s[2 * i], cell = s[2 * i + 1];
@@ -133,8 +133,8 @@ inline std::size_t ShiftJisOfJisPairsFrom(const std::uint8_t* s, std::size_t pai
     return i;
 }
 
-// JisOfShiftJisPairs from pair i on.
-inline std::size_t JisOfShiftJisPairsFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
+// ShiftJisPairsToJis from pair i on.
+inline std::size_t ShiftJisPairsToJisFrom(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d, std::size_t i)
 {
     for (; i < pairs; ++i) {
         const std::uint8_t lead = s[2 * i], trail = s[2 * i + 1];
@@ -160,10 +160,10 @@ inline bool IsLoneAfterFirst(const char16_t* s, std::size_t n, std::size_t i)
 // The table encoding one unit at a time (see EncodeByTable), with runs of ASCII, when `singles`,
 // written by `narrow`.
 template <class Narrow>
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d,
-                       Narrow narrow)
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d,
+                          Narrow narrow)
 {
-    Progress p;
+    ReadWritten p;
     while (p.read < n) {
         const char16_t unit = s[p.read];
         if (singles && unit < 0x80) {
@@ -398,7 +398,7 @@ constexpr bool kCompressesBytes = HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AV
 
 // UTF-16 is taken as its low and high bytes, de-interleaved, and UTF-8 written from them a
 // vector of characters at a time.
-Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
+ReadWritten Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 {
     static_assert(std::endian::native == std::endian::little);
     const std::conditional_t<HWY_TARGET == HWY_AVX3_DL, U8, UtfTag> d;
@@ -484,7 +484,7 @@ Progress Utf16ToUtf8Impl(const char16_t* text, std::size_t n, std::uint8_t* o)
 // UTF-8 a window of a vector's bytes at a time: the lead byte of each character, and the two bytes
 // after each, squeezed together, give a character a lane. A window holding anything but well-formed
 // one-, two- and three-byte sequences goes a character at a time, up to the first that is not.
-Progress Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* out)
+ReadWritten Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
     const U8 d;
     const hn::RebindToSigned<U8> di;
@@ -552,7 +552,7 @@ Progress Utf8ToUtf16ByCompress(const std::uint8_t* s, std::size_t n, char16_t* o
 // and high bytes of UTF-16, a vector at a time; a vector that is not all one length is written up
 // to its first lane of another length, through a buffer. Where the processor compresses bytes
 // itself, the windows above instead (compress through 32-bit lanes measured slower than this).
-Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
+ReadWritten Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
 #if HWY_TARGET == HWY_AVX3_DL
     return Utf8ToUtf16ByCompress(s, n, out);
@@ -624,8 +624,8 @@ Progress Utf8ToUtf16Impl(const std::uint8_t* s, std::size_t n, char16_t* out)
 // Each unit's code fetched a vector at a time by gathers from the table, and written as one or
 // two bytes, those a single byte does not use squeezed out. Only where the processor gathers and
 // compresses bytes itself: elsewhere the unit-at-a-time loop, with ASCII runs a vector at a time.
-Progress EncodeByTableImpl(const char16_t* text, std::size_t n, const std::uint16_t* codes, bool singles,
-                           std::uint8_t* o)
+ReadWritten EncodeByTableImpl(const char16_t* text, std::size_t n, const std::uint16_t* codes, bool singles,
+                              std::uint8_t* o)
 {
     std::size_t i = 0, w = 0;
 #if HWY_TARGET == HWY_AVX3_DL
@@ -677,7 +677,7 @@ Progress EncodeByTableImpl(const char16_t* text, std::size_t n, const std::uint1
             return {i, w};
     }
 #endif
-    const Progress rest = step::EncodeByTable(text + i, n - i, codes, singles, o + w, &NarrowAsciiImpl);
+    const ReadWritten rest = step::EncodeByTable(text + i, n - i, codes, singles, o + w, &NarrowAsciiImpl);
     return {i + rest.read, w + rest.written};
 }
 
@@ -729,7 +729,7 @@ hn::Vec<U8> LastPlainCells(hn::Vec<U8> row)
     return hn::IfThenElse(hn::Eq(row, hn::Set(d, 0x4F)), hn::Set(d, 0x53), last);
 }
 
-std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
+std::size_t JisPairsToShiftJisImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
     // A pair to a lane, as many as the vector holds: a run of kana and kanji is some 36 pairs
     // long, and most of the time here goes to finding where it ends (measured with AVX-512: 64
@@ -754,12 +754,12 @@ std::size_t ShiftJisOfJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std
         if (!hn::AllFalse(d, other))
             return i + hn::FindKnownFirstTrue(d, other);
     }
-    return step::ShiftJisOfJisPairsFrom(s, pairs, o, i);
+    return step::JisPairsToShiftJisFrom(s, pairs, o, i);
 }
 
-std::size_t JisOfShiftJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
+std::size_t ShiftJisPairsToJisImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
 {
-    const U8 d; // as ShiftJisOfJisPairsImpl
+    const U8 d; // as JisPairsToShiftJisImpl
     using V = hn::Vec<U8>;
     const std::size_t N = hn::Lanes(d);
     std::size_t i = 0;
@@ -783,7 +783,7 @@ std::size_t JisOfShiftJisPairsImpl(const std::uint8_t* s, std::size_t pairs, std
         if (!hn::AllFalse(d, other))
             return i + hn::FindKnownFirstTrue(d, other);
     }
-    return step::JisOfShiftJisPairsFrom(s, pairs, o, i);
+    return step::ShiftJisPairsToJisFrom(s, pairs, o, i);
 }
 
 void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o)
@@ -866,9 +866,9 @@ std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
     return i;
 }
 
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
-    Progress p;
+    ReadWritten p;
     for (; p.read < n; ++p.read) {
         const std::size_t written = UnitToUtf8(s[p.read], d + p.written);
         if (written == 0)
@@ -878,12 +878,12 @@ Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
     return p;
 }
 
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
     return step::Utf8ToUtf16From(s, n, 0, d, 0);
 }
 
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
 {
     return step::EncodeByTable(s, n, codes, singles, d, &NarrowAscii);
 }
@@ -902,14 +902,14 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
     return step::CopyAsciiLinesFrom(s, n, jis, d, 0, 0);
 }
 
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return step::ShiftJisOfJisPairsFrom(s, pairs, d, 0);
+    return step::JisPairsToShiftJisFrom(s, pairs, d, 0);
 }
 
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return step::JisOfShiftJisPairsFrom(s, pairs, d, 0);
+    return step::ShiftJisPairsToJisFrom(s, pairs, d, 0);
 }
 
 } // namespace scalar
@@ -924,27 +924,27 @@ struct Path {
     std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
     std::size_t (*widenJisAscii)(const std::uint8_t*, std::size_t, char16_t*);
     std::size_t (*narrowAscii)(const char16_t*, std::size_t, std::uint8_t*);
-    Progress (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
-    Progress (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
+    ReadWritten (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
+    ReadWritten (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
     void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
-    Progress (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
+    ReadWritten (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
     AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
-    std::size_t (*shiftJisOfJisPairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
-    std::size_t (*jisOfShiftJisPairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
+    std::size_t (*jisPairsToShiftJis)(const std::uint8_t*, std::size_t, std::uint8_t*);
+    std::size_t (*shiftJisPairsToJis)(const std::uint8_t*, std::size_t, std::uint8_t*);
 };
 
 constexpr Path kScalarPath = {&scalar::FindBreak,         &scalar::FindLoneBreak,  &scalar::AsciiPrefix,
                               &scalar::WidenAscii,        &scalar::WidenJisAscii,  &scalar::NarrowAscii,
                               &scalar::Utf16ToUtf8,       &scalar::Utf8ToUtf16,    &scalar::SwapBytePairs,
-                              &scalar::EncodeByTable,     &scalar::CopyAsciiLines, &scalar::ShiftJisOfJisPairs,
-                              &scalar::JisOfShiftJisPairs};
+                              &scalar::EncodeByTable,     &scalar::CopyAsciiLines, &scalar::JisPairsToShiftJis,
+                              &scalar::ShiftJisPairsToJis};
 
 #define KARVO_VECTOR_PATH(ns)                                                                                          \
     Path                                                                                                               \
     {                                                                                                                  \
         &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, \
             &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl,                  \
-            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::ShiftJisOfJisPairsImpl, &ns::JisOfShiftJisPairsImpl  \
+            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::JisPairsToShiftJisImpl, &ns::ShiftJisPairsToJisImpl  \
     }
 
 struct Target {
@@ -1132,12 +1132,12 @@ std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
     return VectorPath().narrowAscii(s, n, d);
 }
 
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     return VectorPath().utf16ToUtf8(s, n, d);
 }
 
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
     return VectorPath().utf8ToUtf16(s, n, d);
 }
@@ -1147,7 +1147,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
     VectorPath().swapBytePairs(s, pairs, d);
 }
 
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
 {
     return VectorPath().encodeByTable(s, n, codes, singles, d);
 }
@@ -1157,14 +1157,14 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
     return VectorPath().copyAsciiLines(s, n, jis, d);
 }
 
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return VectorPath().shiftJisOfJisPairs(s, pairs, d);
+    return VectorPath().jisPairsToShiftJis(s, pairs, d);
 }
 
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return VectorPath().jisOfShiftJisPairs(s, pairs, d);
+    return VectorPath().shiftJisPairsToJis(s, pairs, d);
 }
 
 std::vector<std::string> Targets()
@@ -1236,12 +1236,12 @@ std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
     return Taken().narrowAscii(s, n, d);
 }
 
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
 {
     return Taken().utf16ToUtf8(s, n, d);
 }
 
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
 {
     return Taken().utf8ToUtf16(s, n, d);
 }
@@ -1251,7 +1251,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
     Taken().swapBytePairs(s, pairs, d);
 }
 
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
 {
     return Taken().encodeByTable(s, n, codes, singles, d);
 }
@@ -1261,14 +1261,14 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
     return Taken().copyAsciiLines(s, n, jis, d);
 }
 
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return Taken().shiftJisOfJisPairs(s, pairs, d);
+    return Taken().jisPairsToShiftJis(s, pairs, d);
 }
 
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
 {
-    return Taken().jisOfShiftJisPairs(s, pairs, d);
+    return Taken().shiftJisPairsToJis(s, pairs, d);
 }
 
 } // namespace karvo::kernels

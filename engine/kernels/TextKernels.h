@@ -41,10 +41,10 @@ constexpr std::size_t UnitToUtf8(char16_t u, std::uint8_t* d)
 }
 
 // How far a converter got: the code units or bytes it consumed, and those it produced.
-struct Progress {
+struct ReadWritten {
     std::size_t read = 0;
     std::size_t written = 0;
-    friend bool operator==(const Progress&, const Progress&) = default;
+    friend bool operator==(const ReadWritten&, const ReadWritten&) = default;
 };
 
 // The position of the first CR or LF in s[from, n), or n.
@@ -68,12 +68,12 @@ std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
 // UTF-8 of the code units at the start of s[0, n) up to the first surrogate (which the codec
 // pairs or replaces); d has room for 3 n bytes, and what lies past those written may be overwritten.
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
 // UTF-16 of the well-formed one-, two- and three-byte sequences at the start of s[0, n), up to
 // the first byte that begins anything else: a four-byte sequence, a malformed one, or one cut off
 // by the end (which the codec carries into the next piece); d has room for n units, and what lies
 // past those written may be overwritten.
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 // Copies `pairs` pairs of bytes from s to d, each pair's two bytes swapped: UTF-16 from one byte
 // order to the other (a char16_t buffer may be given as its bytes). s and d may be the same.
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
@@ -83,7 +83,7 @@ void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 // their own byte, and codes of one byte are written too, a code 0 ends the run; without, every unit
 // that has no two-byte code ends it. d has room for 2 n bytes, and what lies past those written may
 // be overwritten.
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 
 // The ASCII text at the start of s[0, n), copied into d: bytes below 0x80 (with `jis`, no ESC, SO
 // or SI either), up to the first CR or LF that is not half of a CR LF pair inside s[0, n), so that
@@ -100,9 +100,9 @@ AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::u
 // their character: the symbols of row 1, the kana of rows 4 and 5, and the kanji of both levels.
 // Up to the first pair anywhere else (an ESC ends a run too); returns how many pairs. d has room
 // for 2 pairs bytes, and what lies past those written may be overwritten.
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 // The same the other way: the JIS of the Shift-JIS pairs on those rows. A single byte ends a run.
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The same contracts, one path each.
 namespace scalar {
@@ -112,13 +112,13 @@ std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 } // namespace scalar
 
 namespace vector {
@@ -128,13 +128,13 @@ std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n);
 std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d);
 std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d);
-Progress Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
-Progress Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
+ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d);
+ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d);
 void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
-Progress EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
+ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d);
 AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d);
-std::size_t ShiftJisOfJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
-std::size_t JisOfShiftJisPairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
+std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d);
 
 // The instruction sets that the vector path was built for and this processor runs, best first,
 // by name; the first is the one taken.
