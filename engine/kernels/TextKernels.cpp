@@ -187,6 +187,17 @@ ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t*
 }
 
 } // namespace karvo::kernels::step
+
+namespace karvo::kernels {
+
+// The loops of one path, a pointer for each kernel of the list.
+struct Loops {
+#define KARVO_KERNEL(result, name, parameters, arguments) result(*name) parameters;
+#include "engine/kernels/TextKernels.def"
+#undef KARVO_KERNEL
+};
+
+} // namespace karvo::kernels
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -283,6 +294,8 @@ LoneBreak FindLoneBreakImpl(const char16_t* text, std::size_t n, std::size_t fro
 
 std::size_t AsciiPrefixImpl(const std::uint8_t* s, std::size_t n)
 {
+    if (n == 0 || s[0] >= 0x80)
+        return 0; // as most runs in Japanese text are: no vector is loaded for them
     const U8 d;
     const I8 di;
     const std::size_t N = hn::Lanes(d);
@@ -312,6 +325,8 @@ std::size_t AsciiPrefixImpl(const std::uint8_t* s, std::size_t n)
 
 std::size_t WidenAsciiImpl(const std::uint8_t* s, std::size_t n, char16_t* out)
 {
+    if (n == 0 || s[0] >= 0x80)
+        return 0; // as most runs in Japanese text are: no vector is loaded for them
     const U16 d;
     const U8Half d8;
     const hn::Rebind<std::int8_t, U16> di8;
@@ -360,6 +375,8 @@ std::size_t WidenJisAsciiImpl(const std::uint8_t* s, std::size_t n, char16_t* ou
 
 std::size_t NarrowAsciiImpl(const char16_t* text, std::size_t n, std::uint8_t* o)
 {
+    if (n == 0 || text[0] >= 0x80)
+        return 0; // as most runs in Japanese text are: no vector is loaded for them
     const U16 d;
     const U8Half d8;
     const I16 di;
@@ -805,6 +822,13 @@ void SwapBytePairsImpl(const std::uint8_t* s, std::size_t pairs, std::uint8_t* o
     }
 }
 
+// This instruction set's loops.
+constexpr Loops kLoops = {
+#define KARVO_KERNEL(result, name, parameters, arguments) &name##Impl,
+#include "engine/kernels/TextKernels.def"
+#undef KARVO_KERNEL
+};
+
 } // namespace karvo::kernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -916,41 +940,16 @@ std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::ui
 
 namespace {
 
-// The loops the unqualified functions take, one pointer each.
-struct Path {
-    std::size_t (*findBreak)(const char16_t*, std::size_t, std::size_t);
-    LoneBreak (*findLoneBreak)(const char16_t*, std::size_t, std::size_t);
-    std::size_t (*asciiPrefix)(const std::uint8_t*, std::size_t);
-    std::size_t (*widenAscii)(const std::uint8_t*, std::size_t, char16_t*);
-    std::size_t (*widenJisAscii)(const std::uint8_t*, std::size_t, char16_t*);
-    std::size_t (*narrowAscii)(const char16_t*, std::size_t, std::uint8_t*);
-    ReadWritten (*utf16ToUtf8)(const char16_t*, std::size_t, std::uint8_t*);
-    ReadWritten (*utf8ToUtf16)(const std::uint8_t*, std::size_t, char16_t*);
-    void (*swapBytePairs)(const std::uint8_t*, std::size_t, std::uint8_t*);
-    ReadWritten (*encodeByTable)(const char16_t*, std::size_t, const std::uint16_t*, bool, std::uint8_t*);
-    AsciiLines (*copyAsciiLines)(const std::uint8_t*, std::size_t, bool, std::uint8_t*);
-    std::size_t (*jisPairsToShiftJis)(const std::uint8_t*, std::size_t, std::uint8_t*);
-    std::size_t (*shiftJisPairsToJis)(const std::uint8_t*, std::size_t, std::uint8_t*);
+constexpr Loops kScalarLoops = {
+#define KARVO_KERNEL(result, name, parameters, arguments) &scalar::name,
+#include "engine/kernels/TextKernels.def"
+#undef KARVO_KERNEL
 };
-
-constexpr Path kScalarPath = {&scalar::FindBreak,         &scalar::FindLoneBreak,  &scalar::AsciiPrefix,
-                              &scalar::WidenAscii,        &scalar::WidenJisAscii,  &scalar::NarrowAscii,
-                              &scalar::Utf16ToUtf8,       &scalar::Utf8ToUtf16,    &scalar::SwapBytePairs,
-                              &scalar::EncodeByTable,     &scalar::CopyAsciiLines, &scalar::JisPairsToShiftJis,
-                              &scalar::ShiftJisPairsToJis};
-
-#define KARVO_VECTOR_PATH(ns)                                                                                          \
-    Path                                                                                                               \
-    {                                                                                                                  \
-        &ns::FindBreakImpl, &ns::FindLoneBreakImpl, &ns::AsciiPrefixImpl, &ns::WidenAsciiImpl, &ns::WidenJisAsciiImpl, \
-            &ns::NarrowAsciiImpl, &ns::Utf16ToUtf8Impl, &ns::Utf8ToUtf16Impl, &ns::SwapBytePairsImpl,                  \
-            &ns::EncodeByTableImpl, &ns::CopyAsciiLinesImpl, &ns::JisPairsToShiftJisImpl, &ns::ShiftJisPairsToJisImpl  \
-    }
 
 struct Target {
     std::int64_t target; // Highway's bit for it
     bool (*runs)();      // whether this processor and system run it
-    Path path;
+    const Loops& loops;
 };
 
 #if HWY_ARCH_X86
@@ -1003,26 +1002,24 @@ bool RunsAnywhere()
 // The instruction sets built, best first; the last, the build's baseline, runs everywhere.
 // Choosing here rather than through Highway's library spares every start of the program the
 // library's own start-up, which measures timers for its benchmarks and took most of a short run.
-const Target kTargets[] = {
+constexpr Target kTargets[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3_DL) && HWY_STATIC_TARGET != HWY_AVX3_DL
-    {HWY_AVX3_DL, &RunsAvx3Dl, KARVO_VECTOR_PATH(N_AVX3_DL)},
+    {HWY_AVX3_DL, &RunsAvx3Dl, N_AVX3_DL::kLoops},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3) && HWY_STATIC_TARGET != HWY_AVX3
-    {HWY_AVX3, &RunsAvx3, KARVO_VECTOR_PATH(N_AVX3)},
+    {HWY_AVX3, &RunsAvx3, N_AVX3::kLoops},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2) && HWY_STATIC_TARGET != HWY_AVX2
-    {HWY_AVX2, &RunsAvx2, KARVO_VECTOR_PATH(N_AVX2)},
+    {HWY_AVX2, &RunsAvx2, N_AVX2::kLoops},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4) && HWY_STATIC_TARGET != HWY_SSE4
-    {HWY_SSE4, &RunsSse4, KARVO_VECTOR_PATH(N_SSE4)},
+    {HWY_SSE4, &RunsSse4, N_SSE4::kLoops},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3) && HWY_STATIC_TARGET != HWY_SSSE3
-    {HWY_SSSE3, &RunsSsse3, KARVO_VECTOR_PATH(N_SSSE3)},
+    {HWY_SSSE3, &RunsSsse3, N_SSSE3::kLoops},
 #endif
-    {HWY_STATIC_TARGET, &RunsAnywhere, KARVO_VECTOR_PATH(HWY_NAMESPACE)},
+    {HWY_STATIC_TARGET, &RunsAnywhere, HWY_NAMESPACE::kLoops},
 };
-
-#undef KARVO_VECTOR_PATH
 
 // The targets this processor runs, best first: indexes into kTargets.
 const std::vector<std::size_t>& Runnable()
@@ -1044,20 +1041,20 @@ const std::vector<std::size_t>& Runnable()
 // The vector loops in use: the best the processor runs, unless a test chose another.
 std::atomic<std::size_t> gVectorTarget {std::size(kTargets)};
 
-const Path& VectorPath()
+const Loops& VectorLoops()
 {
     std::size_t at = gVectorTarget.load(std::memory_order_relaxed);
     if (at >= std::size(kTargets)) {
         at = Runnable().front();
         gVectorTarget.store(at, std::memory_order_relaxed);
     }
-    return kTargets[at].path;
+    return kTargets[at].loops;
 }
 
-Path gVectorPath {};
+Loops gVectorLoops {};
 bool gForcedScalar = false;
-// The path taken; null until the first call chooses it.
-std::atomic<const Path*> gPath {nullptr};
+// The loops the unqualified functions take; null until the first call chooses them.
+std::atomic<const Loops*> gTaken {nullptr};
 
 bool EnvironmentAllowsVector()
 {
@@ -1070,102 +1067,47 @@ bool EnvironmentAllowsVector()
 
 // Chooses the path, unless `again` is false and another thread has chosen it meanwhile: the path
 // is never written while a kernel may be reading it, except by the test switches.
-const Path* Choose(bool again)
+const Loops* Choose(bool again)
 {
     static std::mutex choosing;
     const std::lock_guard lock(choosing);
-    if (const Path* chosen = gPath.load(std::memory_order_acquire); chosen != nullptr && !again)
+    if (const Loops* chosen = gTaken.load(std::memory_order_acquire); chosen != nullptr && !again)
         return chosen;
     if (!EnvironmentAllowsVector() || gForcedScalar) {
-        gPath.store(&kScalarPath, std::memory_order_release);
+        gTaken.store(&kScalarLoops, std::memory_order_release);
     } else {
-        gVectorPath = VectorPath();
-        gPath.store(&gVectorPath, std::memory_order_release);
+        gVectorLoops = VectorLoops();
+        gTaken.store(&gVectorLoops, std::memory_order_release);
     }
-    return gPath.load(std::memory_order_relaxed);
+    return gTaken.load(std::memory_order_relaxed);
 }
 
-inline const Path& Taken()
+inline const Loops& Taken()
 {
-    const Path* path = gPath.load(std::memory_order_acquire);
-    return path != nullptr ? *path : *Choose(false);
+    const Loops* loops = gTaken.load(std::memory_order_acquire);
+    return loops != nullptr ? *loops : *Choose(false);
 }
 
 } // namespace
 
+// Each kernel of the list calls through the loops its path takes.
+#define KARVO_KERNEL(result, name, parameters, arguments)                                                              \
+    result name parameters                                                                                             \
+    {                                                                                                                  \
+        return Taken().name arguments;                                                                                 \
+    }
+#include "engine/kernels/TextKernels.def"
+#undef KARVO_KERNEL
+
 namespace vector {
 
-std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return VectorPath().findBreak(s, n, from);
-}
-
-LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return VectorPath().findLoneBreak(s, n, from);
-}
-
-// In Japanese text most runs are empty: those are answered before the call through the table.
-std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return VectorPath().asciiPrefix(s, n);
-}
-
-std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return VectorPath().widenAscii(s, n, d);
-}
-
-std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return VectorPath().widenJisAscii(s, n, d);
-}
-
-std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    if (n == 0 || s[0] >= 0x80)
-        return 0;
-    return VectorPath().narrowAscii(s, n, d);
-}
-
-ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    return VectorPath().utf16ToUtf8(s, n, d);
-}
-
-ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return VectorPath().utf8ToUtf16(s, n, d);
-}
-
-void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    VectorPath().swapBytePairs(s, pairs, d);
-}
-
-ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
-{
-    return VectorPath().encodeByTable(s, n, codes, singles, d);
-}
-
-AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
-{
-    return VectorPath().copyAsciiLines(s, n, jis, d);
-}
-
-std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    return VectorPath().jisPairsToShiftJis(s, pairs, d);
-}
-
-std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    return VectorPath().shiftJisPairsToJis(s, pairs, d);
-}
+#define KARVO_KERNEL(result, name, parameters, arguments)                                                              \
+    result name parameters                                                                                             \
+    {                                                                                                                  \
+        return VectorLoops().name arguments;                                                                           \
+    }
+#include "engine/kernels/TextKernels.def"
+#undef KARVO_KERNEL
 
 std::vector<std::string> Targets()
 {
@@ -1188,7 +1130,7 @@ bool UseTarget(const std::string& name)
     if (!found)
         return false;
     gVectorTarget.store(chosen, std::memory_order_relaxed);
-    if (gPath.load(std::memory_order_acquire) != nullptr)
+    if (gTaken.load(std::memory_order_acquire) != nullptr)
         Choose(true); // the unqualified functions follow the choice too
     return true;
 }
@@ -1203,72 +1145,7 @@ void ForceScalarPath(bool force)
 
 bool VectorPathEnabled()
 {
-    return &Taken() != &kScalarPath;
-}
-
-std::size_t FindBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return Taken().findBreak(s, n, from);
-}
-
-LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
-{
-    return Taken().findLoneBreak(s, n, from);
-}
-
-std::size_t AsciiPrefix(const std::uint8_t* s, std::size_t n)
-{
-    return Taken().asciiPrefix(s, n);
-}
-
-std::size_t WidenAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return Taken().widenAscii(s, n, d);
-}
-
-std::size_t WidenJisAscii(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return Taken().widenJisAscii(s, n, d);
-}
-
-std::size_t NarrowAscii(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    return Taken().narrowAscii(s, n, d);
-}
-
-ReadWritten Utf16ToUtf8(const char16_t* s, std::size_t n, std::uint8_t* d)
-{
-    return Taken().utf16ToUtf8(s, n, d);
-}
-
-ReadWritten Utf8ToUtf16(const std::uint8_t* s, std::size_t n, char16_t* d)
-{
-    return Taken().utf8ToUtf16(s, n, d);
-}
-
-void SwapBytePairs(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    Taken().swapBytePairs(s, pairs, d);
-}
-
-ReadWritten EncodeByTable(const char16_t* s, std::size_t n, const std::uint16_t* codes, bool singles, std::uint8_t* d)
-{
-    return Taken().encodeByTable(s, n, codes, singles, d);
-}
-
-AsciiLines CopyAsciiLines(const std::uint8_t* s, std::size_t n, bool jis, std::uint8_t* d)
-{
-    return Taken().copyAsciiLines(s, n, jis, d);
-}
-
-std::size_t JisPairsToShiftJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    return Taken().jisPairsToShiftJis(s, pairs, d);
-}
-
-std::size_t ShiftJisPairsToJis(const std::uint8_t* s, std::size_t pairs, std::uint8_t* d)
-{
-    return Taken().shiftJisPairsToJis(s, pairs, d);
+    return &Taken() != &kScalarLoops;
 }
 
 } // namespace karvo::kernels
