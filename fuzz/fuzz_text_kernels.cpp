@@ -68,6 +68,7 @@ void CheckUnits(const std::vector<char16_t>& text, std::size_t from)
     const std::size_t n = text.size();
     fuzz::Require(vector::FindBreak(s, n, from) == scalar::FindBreak(s, n, from));
     fuzz::Require(vector::FindLoneBreak(s, n, from) == scalar::FindLoneBreak(s, n, from));
+    fuzz::Require(vector::CountLineFeeds(s + from, n - from) == scalar::CountLineFeeds(s + from, n - from));
 
     std::vector<std::uint8_t> narrowScalar(n), narrowVector(n);
     fuzz::Require(vector::NarrowAscii(s, n, narrowVector.data()) == scalar::NarrowAscii(s, n, narrowScalar.data()));

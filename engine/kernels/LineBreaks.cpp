@@ -1,9 +1,12 @@
-// The line-break kernels: where a line ends in UTF-16, and which breaks are not CR LF pairs.
+// The line-break kernels: where a line ends in UTF-16, which breaks are not CR LF pairs, and how
+// many lines a text holds.
 // Each scalar twin first, then its vector loop, which foreach_target.h compiles for every
 // instruction set the compiler can target (Dispatch.cpp chooses one). Tails shorter than a vector
 // go through the scalar steps, so that no load or store strays past the ranges the caller gave.
 
 #include "engine/kernels/TextKernels.h"
+
+#include <algorithm>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/kernels/LineBreaks.cpp"
@@ -59,6 +62,14 @@ LoneBreak FindLoneBreak(const char16_t* s, std::size_t n, std::size_t from)
         }
     }
     return {n, lineFeeds};
+}
+
+std::size_t CountLineFeeds(const char16_t* s, std::size_t n)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        count += s[i] == step::kLF;
+    return count;
 }
 
 } // namespace scalar
@@ -145,6 +156,42 @@ LoneBreak FindLoneBreak(const char16_t* text, std::size_t n, std::size_t from)
         lineFeeds += text[i] == step::kLF;
     }
     return {n, lineFeeds};
+}
+
+// Whether the processor counts the bits of a mask in an instruction (all x86 targets but SSSE3):
+// there the matches of each vector are counted, elsewhere adding them up lane by lane costs less.
+constexpr bool kCountsBits = HWY_TARGET != HWY_SSSE3;
+
+std::size_t CountLineFeeds(const char16_t* text, std::size_t n)
+{
+    const U16 d;
+    const std::size_t N = hn::Lanes(d);
+    const std::uint16_t* s = step::Units(text);
+    const auto lf = hn::Set(d, step::kLF16);
+    std::size_t i = 0;
+    std::size_t count = 0;
+    if constexpr (kCountsBits) {
+        for (; i + N <= n; i += N)
+            count += hn::CountTrue(d, hn::Eq(hn::LoadU(d, s + i), lf));
+    } else {
+        while (i + N <= n) {
+            // Each lane counts its LFs through a block of fewer than 65536 units, so that their sum,
+            // which SumOfLanes gives in 16 bits, cannot overflow.
+            const std::size_t end = i + std::min<std::size_t>((n - i) / N * N, 0xFFFF / N * N);
+            auto lanes = hn::Zero(d);
+            for (; i < end; i += N)
+                lanes = hn::Sub(lanes, hn::VecFromMask(d, hn::Eq(hn::LoadU(d, s + i), lf))); // a match is all ones
+            count += hn::GetLane(hn::SumOfLanes(d, lanes));
+        }
+    }
+    if (i < n && n >= N) {
+        // The tail as the last vector of the text, its lanes before `i` already counted.
+        const std::size_t last = n - N;
+        return count + hn::CountTrue(d, hn::AndNot(hn::FirstN(d, i - last), hn::Eq(hn::LoadU(d, s + last), lf)));
+    }
+    for (; i < n; ++i)
+        count += s[i] == step::kLF16;
+    return count;
 }
 
 } // namespace karvo::kernels::HWY_NAMESPACE

@@ -63,6 +63,8 @@ void CheckBreaks(const Units& text, std::size_t offset, std::size_t from)
     ASSERT_EQ(vector::FindBreak(s, n, from), scalar::FindBreak(s, n, from)) << "offset " << offset << " from " << from;
     ASSERT_EQ(vector::FindLoneBreak(s, n, from), scalar::FindLoneBreak(s, n, from))
         << "offset " << offset << " from " << from;
+    ASSERT_EQ(vector::CountLineFeeds(s + from, n - from), scalar::CountLineFeeds(s + from, n - from))
+        << "offset " << offset << " from " << from;
 }
 
 void CheckBytes(const Bytes& bytes, std::size_t offset)
@@ -246,6 +248,9 @@ TEST(TextKernels, BreakSearchesAgreeFromEveryStartAtEveryAlignment)
                 CheckBreaks(sparse, from % 5, from);
             CheckBreaks(Units(n, u'x'), 3, 0);
         }
+        // More LFs than 16 bits count, in every lane of the widest vector: counts kept in lanes of 16
+        // bits must be added up on the way.
+        CheckBreaks(Units(2 * 0xFFFF * 32 + 37, u'\n'), 1, 0);
     });
 }
 
@@ -524,6 +529,26 @@ TEST(TextKernels, ScalarLoneBreakSearchFindsWhatIsNotACrLfPair)
     for (const Case& c : cases) {
         EXPECT_EQ(scalar::FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
         EXPECT_EQ(FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
+    }
+}
+
+TEST(TextKernels, ScalarLineFeedCountCountsOnlyTheUnitsThatAreLf)
+{
+    struct Case {
+        std::u16string text;
+        std::size_t lineFeeds;
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {u"\n", 1},
+        {u"ab\r\ncd\n\n", 3},
+        {u"\r\r", 0},
+        {u"\u0A0D\u0D0A\u010A\u0A00", 0}, // an LF byte in a unit is no LF
+        {u"\u3042\n\u3044", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scalar::CountLineFeeds(c.text.data(), c.text.size()), c.lineFeeds);
+        EXPECT_EQ(CountLineFeeds(c.text.data(), c.text.size()), c.lineFeeds);
     }
 }
 
