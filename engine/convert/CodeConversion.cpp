@@ -5,6 +5,7 @@
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
 #include "engine/codec/Jis50220.h"
+#include "engine/convert/TurnOrder.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/io/Cores.h"
 #include "engine/io/Exceptions.h"
