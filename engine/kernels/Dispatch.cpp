@@ -64,7 +64,7 @@ constexpr Loops kScalarLoops = {
 struct Target {
     std::int64_t target; // Highway's bit for it
     bool (*runs)();      // whether this processor and system run it
-    const Loops& loops;
+    Loops loops;
 };
 
 #if HWY_ARCH_X86
