@@ -18,8 +18,8 @@ using namespace karvo::kernels;
 // Past the pairs they report, the JIS and Shift-JIS arithmetic may have written anything.
 void CheckJisPairs(const std::uint8_t* s, std::size_t n)
 {
-    for (const auto& [scalarWay, vectorWay] : {std::pair {&scalar::ShiftJisOfJisPairs, &vector::ShiftJisOfJisPairs},
-                                               std::pair {&scalar::JisOfShiftJisPairs, &vector::JisOfShiftJisPairs}}) {
+    for (const auto& [scalarWay, vectorWay] : {std::pair {&scalar::JisPairsToShiftJis, &vector::JisPairsToShiftJis},
+                                               std::pair {&scalar::ShiftJisPairsToJis, &vector::ShiftJisPairsToJis}}) {
         std::vector<std::uint8_t> plainScalar(n / 2 * 2), plainVector(n / 2 * 2);
         const std::size_t plain = scalarWay(s, n / 2, plainScalar.data());
         fuzz::Require(vectorWay(s, n / 2, plainVector.data()) == plain);
@@ -49,7 +49,7 @@ void CheckBytes(const std::uint8_t* s, std::size_t n)
 
     // The UTF converters may use the room past what they wrote.
     std::vector<char16_t> utf16Scalar(n), utf16Vector(n);
-    const Progress decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
+    const ReadWritten decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
     fuzz::Require(vector::Utf8ToUtf16(s, n, utf16Vector.data()) == decoded);
     fuzz::Require(std::equal(utf16Scalar.begin(), utf16Scalar.begin() + static_cast<std::ptrdiff_t>(decoded.written),
                              utf16Vector.begin()));
@@ -68,13 +68,14 @@ void CheckUnits(const std::vector<char16_t>& text, std::size_t from)
     const std::size_t n = text.size();
     fuzz::Require(vector::FindBreak(s, n, from) == scalar::FindBreak(s, n, from));
     fuzz::Require(vector::FindLoneBreak(s, n, from) == scalar::FindLoneBreak(s, n, from));
+    fuzz::Require(vector::CountLineFeeds(s + from, n - from) == scalar::CountLineFeeds(s + from, n - from));
 
     std::vector<std::uint8_t> narrowScalar(n), narrowVector(n);
     fuzz::Require(vector::NarrowAscii(s, n, narrowVector.data()) == scalar::NarrowAscii(s, n, narrowScalar.data()));
     fuzz::Require(narrowVector == narrowScalar);
 
     std::vector<std::uint8_t> utf8Scalar(3 * n), utf8Vector(3 * n);
-    const Progress encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
+    const ReadWritten encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
     fuzz::Require(vector::Utf16ToUtf8(s, n, utf8Vector.data()) == encoded);
     fuzz::Require(std::equal(utf8Scalar.begin(), utf8Scalar.begin() + static_cast<std::ptrdiff_t>(encoded.written),
                              utf8Vector.begin()));

@@ -150,7 +150,7 @@ std::size_t Cp51932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std
     const char16_t* const end = s + src.size();
     const std::uint16_t* const codes = cp51932::tables::kFaithfulCodes.data();
     while (s < end) {
-        const kernels::Progress run =
+        const kernels::ReadWritten run =
             kernels::EncodeByTable(s, static_cast<std::size_t>(end - s), codes, /*singles=*/true, d);
         s += run.read;
         d += run.written;

@@ -1,13 +1,10 @@
 #include "engine/codec/LossReport.h"
 
 #include "engine/io/Exceptions.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <algorithm>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace karvo {
 
@@ -136,39 +133,11 @@ void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::
             std::clamp<std::int64_t>(e.position - base, 0, static_cast<std::int64_t>(text.size()));
         const auto upTo = static_cast<std::size_t>(local);
         if (upTo > counted) {
-            lines += CountLineFeeds(text.substr(counted, upTo - counted));
+            lines += kernels::CountLineFeeds(text.data() + counted, upTo - counted);
             counted = upTo;
         }
         e.line = lines + 1;
     }
-}
-
-std::uint64_t CountLineFeeds(std::u16string_view text)
-{
-    const char16_t* const s = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    std::uint64_t count = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    while (n - i >= 8) {
-        // Each 16-bit lane counts at most one LF a block: a few thousand blocks, then add them up.
-        const std::size_t blocks = std::min<std::size_t>((n - i) / 8, 8192);
-        __m128i lanes = _mm_setzero_si128();
-        for (std::size_t b = 0; b < blocks; ++b, i += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(units, lf));
-        }
-        const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
-        alignas(16) std::int32_t sums[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sums), pairs);
-        count += static_cast<std::uint64_t>(sums[0]) + static_cast<std::uint64_t>(sums[1]) +
-                 static_cast<std::uint64_t>(sums[2]) + static_cast<std::uint64_t>(sums[3]);
-    }
-#endif
-    for (; i < n; ++i)
-        count += s[i] == u'\n';
-    return count;
 }
 
 } // namespace karvo

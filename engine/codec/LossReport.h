@@ -110,7 +110,4 @@ void SettleLosses(const LossReport& found, LossReport* loss);
 void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base,
                  std::uint64_t linesBefore);
 
-// The number of LF units in `text`.
-std::uint64_t CountLineFeeds(std::u16string_view text);
-
 } // namespace karvo

@@ -141,7 +141,7 @@ std::size_t Utf8Decoder::DecodeTo(std::string_view src, bool last, char16_t* con
     }
     while (s < end) {
         // One-, two- and three-byte characters, all of a Japanese text, in one call.
-        const kernels::Progress run = kernels::Utf8ToUtf16(s, static_cast<std::size_t>(end - s), d);
+        const kernels::ReadWritten run = kernels::Utf8ToUtf16(s, static_cast<std::size_t>(end - s), d);
         s += run.read;
         d += run.written;
         if (s == end)
@@ -203,7 +203,7 @@ std::size_t Utf8Encoder::EncodeTo(std::u16string_view src, bool last, std::uint8
     }
     while (s < end) {
         // Everything up to a surrogate in one call.
-        const kernels::Progress run = kernels::Utf16ToUtf8(s, static_cast<std::size_t>(end - s), d);
+        const kernels::ReadWritten run = kernels::Utf16ToUtf8(s, static_cast<std::size_t>(end - s), d);
         s += run.read;
         d += run.written;
         if (s == end)

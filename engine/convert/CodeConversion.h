@@ -16,7 +16,7 @@
 
 namespace karvo {
 
-class InputFile;
+struct PiecePipeline;
 
 // Converts file to file. Returns false, having done nothing, when the input does not exist; true
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
@@ -73,15 +73,10 @@ public:
     void SetChunkSize(std::size_t bytes);
 
 private:
-    struct State;
-    void RunInPieces(State& state, InputFile& input, std::string_view head,
-                     const std::function<void(std::string_view)>& sink,
-                     const std::function<void(std::size_t)>& counted);
-    void RunInBlocks(InputFile& input, std::string_view head, std::size_t workers,
-                     const std::function<void(std::string_view)>& sink,
-                     const std::function<void(std::size_t)>& counted);
-
-    std::unique_ptr<State> state_;
+    std::unique_ptr<PiecePipeline> pipeline_; // of the whole text (engine/convert/Pieces.h)
+    std::size_t chunkSize_;
+    bool lightOutput_ = false;
+    std::size_t blockWorkers_ = 0; // 0: as the cores and the output call for
 };
 
 // The bytes one read takes when converting files: few enough that a piece, its text and its

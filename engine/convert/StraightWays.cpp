@@ -241,7 +241,7 @@ std::optional<Transcoded> FromJis(std::string_view text, const typename Pair::En
 
 std::optional<Transcoded> ShiftJisToJis(std::string_view text, std::uint8_t* out)
 {
-    return FromShiftJis<PairOfTwo>(text, kShiftJisToJisPairs.data(), &kernels::JisOfShiftJisPairs, true, out);
+    return FromShiftJis<PairOfTwo>(text, kShiftJisToJisPairs.data(), &kernels::ShiftJisPairsToJis, true, out);
 }
 
 std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* out)
@@ -251,7 +251,7 @@ std::optional<Transcoded> ShiftJisToUtf8(std::string_view text, std::uint8_t* ou
 
 std::optional<Transcoded> JisToShiftJis(std::string_view text, std::uint8_t* out)
 {
-    return FromJis<PairOfTwo>(text, kJisToShiftJisPairs.data(), &kernels::ShiftJisOfJisPairs, out);
+    return FromJis<PairOfTwo>(text, kJisToShiftJisPairs.data(), &kernels::JisPairsToShiftJis, out);
 }
 
 std::optional<Transcoded> JisToUtf8(std::string_view text, std::uint8_t* out)

@@ -64,6 +64,8 @@ void CheckBreaks(const Units& text, std::size_t offset, std::size_t from)
     ASSERT_EQ(vector::FindBreak(s, n, from), scalar::FindBreak(s, n, from)) << "offset " << offset << " from " << from;
     ASSERT_EQ(vector::FindLoneBreak(s, n, from), scalar::FindLoneBreak(s, n, from))
         << "offset " << offset << " from " << from;
+    ASSERT_EQ(vector::CountLineFeeds(s + from, n - from), scalar::CountLineFeeds(s + from, n - from))
+        << "offset " << offset << " from " << from;
 }
 
 void CheckBytes(const Bytes& bytes, std::size_t offset)
@@ -91,7 +93,7 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
 
     // The UTF converters may use the room past what they wrote.
     Units utf16Scalar(n, kUntouched), utf16Vector(n, kUntouched);
-    const Progress decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
+    const ReadWritten decoded = scalar::Utf8ToUtf16(s, n, utf16Scalar.data());
     ASSERT_EQ(vector::Utf8ToUtf16(s, n, utf16Vector.data()), decoded) << "offset " << offset;
     utf16Vector.resize(decoded.written), utf16Scalar.resize(decoded.written);
     ASSERT_EQ(utf16Vector, utf16Scalar) << "offset " << offset;
@@ -99,13 +101,13 @@ void CheckBytes(const Bytes& bytes, std::size_t offset)
     const std::size_t pairs = n / 2;
     // Past the pairs it reports, the JIS arithmetic may have written anything.
     Bytes plainScalar(2 * pairs, kUntouched), plainVector(2 * pairs, kUntouched);
-    const std::size_t plain = scalar::ShiftJisOfJisPairs(s, pairs, plainScalar.data());
-    ASSERT_EQ(vector::ShiftJisOfJisPairs(s, pairs, plainVector.data()), plain) << "offset " << offset;
+    const std::size_t plain = scalar::JisPairsToShiftJis(s, pairs, plainScalar.data());
+    ASSERT_EQ(vector::JisPairsToShiftJis(s, pairs, plainVector.data()), plain) << "offset " << offset;
     ASSERT_TRUE(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plain),
                            plainVector.begin()))
         << "offset " << offset;
-    const std::size_t plainBack = scalar::JisOfShiftJisPairs(s, pairs, plainScalar.data());
-    ASSERT_EQ(vector::JisOfShiftJisPairs(s, pairs, plainVector.data()), plainBack) << "offset " << offset;
+    const std::size_t plainBack = scalar::ShiftJisPairsToJis(s, pairs, plainScalar.data());
+    ASSERT_EQ(vector::ShiftJisPairsToJis(s, pairs, plainVector.data()), plainBack) << "offset " << offset;
     ASSERT_TRUE(std::equal(plainScalar.begin(), plainScalar.begin() + static_cast<std::ptrdiff_t>(2 * plainBack),
                            plainVector.begin()))
         << "offset " << offset;
@@ -134,7 +136,7 @@ void CheckUnits(const Units& text, std::size_t offset)
     ASSERT_EQ(narrowVector, narrowScalar) << "offset " << offset;
 
     Bytes utf8Scalar(3 * n, kUntouched), utf8Vector(3 * n, kUntouched);
-    const Progress encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
+    const ReadWritten encoded = scalar::Utf16ToUtf8(s, n, utf8Scalar.data());
     ASSERT_EQ(vector::Utf16ToUtf8(s, n, utf8Vector.data()), encoded) << "offset " << offset;
     utf8Vector.resize(encoded.written), utf8Scalar.resize(encoded.written);
     ASSERT_EQ(utf8Vector, utf8Scalar) << "offset " << offset;
@@ -170,7 +172,7 @@ void CheckTable(const Units& text, std::size_t offset)
     for (const bool singles : {true, false}) {
         // The encoder may use the room past what it wrote.
         Bytes scalarOut(2 * n, kUntouched), vectorOut(2 * n, kUntouched);
-        const Progress encoded = scalar::EncodeByTable(s, n, TableCodes().data(), singles, scalarOut.data());
+        const ReadWritten encoded = scalar::EncodeByTable(s, n, TableCodes().data(), singles, scalarOut.data());
         ASSERT_EQ(vector::EncodeByTable(s, n, TableCodes().data(), singles, vectorOut.data()), encoded)
             << "offset " << offset << (singles ? " singles" : "");
         scalarOut.resize(encoded.written), vectorOut.resize(encoded.written);
@@ -247,6 +249,9 @@ TEST(TextKernels, BreakSearchesAgreeFromEveryStartAtEveryAlignment)
                 CheckBreaks(sparse, from % 5, from);
             CheckBreaks(Units(n, u'x'), 3, 0);
         }
+        // More LFs than 16 bits count, in every lane of the widest vector: counts kept in lanes of 16
+        // bits must be added up on the way.
+        CheckBreaks(Units(2 * 0xFFFF * 32 + 37, u'\n'), 1, 0);
     });
 }
 
@@ -490,14 +495,14 @@ TEST(TextKernels, ScalarUtfConvertersMatchTheCodecsAndStopWhereTheyMust)
         SCOPED_TRACE(c.name);
         const Bytes bytes(c.bytes.begin(), c.bytes.end());
         Units out(bytes.size());
-        const Progress p = scalar::Utf8ToUtf16(bytes.data(), bytes.size(), out.data());
+        const ReadWritten p = scalar::Utf8ToUtf16(bytes.data(), bytes.size(), out.data());
         ASSERT_EQ(p.read, c.read);
         EXPECT_EQ(std::u16string(out.data(), p.written), reference::DecodeUtf8(c.bytes.substr(0, c.read)));
     }
 
     const std::u16string text = u"a\u00E9\u3042\u07FF\u0800\uFFFF\U0001F600x"; // then a surrogate pair
     Bytes utf8(3 * text.size());
-    const Progress p = scalar::Utf16ToUtf8(text.data(), text.size(), utf8.data());
+    const ReadWritten p = scalar::Utf16ToUtf8(text.data(), text.size(), utf8.data());
     EXPECT_EQ(p.read, 6u); // up to the surrogate
     EXPECT_EQ(std::string(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(p.written)),
               reference::EncodeUtf8(text.substr(0, 6)));
@@ -525,6 +530,26 @@ TEST(TextKernels, ScalarLoneBreakSearchFindsWhatIsNotACrLfPair)
     for (const Case& c : cases) {
         EXPECT_EQ(scalar::FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
         EXPECT_EQ(FindLoneBreak(c.text.data(), c.text.size(), c.from), c.lone);
+    }
+}
+
+TEST(TextKernels, ScalarLineFeedCountCountsOnlyTheUnitsThatAreLf)
+{
+    struct Case {
+        std::u16string text;
+        std::size_t lineFeeds;
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {u"\n", 1},
+        {u"ab\r\ncd\n\n", 3},
+        {u"\r\r", 0},
+        {u"\u0A0D\u0D0A\u010A\u0A00", 0}, // an LF byte in a unit is no LF
+        {u"\u3042\n\u3044", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scalar::CountLineFeeds(c.text.data(), c.text.size()), c.lineFeeds);
+        EXPECT_EQ(CountLineFeeds(c.text.data(), c.text.size()), c.lineFeeds);
     }
 }
 
