@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/FailureMessage.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/TerminationSignals.h"
@@ -109,9 +110,8 @@ int main(int argc, char* argv[])
         form->OpenFiles(line.files);
         form->ShowCentred();
         // A settings file beside the program that is left alone: said once, as the window comes up.
-        if (!settings.notice.empty())
-            QTimer::singleShot(0, form.get(),
-                               [notice = QString::fromStdString(settings.notice)] { karvo::ShowFailure(notice); });
+        if (const QString notice = karvo::SettingsNotice(settings); !notice.isEmpty())
+            QTimer::singleShot(0, form.get(), [notice] { karvo::ShowFailure(notice); });
         result = QApplication::exec();
     }
     karvo::DestroyMainWindow(form);
