@@ -11,10 +11,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,12 +85,6 @@ int main(int argc, char* argv[])
     for (const int size : {16, 24, 32, 48, 256})
         icon.addFile(QStringLiteral(":/icons/karvo-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
-
-    // Qt's own texts (the dialogs' buttons) in the user's language, where Qt has them.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
 
     // Asked to stop by the system: end as if the window had been closed, without asking anything
     // (a running conversion is stopped), since nobody may be there to answer.
