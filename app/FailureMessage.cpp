@@ -41,12 +41,17 @@ std::optional<QString> Worded(const Exception& failure)
         return std::nullopt;
     const FailureDetail& d = *detail;
     if (dynamic_cast<const EFOpenError*>(&failure) != nullptr)
+        //: %1: the file's full name; %2: the system's reason (strerror)
         return Words::tr("ファイル %1 は開けません。 %2 ").arg(Name(d.path), Reason(d.error));
     if (dynamic_cast<const EFCreateError*>(&failure) != nullptr)
+        //: %1: the file's full name; %2: the system's reason (strerror)
         return Words::tr("ファイル \"%1\" を作成できません。%2").arg(Name(d.path), Reason(d.error));
     if (dynamic_cast<const EWriteError*>(&failure) != nullptr) {
         if (d.backup.empty())
+            //: %1: the file's full name; %2: the system's reason (strerror)
             return Words::tr("ストリームへの書き込みエラー \"%1\"。%2").arg(Name(d.path), Reason(d.error));
+        //: %1: the file's full name; %2: why writing it failed; %3: why its old content could not be
+        //: put back; %4: the backup that holds the old content
         return Words::tr("ストリームへの書き込みエラー \"%1\"。%2。ファイル \"%1\" を元に戻せません。%3。"
                          "不完全かもしれません。元の内容は \"%4\" にあります")
             .arg(Name(d.path), Reason(d.error), Reason(d.restoreError), Name(d.backup));
@@ -59,6 +64,7 @@ std::optional<QString> Worded(const Exception& failure)
         return Words::tr("文字列リストに重複した文字列は追加できません");
     }
     if (dynamic_cast<const EIniFileException*>(&failure) != nullptr)
+        //: %1: the settings file's full name
         return Words::tr("%1 に書き込めません").arg(Readable(ExpandFileName(d.path)));
     return std::nullopt;
 }
@@ -84,6 +90,7 @@ QString SettingsNotice(const SettingsFileChoice& choice)
 {
     if (choice.leftAlone.empty())
         return QString::fromStdString(choice.notice);
+    //: %1: the settings file beside the program, left alone; %2: the user's own settings file
     return Words::tr("\"%1\" は設定ファイルとして使えません。設定は \"%2\" に保存します")
         .arg(QString::fromStdString(choice.leftAlone), QString::fromStdString(choice.path));
 }

@@ -334,7 +334,9 @@ bool MainWindow::InputMayBe(const std::string& inputName, std::optional<CodePage
     const auto name = [](CodePage codePage) { return QString::fromLatin1(CodePageName(codePage)); };
     const QString question =
         check.looksLike != CodePage {}
+            //: %1: the input file; %2: the code page it looks like (Shift-JIS, UTF-8, JIS, UTF-16LE...)
             ? tr("\"%1\" は %2 のようです。このまま変換しますか？").arg(file, name(check.looksLike))
+            //: %1: the input file; %2: the code page it was to be read as
             : tr("\"%1\" は %2 として読めない文字を多く含んでいます。このまま変換しますか？")
                   .arg(file, name(source.value_or(kAnsiCodePage)));
     return AskYesNo(this, question);

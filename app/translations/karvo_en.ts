@@ -50,6 +50,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message>
         <source> (全体の %1) </source>
+        <extracomment>Stands after a count of characters; %1: &quot;4.2%&quot; or &quot;less than 0.1%&quot;</extracomment>
         <translation> (%1 of the text)</translation>
     </message>
     <message>
@@ -58,6 +59,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>%1 文字%2を ? に置き換えました</source>
+        <extracomment>%1: how many characters; %2: their share of the text (&quot; (4.2% of the text)&quot;) or nothing</extracomment>
         <translation>
             <numerusform>%1 character%2 was replaced with ?</numerusform>
             <numerusform>%1 characters%2 were replaced with ?</numerusform>
@@ -65,6 +67,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>%1 文字%2を ? に置き換えました (最初は %3 行目)</source>
+        <extracomment>As the line without; %3: the line of the first such character</extracomment>
         <translation>
             <numerusform>%1 character%2 was replaced with ? (on line %3)</numerusform>
             <numerusform>%1 characters%2 were replaced with ? (the first on line %3)</numerusform>
@@ -72,6 +75,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>%1 文字%2を似た文字に置き換えました</source>
+        <extracomment>%1: how many characters; %2: their share of the text (&quot; (4.2% of the text)&quot;) or nothing</extracomment>
         <translation>
             <numerusform>%1 character%2 was replaced with a similar one</numerusform>
             <numerusform>%1 characters%2 were replaced with similar ones</numerusform>
@@ -79,6 +83,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>%1 文字%2を似た文字に置き換えました (最初は %3 行目)</source>
+        <extracomment>As the line without; %3: the line of the first such character</extracomment>
         <translation>
             <numerusform>%1 character%2 was replaced with a similar one (on line %3)</numerusform>
             <numerusform>%1 characters%2 were replaced with similar ones (the first on line %3)</numerusform>
@@ -86,6 +91,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>不正なバイト列 %1 か所%2を置き換えました</source>
+        <extracomment>%1: how many malformed byte sequences; %2: their share of the text (&quot; (4.2% of the text)&quot;) or nothing</extracomment>
         <translation>
             <numerusform>%1 malformed byte sequence%2 was replaced</numerusform>
             <numerusform>%1 malformed byte sequences%2 were replaced</numerusform>
@@ -93,6 +99,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message numerus="yes">
         <source>不正なバイト列 %1 か所%2を置き換えました (最初は %3 行目)</source>
+        <extracomment>As the line without; %3: the line of the first such sequence</extracomment>
         <translation>
             <numerusform>%1 malformed byte sequence%2 was replaced (on line %3)</numerusform>
             <numerusform>%1 malformed byte sequences%2 were replaced (the first on line %3)</numerusform>
@@ -103,18 +110,22 @@ Try &apos;karvo --help&apos; for more information.
     <name>karvo::FailureMessage</name>
     <message>
         <source>ファイル %1 は開けません。 %2 </source>
+        <extracomment>%1: the file&apos;s full name; %2: the system&apos;s reason (strerror)</extracomment>
         <translation>Cannot open &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>ファイル &quot;%1&quot; を作成できません。%2</source>
+        <extracomment>%1: the file&apos;s full name; %2: the system&apos;s reason (strerror)</extracomment>
         <translation>Cannot create &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>ストリームへの書き込みエラー &quot;%1&quot;。%2</source>
+        <extracomment>%1: the file&apos;s full name; %2: the system&apos;s reason (strerror)</extracomment>
         <translation>Error writing &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>ストリームへの書き込みエラー &quot;%1&quot;。%2。ファイル &quot;%1&quot; を元に戻せません。%3。不完全かもしれません。元の内容は &quot;%4&quot; にあります</source>
+        <extracomment>%1: the file&apos;s full name; %2: why writing it failed; %3: why its old content could not be put back; %4: the backup that holds the old content</extracomment>
         <translation>Error writing &quot;%1&quot;: %2. The file could not be put back as it was (%3) and may be incomplete; its old content is in &quot;%4&quot;</translation>
     </message>
     <message>
@@ -131,6 +142,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message>
         <source>%1 に書き込めません</source>
+        <extracomment>%1: the settings file&apos;s full name</extracomment>
         <translation>Cannot write the settings file &quot;%1&quot;</translation>
     </message>
     <message>
@@ -147,6 +159,7 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message>
         <source>&quot;%1&quot; は設定ファイルとして使えません。設定は &quot;%2&quot; に保存します</source>
+        <extracomment>%1: the settings file beside the program, left alone; %2: the user&apos;s own settings file</extracomment>
         <translation>&quot;%1&quot; cannot be used as the settings file; the settings are kept in &quot;%2&quot; instead</translation>
     </message>
 </context>
@@ -253,10 +266,12 @@ Try &apos;karvo --help&apos; for more information.
     </message>
     <message>
         <source>&quot;%1&quot; は %2 のようです。このまま変換しますか？</source>
+        <extracomment>%1: the input file; %2: the code page it looks like (Shift-JIS, UTF-8, JIS, UTF-16LE...)</extracomment>
         <translation>&quot;%1&quot; looks like %2. Convert it anyway?</translation>
     </message>
     <message>
         <source>&quot;%1&quot; は %2 として読めない文字を多く含んでいます。このまま変換しますか？</source>
+        <extracomment>%1: the input file; %2: the code page it was to be read as</extracomment>
         <translation>Much of &quot;%1&quot; cannot be read as %2. Convert it anyway?</translation>
     </message>
     <message>
