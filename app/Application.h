@@ -1,7 +1,7 @@
 #pragma once
-// The application object: fixes the application title from the program's file name and catches
-// every failure that escapes an event handler where Qt dispatches the event, so it is shown by
-// the failure display and the program carries on.
+// The application object: fixes the application title from the program's file name, speaks the
+// user's language (Translations.h) and catches every failure that escapes an event handler where
+// Qt dispatches the event, so it is shown by the failure display and the program carries on.
 
 #include <QApplication>
 

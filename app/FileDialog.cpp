@@ -1,5 +1,6 @@
 #include "app/FileDialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -30,11 +31,11 @@ void FileDialog::SetPresenter(Presenter presenter)
     PresenterStorage() = std::move(presenter);
 }
 
-const QString& FileDialog::NameFilter()
+QString FileDialog::NameFilter()
 {
-    // On Linux "*.*" would hide every name without a dot; the shown text stays "*.*".
-    static const QString filter = QStringLiteral("*.* (*)");
-    return filter;
+    // On Linux "*.*" would hide every name without a dot; the shown text stays "*.*" (the pattern
+    // in brackets is not shown).
+    return QCoreApplication::translate("karvo::FileDialog", "*.* (*)");
 }
 
 std::optional<QString> FileDialog::ShowQtDialog(Mode mode, const QString& initialPath, const QString& initialFolder,

@@ -39,8 +39,9 @@ public:
     static std::optional<QString> ShowQtDialog(Mode mode, const QString& initialPath, const QString& initialFolder,
                                                QWidget* parent);
 
-    // The filter: one entry, shown as "*.*", that lists every file (names without a dot too).
-    static const QString& NameFilter();
+    // The filter: one entry, shown as "*.*" (in English "All files"), that lists every file
+    // (names without a dot too).
+    static QString NameFilter();
 
 private:
     Mode mode_;

@@ -3,6 +3,7 @@
 #include "app/AppTitle.h"
 #include "app/CompletionText.h"
 #include "app/DesktopNotice.h"
+#include "app/FailureMessage.h"
 #include "app/FileDrop.h"
 #include "app/FileRoute.h"
 #include "app/MessageBox.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -38,9 +40,6 @@ namespace karvo {
 
 namespace {
 
-const QString kAskStopAndClose = QStringLiteral("変換を中止して終了しますか？");
-const QString kAskClearHistories = QStringLiteral("ファイル名の履歴をすべて消去しますか？");
-
 // The rows each file field's list shows; also the length of a history.
 constexpr int kDropDownCount = kHistoryLength;
 
@@ -50,16 +49,28 @@ std::string FileNameOf(const ComboBox& box)
     return box.FileName();
 }
 
+// A failure of the window's own, in its language.
+[[noreturn]] void Throw(const QString& message)
+{
+    throw Exception(message.toStdString());
+}
+
+// A file's full name as the window's messages show it, bytes that are not UTF-8 as \xhh.
+QString FullName(const std::string& name)
+{
+    return QString::fromStdU16String(ReadableText(ExpandFileName(name)));
+}
+
 // Says why an input name leads nowhere, naming its full path as the file messages do: a typo
 // must not look like a program that does nothing.
 [[noreturn]] void ThrowNoInput(const std::string& name)
 {
     if (name.empty())
-        throw Exception("変換前のファイルが指定されていません");
+        Throw(QCoreApplication::translate("karvo::MainWindow", "変換前のファイルが指定されていません"));
     std::error_code error;
     if (std::filesystem::is_directory(name, error))
-        throw Exception("\"" + ExpandFileName(name) + "\" はフォルダです");
-    throw Exception("ファイル \"" + ExpandFileName(name) + "\" が見つかりません");
+        Throw(QCoreApplication::translate("karvo::MainWindow", "\"%1\" はフォルダです").arg(FullName(name)));
+    Throw(QCoreApplication::translate("karvo::MainWindow", "ファイル \"%1\" が見つかりません").arg(FullName(name)));
 }
 
 // The input field's name, checked before any work starts.
@@ -77,7 +88,7 @@ std::string OutputFileNameOf(const ComboBox& box)
 {
     std::string name = FileNameOf(box);
     if (name.empty())
-        throw Exception(MainWindow::tr("変換後のファイルが指定されていません").toStdString());
+        Throw(QCoreApplication::translate("karvo::MainWindow", "変換後のファイルが指定されていません"));
     return name;
 }
 
@@ -169,10 +180,10 @@ void MainWindow::CreateControls()
 
     mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
-    fileMenu = mainMenu->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu = mainMenu->addMenu(tr("ファイル(&F)"));
     fileMenu->setObjectName(QStringLiteral("MenuFile"));
     fileMenu->setFont(DesignFont()); // a pop-up is a window of its own and inherits no font
-    clearHistoryAction = fileMenu->addAction(QStringLiteral("履歴クリア(&H)"));
+    clearHistoryAction = fileMenu->addAction(tr("履歴クリア(&H)"));
     clearHistoryAction->setObjectName(QStringLiteral("MenuHistoryClear"));
 
     // The client area has the designed size in device-independent pixels, so the whole design
@@ -185,37 +196,34 @@ void MainWindow::CreateControls()
 
     // Widgets are created in tab order: Qt's focus chain follows creation.
     dictPanel = NewPanel(clientArea, "Panel1", 0, 0, 802, 170);
-    dictTitle = NewLabel(dictPanel, "Label3", QStringLiteral("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
-    dictInputLabel = NewLabel(dictPanel, "Label1", QStringLiteral("変換前:"), 10, 40, 54, 18);
-    dictOutputLabel = NewLabel(dictPanel, "Label2", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    dictTitle = NewLabel(dictPanel, "Label3", tr("[TAB] を[ /// ]に変換"), 70, 13, 140, 18);
+    dictInputLabel = NewLabel(dictPanel, "Label1", tr("変換前:"), 10, 40, 54, 18);
+    dictOutputLabel = NewLabel(dictPanel, "Label2", tr("変換後:"), 10, 70, 54, 18);
     dictInputBox = NewComboBox(dictPanel, "ComboBox1", 37, ComboBox::Completion::Inline);
-    dictInputButton = NewButton(dictPanel, "BtnTabRead", QStringLiteral("変換前(&C)"), 659, 38);
+    dictInputButton = NewButton(dictPanel, "BtnTabRead", tr("変換前(&C)"), 659, 38);
     dictOutputBox = NewComboBox(dictPanel, "ComboBox2", 69, ComboBox::Completion::Popup);
-    dictOutputButton = NewButton(dictPanel, "BtnTabSave", QStringLiteral("変換後(&D)"), 659, 68);
-    sortChoice = Place(new RadioGroup(QStringLiteral("ソート(&S)"),
-                                      {QStringLiteral("ソートする"), QStringLiteral("ソートしない")}, 2, dictPanel),
+    dictOutputButton = NewButton(dictPanel, "BtnTabSave", tr("変換後(&D)"), 659, 68);
+    sortChoice = Place(new RadioGroup(tr("ソート(&S)"), {tr("ソートする"), tr("ソートしない")}, 2, dictPanel),
                        "RadioGroup2", 70, 105, 250, 50);
-    mergeChoice =
-        Place(new RadioGroup(QStringLiteral("重複(&M)"),
-                             {QStringLiteral("重複を削除する"), QStringLiteral("重複を削除しない")}, 2, dictPanel),
-              "RadioGroup3", 330, 105, 320, 50);
-    dictConvertButton = NewButton(dictPanel, "BtnTabConvert", QStringLiteral("変換(&E)"), 659, 98);
+    mergeChoice = Place(new RadioGroup(tr("重複(&M)"), {tr("重複を削除する"), tr("重複を削除しない")}, 2, dictPanel),
+                        "RadioGroup3", 330, 105, 320, 50);
+    dictConvertButton = NewButton(dictPanel, "BtnTabConvert", tr("変換(&E)"), 659, 98);
 
     codePanel = NewPanel(clientArea, "Panel2", 0, 170, 802, 189);
-    codeTitle = NewLabel(codePanel, "Label6", QStringLiteral("文字コードの変換"), 70, 10, 128, 18);
-    codeInputLabel = NewLabel(codePanel, "Label4", QStringLiteral("変換前:"), 10, 40, 54, 18);
-    codeOutputLabel = NewLabel(codePanel, "Label5", QStringLiteral("変換後:"), 10, 70, 54, 18);
+    codeTitle = NewLabel(codePanel, "Label6", tr("文字コードの変換"), 70, 10, 128, 18);
+    codeInputLabel = NewLabel(codePanel, "Label4", tr("変換前:"), 10, 40, 54, 18);
+    codeOutputLabel = NewLabel(codePanel, "Label5", tr("変換後:"), 10, 70, 54, 18);
     codeInputBox = NewComboBox(codePanel, "ComboBox3", 37, ComboBox::Completion::Inline);
-    codeInputButton = NewButton(codePanel, "BtnCodeRead", QStringLiteral("変換前(&H)"), 659, 38);
+    codeInputButton = NewButton(codePanel, "BtnCodeRead", tr("変換前(&H)"), 659, 38);
     codeOutputBox = NewComboBox(codePanel, "ComboBox4", 69, ComboBox::Completion::Popup);
-    codeOutputButton = NewButton(codePanel, "BtnCodeSave", QStringLiteral("変換後(&I)"), 659, 68);
-    codeChoice = Place(new RadioGroup(QStringLiteral("文字コード選択(&K)"),
+    codeOutputButton = NewButton(codePanel, "BtnCodeSave", tr("変換後(&I)"), 659, 68);
+    codeChoice = Place(new RadioGroup(tr("文字コード選択(&K)"),
                                       {QStringLiteral("UTF16 to Shift-Jis"), QStringLiteral("UTF16 to Jis"),
                                        QStringLiteral("Jis to Shift-Jis"), QStringLiteral("Jis to UTF16"),
                                        QStringLiteral("Shift-Jis to Jis"), QStringLiteral("Shift-Jis to UTF16")},
                                       3, codePanel),
                        "RadioGroup1", 70, 105, 580, 73);
-    codeConvertButton = NewButton(codePanel, "BtnCodeConvert", QStringLiteral("変換(&J)"), 659, 98);
+    codeConvertButton = NewButton(codePanel, "BtnCodeConvert", tr("変換(&J)"), 659, 98);
 
     // A file dropped anywhere else on a section is its input.
     AcceptFileDrops(dictPanel, dictInputBox);
@@ -326,7 +334,9 @@ bool MainWindow::InputMayBe(const std::string& inputName, std::optional<CodePage
     const auto name = [](CodePage codePage) { return QString::fromLatin1(CodePageName(codePage)); };
     const QString question =
         check.looksLike != CodePage {}
+            //: %1: the input file; %2: the code page it looks like (Shift-JIS, UTF-8, JIS, UTF-16LE...)
             ? tr("\"%1\" は %2 のようです。このまま変換しますか？").arg(file, name(check.looksLike))
+            //: %1: the input file; %2: the code page it was to be read as
             : tr("\"%1\" は %2 として読めない文字を多く含んでいます。このまま変換しますか？")
                   .arg(file, name(source.value_or(kAnsiCodePage)));
     return AskYesNo(this, question);
@@ -383,12 +393,11 @@ void MainWindow::RunConversion(const std::string& inputName, const ProgressPlan&
             ThrowNoInput(inputName);
     } catch (const std::exception& failure) {
         if (work_->EndedUnseen())
-            NotifyDesktop(tr("変換できませんでした"),
-                          fileName + u'\n' + QString::fromStdU16String(ReadableText(failure.what())), true);
+            NotifyDesktop(tr("変換できませんでした"), fileName + u'\n' + FailureMessage(failure), true);
         throw;
     }
     if (work_->EndedUnseen())
-        NotifyDesktop(QStringLiteral("変換が完了しました"), fileName, false);
+        NotifyDesktop(tr("変換が完了しました"), fileName, false);
     const std::optional<QString> refusal = SaveSettingsNow();
     // A lossy conversion is done, but not as it may have been meant: it says so with the warning sign.
     ShowMessage(this, CompletionText(loss), loss.Any() ? QMessageBox::Warning : QMessageBox::NoIcon);
@@ -406,14 +415,14 @@ std::optional<QString> MainWindow::SaveSettingsNow()
         if (settingsRefusalShown_)
             return std::nullopt;
         settingsRefusalShown_ = true;
-        return QString::fromUtf8(refused.what());
+        return FailureMessage(refused);
     }
     return std::nullopt;
 }
 
 void MainWindow::ClearAllHistories()
 {
-    if (!AskYesNo(this, kAskClearHistories))
+    if (!AskYesNo(this, tr("ファイル名の履歴をすべて消去しますか？")))
         return;
     IComboBox* const boxes[] = {dictInputBox, dictOutputBox, codeInputBox, codeOutputBox};
     ClearHistories(boxes, 4);
@@ -432,7 +441,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (closeAfterWork_ || work_->Asking())
         return; // asked once: a second close waits for that answer
     // A signal that arrives while the question is open answers it.
-    if (EndingBySignal() || work_->Ask(kAskStopAndClose) || EndingBySignal()) {
+    if (EndingBySignal() || work_->Ask(tr("変換を中止して終了しますか？")) || EndingBySignal()) {
         closeAfterWork_ = true;
         work_->RequestCancel();
     }

@@ -1,9 +1,10 @@
 #include "app/MessageBox.h"
 
 #include "app/AppTitle.h"
-#include "settings/FileNameText.h"
+#include "app/FailureMessage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -13,6 +14,10 @@
 namespace karvo {
 
 namespace {
+
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(karvo::MessageBox)
+};
 
 // Centres itself on the screen when shown, instead of over its parent window.
 class ScreenCentredMessageBox : public QMessageBox {
@@ -54,9 +59,10 @@ void QtMessageBoxPresenter::Show(QWidget* parent, const QString& title, const QS
 bool QtMessageBoxPresenter::Ask(QWidget* parent, const QString& title, const QString& text)
 {
     ScreenCentredMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    // Japanese answers whether or not Qt's own translations are installed.
-    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    // The window's own answers, in its language whether or not Qt's own translations are
+    // installed. No accelerator: a letter typed ahead must not answer.
+    QPushButton* yes = box.addButton(Words::tr("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Words::tr("いいえ"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.setTextFormat(Qt::PlainText);
@@ -123,8 +129,7 @@ void HandleException()
     try {
         throw;
     } catch (const std::exception& failure) {
-        // A message may name a file whose name is not UTF-8.
-        ShowFailure(QString::fromStdU16String(ReadableText(failure.what())));
+        ShowFailure(FailureMessage(failure));
     }
 }
 

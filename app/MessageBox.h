@@ -53,8 +53,8 @@ void ShowFailure(const QString& message);
 void SetEndingBySignal(bool ending);
 bool EndingBySignal();
 
-// Shows the failure in flight; call only inside a catch block. A failure that is not a
-// std::exception is passed on unchanged.
+// Shows the failure in flight in the window's words (FailureMessage); call only inside a catch
+// block. A failure that is not a std::exception is passed on unchanged.
 void HandleException();
 
 // Runs one handler as the toolkit dispatches it: a failure escaping it ends it and is shown, and

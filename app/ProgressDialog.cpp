@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 namespace karvo {
 
@@ -25,7 +26,7 @@ constexpr int kEstimateAfterPermille = 20;
 
 ProgressDialog::ProgressDialog(QWidget* window)
     : QDialog(window), fileLabel_(new QLabel(this)), phaseLabel_(new QLabel(this)), timeLabel_(new QLabel(this)),
-      bar_(new QProgressBar(this)), cancelButton_(new QPushButton(QStringLiteral("中止"), this))
+      bar_(new QProgressBar(this)), cancelButton_(new QPushButton(tr("中止"), this))
 {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(ApplicationTitle());
@@ -56,7 +57,7 @@ ProgressDialog::ProgressDialog(QWidget* window)
     layout->addLayout(buttons);
     // Wide enough that the time left, as it comes and goes, never resizes the dialog.
     bar_->setMinimumWidth(360);
-    timeLabel_->setMinimumWidth(timeLabel_->fontMetrics().horizontalAdvance(tr("残り約 %1 分").arg(999)));
+    timeLabel_->setMinimumWidth(timeLabel_->fontMetrics().horizontalAdvance(tr("残り約 %n 分", nullptr, 999)));
     fileLabel_->setMaximumWidth(480);
     // As large as its contents and no larger: nothing to gain from resizing it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -76,16 +77,16 @@ void ProgressDialog::SetWork(const std::u16string& inputName, const ProgressPlan
 QString ProgressDialog::PhaseText(std::string_view phase)
 {
     if (phase == "reading")
-        return QStringLiteral("読み込んでいます");
+        return tr("読み込んでいます");
     if (phase == "converting")
-        return QStringLiteral("変換しています");
+        return tr("変換しています");
     if (phase == "sorting")
-        return QStringLiteral("ソートしています");
+        return tr("ソートしています");
     if (phase == "merging")
-        return QStringLiteral("重複を削除しています");
+        return tr("重複を削除しています");
     if (phase == "writing")
-        return QStringLiteral("書き込んでいます");
-    return QStringLiteral("変換しています");
+        return tr("書き込んでいます");
+    return tr("変換しています");
 }
 
 QString ProgressDialog::TimeLeftText(qint64 elapsedMs, int permille)
@@ -94,8 +95,8 @@ QString ProgressDialog::TimeLeftText(qint64 elapsedMs, int permille)
         return {};
     const qint64 seconds = elapsedMs * (1000 - permille) / permille / 1000;
     if (seconds < 60) // in steps of five seconds, never "0"
-        return tr("残り約 %1 秒").arg(std::max<qint64>(5, (seconds + 4) / 5 * 5));
-    return tr("残り約 %1 分").arg((seconds + 30) / 60);
+        return tr("残り約 %n 秒", nullptr, static_cast<int>(std::max<qint64>(5, (seconds + 4) / 5 * 5)));
+    return tr("残り約 %n 分", nullptr, static_cast<int>(std::min<qint64>((seconds + 30) / 60, INT_MAX)));
 }
 
 void ProgressDialog::SetProgress(std::string_view phase, int percent, qint64 elapsedMs)
@@ -113,7 +114,7 @@ void ProgressDialog::SetProgress(std::string_view phase, int percent, qint64 ela
 
 void ProgressDialog::SetStopping()
 {
-    phaseLabel_->setText(QStringLiteral("中止しています…"));
+    phaseLabel_->setText(tr("中止しています…"));
     timeLabel_->clear();
     cancelButton_->setEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/FailureMessage.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/TerminationSignals.h"
@@ -10,10 +11,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,12 +86,6 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/icons/karvo-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    // Qt's own texts (the dialogs' buttons) in the user's language, where Qt has them.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-
     // Asked to stop by the system: end as if the window had been closed, without asking anything
     // (a running conversion is stopped), since nobody may be there to answer.
     karvo::TerminationSignals termination;
@@ -109,9 +101,8 @@ int main(int argc, char* argv[])
         form->OpenFiles(line.files);
         form->ShowCentred();
         // A settings file beside the program that is left alone: said once, as the window comes up.
-        if (!settings.notice.empty())
-            QTimer::singleShot(0, form.get(),
-                               [notice = QString::fromStdString(settings.notice)] { karvo::ShowFailure(notice); });
+        if (const QString notice = karvo::SettingsNotice(settings); !notice.isEmpty())
+            QTimer::singleShot(0, form.get(), [notice] { karvo::ShowFailure(notice); });
         result = QApplication::exec();
     }
     karvo::DestroyMainWindow(form);

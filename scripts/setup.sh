@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   fonts-noto-cjk
   desktop-file-utils appstream
   clang-14 libclang-rt-14-dev

@@ -241,7 +241,7 @@ void IniFile::Save(const std::string& fileName) const
         file.Write(bytes);
         file.Commit();
     } catch (const Exception&) {
-        std::throw_with_nested(EIniFileException(ExpandFileName(fileName) + " に書き込めません"));
+        std::throw_with_nested(EIniFileException(ExpandFileName(fileName) + " に書き込めません", {.path = fileName}));
     }
 }
 

@@ -156,14 +156,17 @@ SettingsFileChoice ChooseSettingsFile(const std::string& programPath, const Sett
     const bool useBeside = exists ? probe.canWrite(beside) && probe.canCreateFileIn(folder)
                                   : !UnderSystemPrefix(programPath) && probe.canCreateFileIn(folder);
     if (useBeside)
-        return {beside, {}};
+        return {beside, {}, {}};
     const std::string config = ConfigFolder();
     if (config.empty())
-        return {beside, {}};
-    SettingsFileChoice location {config + "/karvo/" + beside.substr(slash == std::string::npos ? 0 : slash + 1), {}};
-    if (exists)
+        return {beside, {}, {}};
+    SettingsFileChoice location {
+        config + "/karvo/" + beside.substr(slash == std::string::npos ? 0 : slash + 1), {}, {}};
+    if (exists) {
         location.notice =
             "\"" + beside + "\" は設定ファイルとして使えません。設定は \"" + location.path + "\" に保存します";
+        location.leftAlone = beside;
+    }
     return location;
 }
 

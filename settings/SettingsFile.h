@@ -40,6 +40,8 @@ struct SettingsFileChoice {
     // Not empty when a settings file beside the program is left alone for the user's own one:
     // one message that says which and where the settings go instead.
     std::string notice;
+    // That file, with the notice: a front end that words the notice itself names it and `path`.
+    std::string leftAlone;
 };
 
 // Beside the program when a settings file that the save can replace in one step is there already

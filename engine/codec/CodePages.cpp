@@ -87,7 +87,7 @@ const CodePageRow& CodePageRowOf(CodePage codePage)
 {
     const CodePageRow* row = FindCodePage(codePage);
     if (row == nullptr)
-        throw EEncodingError("コード ページが無効です");
+        throw EEncodingError();
     return *row;
 }
 

@@ -1,36 +1,62 @@
 #pragma once
 // The failures the program raises. Each carries the exact text that the user is shown, in UTF-8;
-// callers (the window, the command line) display what() and never build their own wording.
+// callers (the window, the command line) display what() and never build their own wording, or
+// word a failure in the user's language from what it carries (FailureDetail).
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace karvo {
+
+// What a failure is about, for a front end that words it in its own language. A failure raised
+// with a message of its own carries none.
+struct FailureDetail {
+    std::string path {};         // the file, as the caller named it (not made absolute)
+    int error = 0;               // the system's errno behind the failure; 0 when there is none
+    std::string backup {};       // EWriteError: where the old content stays when it could not be put back
+    int restoreError = 0;        // EWriteError: why it could not be put back (with backup)
+    std::optional<int> index {}; // EStringListError: the index out of range; none for a duplicate
+};
 
 class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    Exception(const std::string& message, FailureDetail detail)
+        : std::runtime_error(message), detail_(std::make_shared<const FailureDetail>(std::move(detail)))
+    {}
+
+    // What the failure is about; nullptr when its message is all there is (a text of the caller's).
+    const FailureDetail* Detail() const noexcept { return detail_.get(); }
+
+private:
+    // Shared, so that copying a failure (as throwing and catching may) never fails.
+    std::shared_ptr<const FailureDetail> detail_;
 };
 
-// "リストのインデックスが範囲を超えています (%d)"
+// "リストのインデックスが範囲を超えています (%d)" (detail: index),
+// "文字列リストに重複した文字列は追加できません" (detail: no index)
 class EStringListError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// "ファイル %s は開けません。 %s "
+// "ファイル %s は開けません。 %s " (detail: path, error)
 class EFOpenError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// "ファイル "%s" を作成できません。%s"
+// "ファイル "%s" を作成できません。%s" (detail: path, error)
 class EFCreateError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// "ストリームへの書き込みエラー"
+// "ストリームへの書き込みエラー" (detail: path, error; backup and restoreError when the old content
+// could not be put back)
 class EWriteError : public Exception {
 public:
     using Exception::Exception;
@@ -40,9 +66,10 @@ public:
 class EEncodingError : public Exception {
 public:
     using Exception::Exception;
+    EEncodingError() : Exception("コード ページが無効です", FailureDetail {}) {}
 };
 
-// "%s に書き込めません"
+// "%s に書き込めません" (detail: path; the failure that stopped the write is nested in it)
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;

@@ -67,8 +67,9 @@ void Notice(const std::string& message) noexcept
     }
 }
 
-// The full name as a message shows it; a zero byte, which would end the message there, is shown as \0.
-std::string ShownFileName(const std::string& fileName)
+} // namespace
+
+std::string MessageFileName(const std::string& fileName)
 {
     std::string shown = ExpandFileName(fileName);
     for (std::size_t at = 0; (at = shown.find('\0', at)) != std::string::npos; at += 2)
@@ -76,9 +77,11 @@ std::string ShownFileName(const std::string& fileName)
     return shown;
 }
 
+namespace {
+
 std::string WriteErrorText(const std::string& fileName, int errorCode)
 {
-    return std::string(kWriteErrorMessage) + " \"" + ShownFileName(fileName) + "\"。" + SysErrorMessage(errorCode);
+    return std::string(kWriteErrorMessage) + " \"" + MessageFileName(fileName) + "\"。" + SysErrorMessage(errorCode);
 }
 
 void CloseFd(int& fd) noexcept
@@ -631,17 +634,20 @@ std::string SysErrorMessage(int errorCode)
 
 void ThrowOpenError(const std::string& fileName, int errorCode)
 {
-    throw EFOpenError("ファイル " + ShownFileName(fileName) + " は開けません。 " + SysErrorMessage(errorCode) + " ");
+    throw EFOpenError("ファイル " + MessageFileName(fileName) + " は開けません。 " + SysErrorMessage(errorCode) + " ",
+                      {.path = fileName, .error = errorCode});
 }
 
 void ThrowCreateError(const std::string& fileName, int errorCode)
 {
-    throw EFCreateError("ファイル \"" + ShownFileName(fileName) + "\" を作成できません。" + SysErrorMessage(errorCode));
+    throw EFCreateError("ファイル \"" + MessageFileName(fileName) + "\" を作成できません。" +
+                            SysErrorMessage(errorCode),
+                        {.path = fileName, .error = errorCode});
 }
 
 void ThrowWriteError(const std::string& fileName, int errorCode)
 {
-    throw EWriteError(WriteErrorText(fileName, errorCode));
+    throw EWriteError(WriteErrorText(fileName, errorCode), {.path = fileName, .error = errorCode});
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& fileName)
@@ -955,8 +961,8 @@ void AtomicFile::LookForLeftovers(bool inPlace)
         if (fd < 0)
             continue; // a running save's
         CloseFd(fd);
-        Notice("ファイル \"" + ShownFileName(name_) + "\" の保存が途中で終わっています。元の内容は \"" +
-               ShownFileName(path) + "\" にあります");
+        Notice("ファイル \"" + MessageFileName(name_) + "\" の保存が途中で終わっています。元の内容は \"" +
+               MessageFileName(path) + "\" にあります");
         leftovers_.push_back(path);
     }
 }
@@ -1048,8 +1054,8 @@ void AtomicFile::AbandonAndTell() noexcept
 
 std::string AtomicFile::RestoreFailure() const
 {
-    return "ファイル \"" + ShownFileName(name_) + "\" を元に戻せません。" + SysErrorMessage(restoreError_) +
-           "。不完全かもしれません。元の内容は \"" + ShownFileName(backup_) + "\" にあります";
+    return "ファイル \"" + MessageFileName(name_) + "\" を元に戻せません。" + SysErrorMessage(restoreError_) +
+           "。不完全かもしれません。元の内容は \"" + MessageFileName(backup_) + "\" にあります";
 }
 
 void AtomicFile::Fail(int error)
@@ -1059,7 +1065,8 @@ void AtomicFile::Fail(int error)
     // Nothing half-written may ever be committed: the old file is back at once.
     if (!Abandon() && !restoreTold_) {
         restoreTold_ = true;
-        throw EWriteError(WriteErrorText(name_, error_) + "。" + RestoreFailure());
+        throw EWriteError(WriteErrorText(name_, error_) + "。" + RestoreFailure(),
+                          {.path = name_, .error = error_, .backup = backup_, .restoreError = restoreError_});
     }
     ThrowWriteError(name_, error_);
 }

@@ -20,8 +20,12 @@ namespace karvo {
 std::string ExpandFileName(const std::string& fileName);
 // The system's text for an errno value, without trailing spaces, control characters or ".".
 std::string SysErrorMessage(int errorCode);
+// A file's name as the failures' messages show it: made absolute, a zero byte (which would end
+// the message there) as \0.
+std::string MessageFileName(const std::string& fileName);
 
-// EFOpenError "ファイル %s は開けません。 %s " / EFCreateError "ファイル "%s" を作成できません。%s".
+// EFOpenError "ファイル %s は開けません。 %s " / EFCreateError "ファイル "%s" を作成できません。%s",
+// each with the name as given and the errno as its FailureDetail.
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int errorCode);
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int errorCode);
 // EWriteError "ストリームへの書き込みエラー" followed by the file's full name and the system's reason.

@@ -29,7 +29,8 @@ constexpr int kParallelFrom = 1 << 15;
 
 [[noreturn]] void ThrowIndexError(int index)
 {
-    throw EStringListError("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
+    throw EStringListError("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")",
+                           {.index = index});
 }
 
 struct Range {
@@ -207,7 +208,7 @@ int TStringList::Add(std::u16string s)
     if (lo < Count() && CompareStrings(items_[static_cast<std::size_t>(lo)], s) == 0) {
         switch (duplicates_) {
         case TDuplicates::dupIgnore: return lo;
-        case TDuplicates::dupError: throw EStringListError("文字列リストに重複した文字列は追加できません");
+        case TDuplicates::dupError: throw EStringListError("文字列リストに重複した文字列は追加できません", {});
         case TDuplicates::dupAccept: break;
         }
     }

@@ -1,6 +1,6 @@
 # Installs the window program's component into PREFIX and checks the tree a desktop reads:
-# the program, its menu entry, every icon size and the AppStream metadata, validated together,
-# and an entry that opens files.
+# the program, its English translation, its menu entry, every icon size and the AppStream
+# metadata, validated together, and an entry that opens files.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --component karvo_window --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -10,6 +10,7 @@ endif()
 
 set(expected
   bin/karvo
+  share/karvo/translations/karvo_en.qm
   share/applications/${APP_ID}.desktop
   share/metainfo/${APP_ID}.metainfo.xml
   share/icons/hicolor/scalable/apps/${APP_ID}.svg)

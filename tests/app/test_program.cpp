@@ -39,6 +39,38 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Makes the settings that `program` (a copy of the program) would keep beside itself, and the
+// per-user folder that would take them instead, places that no one, root included, can write.
+bool MakeSettingsUnwritable(const QString& program, const QString& config)
+{
+    QFile file(config);
+    return QDir().mkdir(program + QStringLiteral(".INI")) && file.open(QIODevice::WriteOnly);
+}
+
+// Runs `program` until it has come up, ends it with SIGTERM and gives what it wrote on standard
+// error; empty, the test failed, when it did not come up or end.
+QString StandardErrorAfterSignal(const QString& program, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(environment);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return {};
+    const QDeadlineTimer deadline(30000);
+    while (!Catches(process.processId(), SIGTERM) && !deadline.hasExpired() && process.state() == QProcess::Running)
+        QTest::qWait(20);
+    if (!Catches(process.processId(), SIGTERM) || ::kill(pid_t(process.processId()), SIGTERM) != 0)
+        return {};
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromUtf8(process.readAllStandardError());
+}
+
 } // namespace
 
 class TestProgram : public QObject {
@@ -140,6 +172,55 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QString errors = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral(" に書き込めません")), qPrintable(errors));
+    }
+
+    // The real program speaks the language the user's variables ask for, as Qt reads them
+    // (LANGUAGE first, then LC_ALL, LC_MESSAGES, LANG), with its translation where an installed
+    // program has it: bin/../share/karvo/translations. What it says of a settings file it cannot
+    // write, on standard error after a signal, shows which.
+    void programSpeaksTheUsersLanguage_data()
+    {
+        QTest::addColumn<QStringList>("variables"); // every other locale variable is unset
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("LANG=en_US.UTF-8") << QStringList {"LANG=en_US.UTF-8"} << false;
+        QTest::newRow("LANG=ja_JP.UTF-8") << QStringList {"LANG=ja_JP.UTF-8"} << true;
+        QTest::newRow("LANG=de_DE.UTF-8") << QStringList {"LANG=de_DE.UTF-8"} << false;
+        QTest::newRow("LC_ALL=C.UTF-8") << QStringList {"LC_ALL=C.UTF-8"} << false;
+        QTest::newRow("LANGUAGE=en, LANG=ja_JP.UTF-8") << QStringList {"LANGUAGE=en", "LANG=ja_JP.UTF-8"} << false;
+        QTest::newRow("LANGUAGE=ja, LC_ALL=C.UTF-8") << QStringList {"LANGUAGE=ja", "LC_ALL=C.UTF-8"} << true;
+        QTest::newRow("LC_MESSAGES=ja_JP.UTF-8, LANG=en_US.UTF-8")
+            << QStringList {"LC_MESSAGES=ja_JP.UTF-8", "LANG=en_US.UTF-8"} << true;
+        QTest::newRow("LC_ALL=en_US.UTF-8, LC_MESSAGES=ja_JP.UTF-8")
+            << QStringList {"LC_ALL=en_US.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << false;
+    }
+    void programSpeaksTheUsersLanguage()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, japanese);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDir root(folder.path());
+        QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share/karvo/translations")));
+        const QString program = root.filePath(QStringLiteral("bin/karvo"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVO_PROGRAM), program));
+        QVERIFY(QFile::copy(QStringLiteral(KARVO_ENGLISH_QM),
+                            root.filePath(QStringLiteral("share/karvo/translations/karvo_en.qm"))));
+        const QString config = root.filePath(QStringLiteral("config"));
+        QVERIFY(MakeSettingsUnwritable(program, config));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            environment.remove(QString::fromLatin1(name));
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        const QString errors = StandardErrorAfterSignal(program, environment);
+        // The per-user file, which its folder (a file) keeps from being written.
+        const QString file = config + QStringLiteral("/karvo/karvo.INI");
+        const QString said = japanese ? QStringLiteral("karvo: %1 に書き込めません\n").arg(file)
+                                      : QStringLiteral("karvo: Cannot write the settings file \"%1\"\n").arg(file);
+        QVERIFY2(errors.contains(said), qPrintable(errors));
     }
 
     // Help and version need no display: they are printed before the window is made, whatever

@@ -305,6 +305,7 @@ TEST_F(CodeConversionTest, UnknownCodePageBeforeOpening)
         CodeConvert(unopenable, Path("out.txt"), CodePage::ShiftJis, static_cast<CodePage>(0));
     } catch (const EEncodingError& e) {
         EXPECT_STREQ(e.what(), "コード ページが無効です");
+        EXPECT_NE(e.Detail(), nullptr);
     }
     EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }

@@ -131,6 +131,35 @@ TEST(FileNameTest, ErrorMessagesHaveTheExactWording)
     }
 }
 
+// What a front end words a file's failure from: the name as the caller gave it (not made
+// absolute) and the errno, whatever the message made of them.
+TEST(FileNameTest, FileFailuresCarryTheNameAndTheError)
+{
+    const auto expect = [](const Exception& e, const std::string& path, int error) {
+        ASSERT_NE(e.Detail(), nullptr);
+        EXPECT_EQ(e.Detail()->path, path);
+        EXPECT_EQ(e.Detail()->error, error);
+        EXPECT_TRUE(e.Detail()->backup.empty());
+    };
+    try {
+        ThrowOpenError("a/b.txt", EACCES);
+    } catch (const EFOpenError& e) {
+        expect(e, "a/b.txt", EACCES);
+    }
+    try {
+        ThrowCreateError("", ENOENT);
+    } catch (const EFCreateError& e) {
+        expect(e, "", ENOENT);
+    }
+    try {
+        ThrowWriteError("out.txt", ENOSPC);
+    } catch (const EWriteError& e) {
+        expect(e, "out.txt", ENOSPC);
+    }
+    // A failure with a text of its own carries nothing more.
+    EXPECT_EQ(EWriteError("ストリームへの書き込みエラー").Detail(), nullptr);
+}
+
 TEST_F(FileIoTest, ReadWholeFileReturnsEveryByte)
 {
     std::string bytes;
@@ -183,6 +212,9 @@ TEST_F(FileIoTest, ReadWholeFileFailsForWhatCannotBeOpened)
             if (const auto zero = shown.find('\0'); zero != std::string::npos)
                 shown.replace(zero, 1, "\\0");
             EXPECT_EQ(std::string(e.what()), "ファイル " + shown + " は開けません。 " + SysErrorMessage(c.error) + " ");
+            ASSERT_NE(e.Detail(), nullptr);
+            EXPECT_EQ(e.Detail()->path, c.name);
+            EXPECT_EQ(e.Detail()->error, c.error);
         }
     }
 }
@@ -1235,6 +1267,7 @@ TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
         fs::create_hard_link(target, folder / "b.txt");
         told.clear();
         std::string message;
+        FailureDetail detail;
         {
             AtomicFile file(target.string());
             file.Write(std::string(3000, 'n'));
@@ -1253,6 +1286,8 @@ TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
                     ADD_FAILURE() << "an immutable file was written";
                 } catch (const EWriteError& e) {
                     message = e.what();
+                    ASSERT_NE(e.Detail(), nullptr);
+                    detail = *e.Detail();
                 }
             }
         }
@@ -1267,6 +1302,12 @@ TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
                                     "。不完全かもしれません。元の内容は \"" + backups.front().string() +
                                     "\" にあります";
         EXPECT_EQ(message, failsInWrite ? WriteMessage(target, EPERM) + "。" + restore : restore);
+        if (failsInWrite) {
+            EXPECT_EQ(detail.path, target.string());
+            EXPECT_EQ(detail.error, EPERM);
+            EXPECT_EQ(detail.backup, backups.front().string());
+            EXPECT_EQ(detail.restoreError, EPERM);
+        }
         const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
         ::ioctl(fd, FS_IOC_GETFLAGS, &flags);

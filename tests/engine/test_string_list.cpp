@@ -48,6 +48,8 @@ void ExpectIndexError(const std::function<void()>& op, int index)
         ADD_FAILURE() << "no failure for index " << index;
     } catch (const EStringListError& e) {
         EXPECT_EQ(e.what(), IndexMessage(index));
+        ASSERT_NE(e.Detail(), nullptr);
+        EXPECT_EQ(e.Detail()->index, index);
     }
 }
 
@@ -261,7 +263,14 @@ TEST(StringListTest, AddInSortedModeFollowsDuplicates)
     EXPECT_EQ(list.CompareStrings(list.Strings(1), list.Strings(2)), 0);
 
     list.SetDuplicates(TDuplicates::dupError);
-    EXPECT_THROW(list.Add(u"C"), EStringListError);
+    try {
+        list.Add(u"C");
+        ADD_FAILURE() << "a duplicate was added";
+    } catch (const EStringListError& e) {
+        EXPECT_STREQ(e.what(), "文字列リストに重複した文字列は追加できません");
+        ASSERT_NE(e.Detail(), nullptr);
+        EXPECT_FALSE(e.Detail()->index.has_value()); // a duplicate, not an index
+    }
     EXPECT_EQ(list.Count(), 5);
     EXPECT_EQ(list.Add(u"e"), 5);
 }

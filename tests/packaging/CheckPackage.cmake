@@ -29,6 +29,7 @@ if(WITH_WINDOW)
   list(APPEND names karvo)
   set(karvo_files
     usr/bin/karvo
+    usr/share/karvo/translations/karvo_en.qm
     usr/share/man/man1/karvo.1.gz
     usr/share/doc/karvo/copyright
     usr/share/doc/karvo/changelog.gz)

@@ -289,6 +289,8 @@ TEST_F(IniSave, RefusedWriteNamesThePathAndNestsTheCause)
         FAIL() << "no exception";
     } catch (const EIniFileException& e) {
         EXPECT_STREQ(e.what(), "/proc/self/karvo-settings/karvo.INI に書き込めません");
+        ASSERT_NE(e.Detail(), nullptr);
+        EXPECT_EQ(e.Detail()->path, path);
         EXPECT_THROW(std::rethrow_if_nested(e), EFCreateError);
     }
 }
@@ -302,6 +304,8 @@ TEST_F(IniSave, RelativePathIsNamedInFull)
         ADD_FAILURE() << "no exception";
     } catch (const EIniFileException& e) {
         EXPECT_EQ(std::string(e.what()), std::filesystem::current_path().string() + "/karvo.INI に書き込めません");
+        ASSERT_NE(e.Detail(), nullptr);
+        EXPECT_EQ(e.Detail()->path, "karvo.INI"); // as given: a front end may name it so
     }
     std::filesystem::current_path(cwd);
 }

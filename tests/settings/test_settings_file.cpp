@@ -438,6 +438,7 @@ TEST_P(SettingsLocation, BesideTheProgramOrInTheUsersConfiguration)
               c.iniExists && where.path != beside
                   ? "\"" + beside + "\" は設定ファイルとして使えません。設定は \"" + where.path + "\" に保存します"
                   : "");
+    EXPECT_EQ(where.leftAlone, where.notice.empty() ? "" : beside);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), "exists " + beside);
     for (const std::string& question : asked)
