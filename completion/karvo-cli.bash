@@ -10,8 +10,8 @@ _karvo_cli_values()
 {
     case $1 in
         --item) COMPREPLY=($(compgen -W "0 1 2 3 4 5" -- "$2")) ;;
-        --from) COMPREPLY=($(compgen -W "auto 1200 1201 65001 932 50220" -- "$2")) ;;
-        --to) COMPREPLY=($(compgen -W "1200 1201 65001 932 50220" -- "$2")) ;;
+        --from) COMPREPLY=($(compgen -W "auto 1200 1201 65001 932 50220 50221 50222 51932" -- "$2")) ;;
+        --to) COMPREPLY=($(compgen -W "1200 1201 65001 932 50220 50221 50222 51932" -- "$2")) ;;
         -o | --output-dir) COMPREPLY=($(compgen -d -- "$2")) ;;
         *) return 1 ;;
     esac

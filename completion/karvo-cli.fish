@@ -16,8 +16,8 @@ complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l sort -d "Sort the 
 complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l merge -d 'Merge the lines of one headword'
 
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l item -x -a '0 1 2 3 4 5' -d "One of the window's six conversions"
-complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l from -x -a 'auto 1200 1201 65001 932 50220' -d 'Code page of the input'
-complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l to -x -a '1200 1201 65001 932 50220' -d 'Code page to write'
+complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l from -x -a 'auto 1200 1201 65001 932 50220 50221 50222 51932' -d 'Code page of the input'
+complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l to -x -a '1200 1201 65001 932 50220 50221 50222 51932' -d 'Code page to write'
 
 for command in tab code
     complete -c karvo-cli -n "__fish_seen_subcommand_from $command" -l strict -d 'Fail, writing nothing, when a character is lost'

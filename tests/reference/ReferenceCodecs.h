@@ -21,6 +21,8 @@ std::u16string DecodeCp51932(std::string_view bytes);
 std::string EncodeCp51932(std::u16string_view text);
 std::u16string DecodeJis50220(std::string_view bytes);
 std::string EncodeJis50220(std::u16string_view text);
+std::string EncodeJis50221(std::u16string_view text); // 50221 and 50222 read as 50220 reads
+std::string EncodeJis50222(std::u16string_view text);
 
 // The reference codec of one code page.
 struct ReferenceCodec {
