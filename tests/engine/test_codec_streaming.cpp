@@ -218,6 +218,51 @@ TEST(CodePages, NumbersFromOutside)
     }
 }
 
+// Code pages by the names people type, letter case ignored, and by number; each name leads to one
+// code page only.
+TEST(CodePages, NamesPeopleType)
+{
+    const std::pair<const char*, CodePage> typed[] = {
+        {"utf-16le", CodePage::Utf16Le},
+        {"UTF-16", CodePage::Utf16Le},
+        {"utf-16be", CodePage::Utf16Be},
+        {"utf-8", CodePage::Utf8},
+        {"UTF8", CodePage::Utf8},
+        {"shift_jis", CodePage::ShiftJis},
+        {"Shift-JIS", CodePage::ShiftJis},
+        {"sjis", CodePage::ShiftJis},
+        {"CP932", CodePage::ShiftJis},
+        {"windows-31j", CodePage::ShiftJis},
+        {"MS932", CodePage::ShiftJis},
+        {"iso-2022-jp", CodePage::Jis},
+        {"jis", CodePage::Jis},
+        {"cp50220", CodePage::Jis},
+        {"csISO2022JP", CodePage::JisKanaByEscape},
+        {"cp50221", CodePage::JisKanaByEscape},
+        {"cp50222", CodePage::JisKanaByShift},
+        {"euc-jp", CodePage::EucJp},
+        {"EUCJP", CodePage::EucJp},
+        {"cp51932", CodePage::EucJp},
+        {"51932", CodePage::EucJp},
+        {"932", CodePage::ShiftJis},
+        {"1200", CodePage::Utf16Le},
+    };
+    for (const auto& [name, codePage] : typed) {
+        const CodePageRow* row = FindCodePageNamed(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->codePage, codePage) << name;
+    }
+    for (const char* name : {"", "utf", "utf-9", " 932", "932 ", "932x", "437", "-1", "auto", "euc", "jis2"})
+        EXPECT_EQ(FindCodePageNamed(name), nullptr) << name;
+    // A name two rows shared would find the first of them from the second.
+    for (const CodePageRow& row : CodePageTable()) {
+        EXPECT_EQ(FindCodePageNamed(row.name), &row) << row.name;
+        EXPECT_EQ(FindCodePageNamed(std::to_string(static_cast<int>(row.codePage))), &row);
+        for (const std::string_view alias : row.aliases)
+            EXPECT_EQ(FindCodePageNamed(alias), &row) << alias;
+    }
+}
+
 // The scalar loops taken for as long as it lives.
 class ScalarPath {
 public:
