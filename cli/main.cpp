@@ -74,6 +74,12 @@ int ReportMissingInput(const std::string& name, InputStatus status)
     return kExitFailure;
 }
 
+// "932 Shift-JIS".
+std::string Named(CodePage codePage)
+{
+    return std::to_string(static_cast<int>(codePage)) + ' ' + std::string(CodePageName(codePage));
+}
+
 // On a terminal, says which code page `--from auto` took.
 void Announce(const std::string& input, CodePage codePage)
 {
@@ -123,6 +129,12 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
             std::cerr << cli::LossMessage(loss, prefix);
         }
         return 0;
+    } catch (const EUncertainCodePage& e) {
+        progress.Clear();
+        std::cerr << "karvo-cli: " << input << ": " << Named(static_cast<CodePage>(e.guess)) << " or "
+                  << Named(static_cast<CodePage>(e.rival))
+                  << "? Both read it, into different text; name its code page with --from\n";
+        return kExitFailure;
     } catch (const ELossError&) {
         progress.Clear();
         std::cerr << cli::LossMessage(loss, prefix) << prefix
@@ -152,7 +164,7 @@ int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::s
     return status;
 }
 
-// "FILE: <code page> <name>" for each file.
+// "FILE: <code page> <name>" for each file, and when the guess is uncertain, its rival.
 int RunDetect(const std::vector<std::string>& files)
 {
     int status = 0;
@@ -163,8 +175,10 @@ int RunDetect(const std::vector<std::string>& files)
                 status = ReportMissingInput(file, detected.input);
                 continue;
             }
-            std::cout << file << ": " << static_cast<int>(detected.codePage) << ' ' << CodePageName(detected.codePage)
-                      << '\n';
+            std::cout << file << ": " << Named(detected.codePage);
+            if (!detected.certain)
+                std::cout << " (uncertain: " << Named(*detected.rival) << " reads it too)";
+            std::cout << '\n';
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "karvo-cli: " << e.what() << '\n';

@@ -3,6 +3,7 @@
 #include "engine/codec/DetectCodePage.h"
 #include "engine/convert/CodeConversion.h"
 #include "engine/dictionary/TabConversion.h"
+#include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
 #include "engine/io/InputFile.h"
 #include "engine/text/StringList.h"
@@ -31,9 +32,19 @@ InputStatus Absent(const std::string& name)
 }
 
 // A guess from the first bytes, which are the whole input when there are fewer than asked for.
+CodePageGuess GuessOf(std::string_view head)
+{
+    return GuessCodePage(head, head.size() < kDetectBytes);
+}
+
+// The guess, to convert by: EUncertainCodePage when it could as well be another code page that
+// gives other text, rather than writing one of the two.
 CodePage Guess(std::string_view head)
 {
-    return DetectCodePage(head, head.size() < kDetectBytes);
+    const CodePageGuess guess = GuessOf(head);
+    if (!guess.certain && guess.readingsDiffer)
+        throw EUncertainCodePage(static_cast<int>(guess.codePage), static_cast<int>(*guess.rival));
+    return guess.codePage;
 }
 
 // The open input of a streamed conversion. When the output is a named file that the save would
@@ -154,8 +165,9 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 DetectionResult DetectFileCodePage(const std::string& fileName)
 {
     if (!FileExists(fileName))
-        return {Absent(fileName)};
-    return {InputStatus::Found, Guess(InputFile::Open(fileName).ReadAll(kDetectBytes))};
+        return {Absent(fileName), {}, true, std::nullopt};
+    const CodePageGuess guess = GuessOf(InputFile::Open(fileName).ReadAll(kDetectBytes));
+    return {InputStatus::Found, guess.codePage, guess.certain, guess.rival};
 }
 
 } // namespace karvo

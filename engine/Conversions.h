@@ -52,8 +52,10 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
 using GuessFn = std::function<void(CodePage)>;
 
 // The character-code conversion. Without `from`, the source is guessed from the input's first
-// kDetectBytes (DetectCodePage) and told to `guessed`; from a descriptor, those bytes are
-// converted first and the rest streamed after them.
+// kDetectBytes (GuessCodePage) and told to `guessed`; from a descriptor, those bytes are
+// converted first and the rest streamed after them. A guess that is not certain, between two
+// code pages that read the bytes into different text, throws EUncertainCodePage before anything
+// is written.
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
                              const GuessFn& guessed = {});
@@ -61,6 +63,8 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 struct DetectionResult {
     InputStatus input = InputStatus::Found;
     CodePage codePage {}; // when found: what ConvertCode would take the file for without `from`
+    bool certain = true;  // false: `rival` reads the file about as well
+    std::optional<CodePage> rival;
 };
 
 // The code page of a named file as ConvertCode guesses it. EFOpenError when it cannot be read.

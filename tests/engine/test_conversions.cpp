@@ -203,6 +203,44 @@ TEST_F(ConversionsTest, AbsentInputDoesNothing)
     EXPECT_EQ(found.codePage, CodePage::ShiftJis);
 }
 
+// EUC-JP is told from Shift-JIS; bytes that read as either, into different text, are not
+// converted at all: the caller hears which two, and nothing is written or guessed.
+TEST_F(ConversionsTest, EucJpGuessedAndAnUncertainGuessWritesNothing)
+{
+    for (const Ends& ends : kEnds) {
+        SCOPED_TRACE(ends.name);
+        sunk.clear();
+        fs::remove(dir / "out.txt");
+        std::vector<CodePage> guesses;
+        const auto guessed = [&guesses](CodePage guess) { guesses.push_back(guess); };
+        ConvertCode(Input("\xA4\xA2\xA4\xA4\xA4\xA6\r\n", ends.fromDescriptor), Output(ends.toSink), std::nullopt,
+                    CodePage::ShiftJis, {}, nullptr, guessed);
+        EXPECT_EQ(guesses, std::vector {CodePage::EucJp});
+        EXPECT_EQ(Written(ends.toSink), "\x82\xA0\x82\xA2\x82\xA4\r\n");
+
+        guesses.clear();
+        sunk.clear();
+        fs::remove(dir / "out.txt");
+        try {
+            ConvertCode(Input("\xA4\xA2\r\n", ends.fromDescriptor), Output(ends.toSink), std::nullopt, CodePage::Utf8,
+                        {}, nullptr, guessed);
+            ADD_FAILURE() << "converted";
+        } catch (const EUncertainCodePage& e) {
+            EXPECT_EQ(e.guess, 932);
+            EXPECT_EQ(e.rival, 51932);
+        }
+        EXPECT_TRUE(guesses.empty());
+        EXPECT_EQ(sunk, "");
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // in.txt
+    }
+    WriteFile(dir / "in.txt", "\xA4\xA2\r\n");
+    const DetectionResult uncertain = DetectFileCodePage(Path("in.txt"));
+    EXPECT_EQ(uncertain.codePage, CodePage::ShiftJis);
+    EXPECT_FALSE(uncertain.certain);
+    EXPECT_EQ(uncertain.rival, CodePage::EucJp);
+}
+
 // Files may grow to `bytes` while this lives; a write past that fails instead of stopping the
 // program.
 class FileSizeLimit {
