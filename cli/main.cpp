@@ -1,7 +1,7 @@
 // karvo-cli: the two conversions of the window, for scripts and for files too big to handle by hand.
 //
-//   karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT
-//   karvo-cli tab [--sort] [--merge] [--strict] [-q] -o DIR FILE...
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] -o DIR FILE...
 //   karvo-cli code --item N [--strict] [-q] INPUT OUTPUT
 //   karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT
 //   karvo-cli code ... -o DIR FILE...
@@ -45,7 +45,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT\n"
+constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli tab|code ... -o DIR FILE...\n"
@@ -60,6 +60,7 @@ struct Job {
     bool merge = false;
     std::optional<CodePage> from; // none: guessed for each input (--from auto)
     CodePage to = CodePage::ShiftJis;
+    DictionarySource tabSource; // tab's --from
     bool strict = false;
     bool quiet = false;
 };
@@ -119,7 +120,8 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         const ConversionInput in = InputOf(input);
         const ConversionOutput out = OutputOf(output);
         const ConversionResult result =
-            job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss)
+            job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss, job.tabSource,
+                                        [&input](CodePage guessed) { Announce(input, guessed); })
                     : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,
                                   [&input](CodePage guessed) { Announce(input, guessed); });
         if (result.input != InputStatus::Found)
@@ -300,8 +302,14 @@ int main(int argc, char** argv)
     tab->add_flag("--merge", job.merge,
                   "Merge each run of lines with one headword into one line, "
                   "its distinct translations joined by \",\"");
-    addCommon(tab, "INPUT OUTPUT: the word list (byte-order mark decides UTF-8/UTF-16, else Shift-JIS) and the "
-                   "file to write (replaced); with -o, the word lists");
+    std::string tabFrom;
+    CLI::Option* tabFromOption =
+        tab->add_option("--from", tabFrom,
+                        "Code page of the word list, by number or name as for code, or auto to guess it as code "
+                        "does; without it, its byte-order mark decides UTF-8/UTF-16, else Shift-JIS")
+            ->check(CodePageChoice(true))
+            ->type_name("CP|auto");
+    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); with -o, the word lists");
 
     CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS, JIS and EUC-JP");
     int item = 0;
@@ -356,6 +364,12 @@ int main(int argc, char** argv)
     if (detect->parsed())
         return RunDetect(detectFiles);
     job.tab = tab->parsed();
+    if (job.tab && tabFromOption->count() != 0) {
+        if (tabFrom == "auto")
+            job.tabSource.guess = true;
+        else
+            job.tabSource.codePage = FindCodePageNamed(tabFrom)->codePage;
+    }
     if (code->parsed()) {
         if (itemOption->count() != 0) {
             const CodePagePair pair = CodePagesForItem(item);

@@ -28,7 +28,7 @@ _karvo_cli()
     local commands="tab code detect list"
     local -A options=(
         [karvo-cli]="-h --help --version -l --list"
-        [tab]="-h --help --sort --merge --strict -q --quiet -o --output-dir"
+        [tab]="-h --help --sort --merge --from --strict -q --quiet -o --output-dir"
         [code]="-h --help --item --from --to --strict -q --quiet -o --output-dir"
         [detect]="-h --help"
         [list]="-h --help"

@@ -18,6 +18,7 @@ complete -c karvo-cli -n "not __fish_seen_subcommand_from $commands" -s l -l lis
 
 complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l sort -d "Sort the lines in Japanese order"
 complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l merge -d 'Merge the lines of one headword'
+complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l from -x -a "auto $codepages" -d 'Code page of the word list'
 
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l item -x -a '0 1 2 3 4 5' -d "One of the window's six conversions"
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l from -x -a "auto $codepages" -d 'Code page of the input'

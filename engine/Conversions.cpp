@@ -98,17 +98,35 @@ bool HoldsBack(const LossReport* loss)
 } // namespace
 
 ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
-                                   const ProgressFn& progress, LossReport* loss)
+                                   const ProgressFn& progress, LossReport* loss, const DictionarySource& source,
+                                   const GuessFn& guessed)
 {
     TabConverter converter;
+    converter.SetSourceCodePage(source.codePage);
+    if (IsNamed(input) && !FileExists(input.name))
+        return {Absent(input.name)};
+    // As the character-code conversion guesses: from a descriptor, the bytes read for the guess
+    // are converted first.
+    std::optional<InputFile> guessedFrom;
+    std::string head;
+    if (source.guess) {
+        if (IsNamed(input) && IsNamed(output)) {
+            head = InputFile::Open(input.name).ReadAll(kDetectBytes);
+        } else {
+            guessedFrom.emplace(OpenInput(input, output));
+            head = guessedFrom->ReadAll(kDetectBytes);
+        }
+        const CodePage guess = Guess(head);
+        if (guessed)
+            guessed(guess);
+        converter.SetSourceCodePage(guess);
+    }
     if (IsNamed(input) && IsNamed(output)) {
         if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
             return {Absent(input.name)};
         return {};
     }
-    if (IsNamed(input) && !FileExists(input.name))
-        return {Absent(input.name)};
-    InputFile in = OpenInput(input, output);
+    InputFile in = guessedFrom ? std::move(*guessedFrom) : OpenInput(input, output);
     // The output is made with its first bytes, as between two files: a sorted conversion loads
     // and sorts the whole input before then, and a strict one may fail before then.
     std::optional<StreamOutput> out;
@@ -117,7 +135,7 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
             out.emplace(output, HoldsBack(loss));
         out->Write(bytes);
     };
-    converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss);
+    converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss, head);
     if (!out)
         out.emplace(output, HoldsBack(loss));
     out->Commit();

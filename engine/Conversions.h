@@ -43,13 +43,23 @@ struct ConversionResult {
 // nothing when a strict conversion loses, its bytes being held until the losses are settled.
 // Standard input that is also the output file (saved in place) is read whole before the save.
 
-// The dictionary conversion (TabConverter), sorted and merged when asked.
-ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
-                                   const ProgressFn& progress = {}, LossReport* loss = nullptr);
-
 // Called with the code page taken for an input whose code page was not given, before any of it
 // is converted.
 using GuessFn = std::function<void(CodePage)>;
+
+// The code page a dictionary is read in: by default its byte-order mark's, else Shift-JIS, as the
+// window reads it; or the one given (its own mark alone skipped); or, with `guess`, the one
+// guessed as the character-code conversion guesses it.
+struct DictionarySource {
+    std::optional<CodePage> codePage;
+    bool guess = false;
+};
+
+// The dictionary conversion (TabConverter), sorted and merged when asked; its output is Shift-JIS
+// whatever the input's code page. A guess is told to `guessed`, and throws as ConvertCode's does.
+ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
+                                   const ProgressFn& progress = {}, LossReport* loss = nullptr,
+                                   const DictionarySource& source = {}, const GuessFn& guessed = {});
 
 // The character-code conversion. Without `from`, the source is guessed from the input's first
 // kDetectBytes (GuessCodePage) and told to `guessed`; from a descriptor, those bytes are

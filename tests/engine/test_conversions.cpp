@@ -55,6 +55,19 @@ const std::vector<Conversion>& Conversions()
              return ConvertDictionary(in, out, false, false, {}, loss);
          },
          "b\tB\r\na\tA\n", "b /// B\r\na /// A\r\n", lossyDictionary, std::nullopt},
+        {"DictionaryGuessed",
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
+             return ConvertDictionary(in, out, false, false, {}, loss, {.codePage = std::nullopt, .guess = true},
+                                      guessed);
+         },
+         "\xA4\xA2\xA4\xA4\xA4\xA6\t\xB4\xC1\r\n", "\x82\xA0\x82\xA2\x82\xA4 /// \x8A\xBF\r\n", lossyDictionary,
+         CodePage::EucJp},
+        // UTF-8 without its mark, which by default would be read as Shift-JIS.
+        {"DictionaryNamed",
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn&) {
+             return ConvertDictionary(in, out, true, false, {}, loss, {.codePage = CodePage::Utf8, .guess = false});
+         },
+         "\xE3\x81\x82\t\xE6\xBC\xA2\r\n", "\x82\xA0 /// \x8A\xBF\r\n", "w\t\xE3\x80\x9C\r\n", std::nullopt},
         {"CodeGiven",
          [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
              return ConvertCode(in, out, CodePage::Utf16Le, CodePage::ShiftJis, {}, loss, guessed);
