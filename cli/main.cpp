@@ -243,7 +243,7 @@ CLI::Validator CodePageChoice(bool orAuto)
                 return {};
             return "unknown code page \"" + text + "\"; 'karvo-cli list' shows the code pages and their names";
         },
-        orAuto ? "CP|auto" : "CP");
+        ""); // the options' type names say what they take
 }
 
 // "1200 UTF-16LE, 1201 UTF-16BE, ...": the code pages of the table, as the help lists them.
