@@ -54,16 +54,17 @@ bool FirstLinesHoldTabs(std::string_view text, bool complete, int unitBytes, boo
 }
 
 // The one source code page of the items that can read the file, if there is one.
-std::optional<CodePage> SureSource(CodePage detected, std::string_view head)
+std::optional<CodePage> SureSource(const CodePageGuess& detected, std::string_view head)
 {
-    switch (detected) {
+    switch (detected.codePage) {
     case CodePage::Utf16Le: // its byte-order mark
     case CodePage::Jis:     // an escape sequence that selects a JIS character set
-        return detected;
+        return detected.codePage;
     case CodePage::ShiftJis:
-        // Not UTF-8, no mark, no escape: Shift-JIS, unless zero bytes say UTF-16 without a mark.
-        if (head.find('\0') == std::string_view::npos)
-            return detected;
+        // Not UTF-8, no mark, no escape, not EUC-JP: Shift-JIS, unless zero bytes say UTF-16
+        // without a mark, or EUC-JP would read the bytes as well.
+        if (detected.certain && head.find('\0') == std::string_view::npos)
+            return detected.codePage;
         return std::nullopt;
     default: return std::nullopt;
     }
@@ -91,13 +92,14 @@ int ItemFor(CodePage source, int currentItem)
 
 FileRoute RouteFile(std::string_view head, bool complete, int currentItem)
 {
-    const CodePage detected = DetectCodePage(head, complete);
+    const CodePageGuess guess = GuessCodePage(head, complete);
+    const CodePage detected = guess.codePage;
     const bool utf16 = detected == CodePage::Utf16Le || detected == CodePage::Utf16Be;
     // Only UTF-16 needs its mark skipped: elsewhere a mark holds no TAB and no line end.
     if (FirstLinesHoldTabs(utf16 ? head.substr(2) : head, complete, utf16 ? 2 : 1, detected == CodePage::Utf16Be))
         return {Tool::Dictionary, std::nullopt};
     FileRoute route {Tool::Code, std::nullopt};
-    if (const std::optional<CodePage> source = SureSource(detected, head); source.has_value()) {
+    if (const std::optional<CodePage> source = SureSource(guess, head); source.has_value()) {
         if (const int item = ItemFor(*source, currentItem); item >= 0)
             route.codeItem = item;
     }

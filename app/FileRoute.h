@@ -20,7 +20,8 @@ struct FileRoute {
 // The dictionary conversion takes it when each of its first lines that are not empty (eight at
 // most) holds a TAB; any other file goes to the code conversion. Its item is chosen when the file
 // can be read by only one of the items' source code pages: a UTF-16LE byte-order mark, a JIS escape
-// sequence, or bytes that are neither UTF-8 nor UTF-16 (no zero byte) and so Shift-JIS. The item
+// sequence, or bytes that are neither UTF-8 nor UTF-16 (no zero byte) nor EUC-JP, and so surely
+// Shift-JIS. The item
 // selected now (`currentItem`, -1 for none) stays when it reads that code page; else the one that
 // reads it and writes what the current one writes; else the first that reads it.
 FileRoute RouteFile(std::string_view head, bool complete, int currentItem);

@@ -4,7 +4,6 @@
 // code-like lines, one line in twenty Japanese). Figures are bytes of input per second.
 
 #include "engine/codec/Codec.h"
-#include "engine/codec/Cp51932.h"
 #include "engine/convert/CodeConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -137,48 +136,6 @@ void Encode(benchmark::State& state, CodePage codePage, Corpus corpus = Corpus::
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
-// Code page 51932 by its codec's own classes, on the same text as the others (it has no CodePage of
-// its own yet).
-const std::string& EucJpBytes(Corpus corpus)
-{
-    static std::map<Corpus, std::string> encoded;
-    auto [at, added] = encoded.try_emplace(corpus);
-    if (added)
-        Cp51932Encoder().Encode(Text(corpus), true, at->second);
-    return at->second;
-}
-
-void DecodeEucJp(benchmark::State& state, Corpus corpus)
-{
-    const std::string& bytes = EucJpBytes(corpus);
-    std::u16string text;
-    for (auto _ : state) {
-        Cp51932Decoder decoder;
-        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-            text.clear();
-            decoder.Decode(std::string_view(bytes).substr(at, kPiece), at + kPiece >= bytes.size(), text);
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-void EncodeEucJp(benchmark::State& state, Corpus corpus)
-{
-    const std::u16string& text = Text(corpus);
-    const std::size_t piece = kPiece / 2;
-    std::string bytes;
-    for (auto _ : state) {
-        Cp51932Encoder encoder;
-        for (std::size_t at = 0; at < text.size(); at += piece) {
-            bytes.clear();
-            encoder.Encode(std::u16string_view(text).substr(at, piece), at + piece >= text.size(), bytes);
-            benchmark::DoNotOptimize(bytes.data());
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
-}
-
 // One conversion as the program streams it: a piece decoded, then encoded.
 void Convert(benchmark::State& state, CodePage from, CodePage to, Corpus corpus = Corpus::Prose)
 {
@@ -221,28 +178,28 @@ BENCHMARK_CAPTURE(Decode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(Decode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeEucJp, cp51932, Corpus::Prose)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp51932, CodePage::EucJp)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Encode, utf16le, CodePage::Utf16Le)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf16be, CodePage::Utf16Be)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf8, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EncodeEucJp, cp51932, Corpus::Prose)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp51932, CodePage::EucJp)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220, CodePage::Jis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Decode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeEucJp, cp51932_ascii, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, cp51932_ascii, CodePage::EucJp, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Encode, utf16le_ascii, CodePage::Utf16Le, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf16be_ascii, CodePage::Utf16Be, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, utf8_ascii, CodePage::Utf8, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, cp932_ascii, CodePage::ShiftJis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EncodeEucJp, cp51932_ascii, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, cp51932_ascii, CodePage::EucJp, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, jis50220_ascii, CodePage::Jis, Corpus::MostlyAscii)->Unit(benchmark::kMillisecond);
 
 // The six items of the window, and the UTF-8 pairs of the command line.
@@ -255,6 +212,8 @@ BENCHMARK_CAPTURE(Convert, cp932_to_utf16le, CodePage::ShiftJis, CodePage::Utf16
 BENCHMARK_CAPTURE(Convert, cp932_to_jis, CodePage::ShiftJis, CodePage::Jis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf8_to_cp932, CodePage::Utf8, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, cp932_to_utf8, CodePage::ShiftJis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, utf8_to_cp51932, CodePage::Utf8, CodePage::EucJp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, cp51932_to_utf8, CodePage::EucJp, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_utf8, CodePage::Utf16Le, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, utf16le_to_cp932_ascii, CodePage::Utf16Le, CodePage::ShiftJis, Corpus::MostlyAscii)
     ->Unit(benchmark::kMillisecond);
@@ -266,5 +225,7 @@ BENCHMARK_CAPTURE(Stream, utf16le_to_cp932, CodePage::Utf16Le, CodePage::ShiftJi
 BENCHMARK_CAPTURE(Stream, jis_to_cp932, CodePage::Jis, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stream, cp932_to_utf8, CodePage::ShiftJis, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stream, utf8_to_cp932, CodePage::Utf8, CodePage::ShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, cp51932_to_utf8, CodePage::EucJp, CodePage::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, utf8_to_cp51932, CodePage::Utf8, CodePage::EucJp)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Stream, utf16le_to_utf8, CodePage::Utf16Le, CodePage::Utf8)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes a seeded text for the character-code benchmarks, the same text four times: UTF-16LE,
-Shift-JIS (code page 932), JIS (ISO-2022-JP, as code page 50220 writes it) and UTF-8.
+"""Writes a seeded text for the character-code benchmarks, the same text five times: UTF-16LE,
+Shift-JIS (code page 932), JIS (ISO-2022-JP, as code page 50220 writes it), UTF-8 and EUC-JP (as
+code page 51932 writes it).
 
 Two kinds of text. Prose (the default) is paragraphs of sentences made of kanji, hiragana,
 katakana, Japanese punctuation and some ASCII (names, numbers), one paragraph per line. Mostly
@@ -10,7 +11,7 @@ Lines end in CR LF. Every character lies in JIS X 0208 or ASCII, so that every c
 reads and writes all of it. No byte-order mark is written, so that every converter reads the same
 text. The same seed writes the same bytes.
 
-  python3 bench/gen_prose.py bench/data/prose            # prose.utf16le, prose.sjis, prose.jis, prose.utf8
+  python3 bench/gen_prose.py bench/data/prose            # prose.utf16le, .sjis, .jis, .utf8, .eucjp
   python3 bench/gen_prose.py --mb 20 bench/data/small    # about 20 MB in Shift-JIS
   python3 bench/gen_prose.py --mostly-ascii --mb 20 bench/data/ascii
 """
@@ -122,7 +123,7 @@ def make_sentence(rng, kanji):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("prefix", help="output files are PREFIX.utf16le, PREFIX.sjis, PREFIX.jis, PREFIX.utf8")
+    parser.add_argument("prefix", help="output files are PREFIX.utf16le, PREFIX.sjis, PREFIX.jis, PREFIX.utf8, PREFIX.eucjp")
     parser.add_argument("--mb", type=float, default=200.0, help="size of the Shift-JIS file in MB (10^6 bytes)")
     parser.add_argument("--seed", type=int, default=20240102)
     parser.add_argument("--mostly-ascii", action="store_true",
@@ -145,7 +146,7 @@ def main():
             return "".join(rng.choice(sentences) for _ in range(rng.randint(1, 5)))
 
     target = int(args.mb * 1_000_000)
-    outputs = {"utf16le": "utf-16-le", "sjis": "cp932", "jis": "iso2022_jp", "utf8": "utf-8"}
+    outputs = {"utf16le": "utf-16-le", "sjis": "cp932", "jis": "iso2022_jp", "utf8": "utf-8", "eucjp": "euc_jp"}
     files = {ext: open(f"{args.prefix}.{ext}", "wb") for ext in outputs}
     written = 0
     try:

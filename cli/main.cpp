@@ -1,11 +1,12 @@
 // karvo-cli: the two conversions of the window, for scripts and for files too big to handle by hand.
 //
-//   karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT
-//   karvo-cli tab [--sort] [--merge] [--strict] [-q] -o DIR FILE...
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] -o DIR FILE...
 //   karvo-cli code --item N [--strict] [-q] INPUT OUTPUT
 //   karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT
 //   karvo-cli code ... -o DIR FILE...
 //   karvo-cli detect FILE...
+//   karvo-cli list | -l
 //
 // "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0)
 // unless characters were lost, which is reported on stderr; a failure prints its message on stderr
@@ -18,7 +19,6 @@
 #include "engine/Conversions.h"
 #include "engine/codec/CodePage.h"
 #include "engine/codec/CodePages.h"
-#include "engine/codec/Codec.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
 #include "engine/io/HeapTuning.h"
@@ -27,6 +27,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <exception>
@@ -51,11 +53,12 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--strict] [-q] INPUT OUTPUT\n"
+constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
                                "       karvo-cli tab|code ... -o DIR FILE...\n"
                                "       karvo-cli detect FILE...\n"
+                               "       karvo-cli list | -l\n"
                                "       karvo-cli --help | --version\n";
 
 // What is chosen for every file of a run.
@@ -65,6 +68,7 @@ struct Job {
     bool merge = false;
     std::optional<CodePage> from; // none: guessed for each input (--from auto)
     CodePage to = CodePage::ShiftJis;
+    DictionarySource tabSource; // tab's --from
     bool strict = false;
     bool quiet = false;
 };
@@ -138,6 +142,12 @@ int ReportMissingInput(const std::string& name, InputStatus status)
     return kExitFailure;
 }
 
+// "932 Shift-JIS".
+std::string Named(CodePage codePage)
+{
+    return std::to_string(static_cast<int>(codePage)) + ' ' + std::string(CodePageName(codePage));
+}
+
 // On a terminal, says which code page `--from auto` took.
 void Announce(const std::string& input, CodePage codePage)
 {
@@ -177,7 +187,8 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         const ConversionInput in = InputOf(input);
         const ConversionOutput out = OutputOf(output);
         const ConversionResult result =
-            job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss)
+            job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss, job.tabSource,
+                                        [&input](CodePage guessed) { Announce(input, guessed); })
                     : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,
                                   [&input](CodePage guessed) { Announce(input, guessed); });
         if (result.input != InputStatus::Found)
@@ -187,6 +198,12 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
             std::cerr << cli::LossMessage(loss, prefix);
         }
         return 0;
+    } catch (const EUncertainCodePage& e) {
+        progress.Clear();
+        std::cerr << "karvo-cli: " << input << ": " << Named(static_cast<CodePage>(e.guess)) << " or "
+                  << Named(static_cast<CodePage>(e.rival))
+                  << "? Both read it, into different text; name its code page with --from\n";
+        return kExitFailure;
     } catch (const ELossError&) {
         progress.Clear();
         std::cerr << cli::LossMessage(loss, prefix) << prefix
@@ -257,7 +274,7 @@ int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::s
     return status;
 }
 
-// "FILE: <code page> <name>" for each file.
+// "FILE: <code page> <name>" for each file, and when the guess is uncertain, its rival.
 int RunDetect(const std::vector<std::string>& files)
 {
     int status = 0;
@@ -268,8 +285,10 @@ int RunDetect(const std::vector<std::string>& files)
                 status = ReportMissingInput(file, detected.input);
                 continue;
             }
-            std::cout << file << ": " << static_cast<int>(detected.codePage) << ' ' << CodePageName(detected.codePage)
-                      << '\n';
+            std::cout << file << ": " << Named(detected.codePage);
+            if (!detected.certain)
+                std::cout << " (uncertain: " << Named(*detected.rival) << " reads it too)";
+            std::cout << '\n';
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "karvo-cli: " << e.what() << '\n';
@@ -277,6 +296,62 @@ int RunDetect(const std::vector<std::string>& files)
         }
     }
     return status;
+}
+
+// The table of code pages, a row each: number, name, aliases, byte-order mark.
+int RunList()
+{
+    const auto aliasesOf = [](const CodePageRow& row) {
+        std::string aliases;
+        for (const std::string_view alias : row.aliases)
+            aliases.append(aliases.empty() ? "" : ", ").append(alias);
+        return aliases;
+    };
+    const auto markOf = [](const CodePageRow& row) {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string mark;
+        for (const char c : row.byteOrderMark) {
+            const auto b = static_cast<unsigned char>(c);
+            if (!mark.empty())
+                mark += ' ';
+            mark += kHex[b >> 4];
+            mark += kHex[b & 0xF];
+        }
+        return mark.empty() ? std::string("none") : mark;
+    };
+    const std::string header[] = {"CODE PAGE", "NAME", "ALIASES", "BYTE-ORDER MARK"};
+    std::vector<std::array<std::string, 4>> rows;
+    for (const CodePageRow& row : CodePageTable())
+        rows.push_back(
+            {std::to_string(static_cast<int>(row.codePage)), std::string(row.name), aliasesOf(row), markOf(row)});
+    std::size_t width[3] = {header[0].size(), header[1].size(), header[2].size()};
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < 3; ++i)
+            width[i] = std::max(width[i], row[i].size());
+    const auto print = [&](const std::string(&cells)[4]) {
+        for (std::size_t i = 0; i < 3; ++i)
+            std::cout << cells[i] << std::string(width[i] - cells[i].size() + 2, ' ');
+        std::cout << cells[3] << '\n';
+    };
+    print(header);
+    for (const auto& row : rows) {
+        const std::string cells[4] = {row[0], row[1], row[2], row[3]};
+        print(cells);
+    }
+    return 0;
+}
+
+// Takes a code page by its number or any of its names, letter case ignored; "auto" too when
+// `orAuto`. Anything else is refused with the text and where the names are listed.
+CLI::Validator CodePageChoice(bool orAuto)
+{
+    return CLI::Validator(
+        [orAuto](std::string& text) -> std::string {
+            if ((orAuto && text == "auto") || FindCodePageNamed(text) != nullptr)
+                return {};
+            return "unknown code page \"" + text + "\"; 'karvo-cli list' shows the code pages and their names";
+        },
+        ""); // the options' type names say what they take
 }
 
 // "1200 UTF-16LE, 1201 UTF-16BE, ...": the code pages of the table, as the help lists them.
@@ -310,7 +385,9 @@ int main(int argc, char** argv)
     CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1); // -l alone lists the code pages
+    bool listFlag = false;
+    app.add_flag("-l,--list", listFlag, "List the code pages, as the command list does, and exit");
     app.footer("INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
                "Characters lost on the way (written as \"?\", written by best fit, malformed input) are\n"
                "reported on stderr with their first lines; --strict makes that a failure.\n"
@@ -336,29 +413,30 @@ int main(int argc, char** argv)
     tab->add_flag("--merge", job.merge,
                   "Merge each run of lines with one headword into one line, "
                   "its distinct translations joined by \",\"");
-    addCommon(tab, "INPUT OUTPUT: the word list (byte-order mark decides UTF-8/UTF-16, else Shift-JIS) and the "
-                   "file to write (replaced); with -o, the word lists");
+    std::string tabFrom;
+    CLI::Option* tabFromOption =
+        tab->add_option("--from", tabFrom,
+                        "Code page of the word list, by number or name as for code, or auto to guess it as code "
+                        "does; without it, its byte-order mark decides UTF-8/UTF-16, else Shift-JIS")
+            ->check(CodePageChoice(true))
+            ->type_name("CP|auto");
+    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); with -o, the word lists");
 
-    CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS and JIS");
+    CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS, JIS and EUC-JP");
     int item = 0;
     std::string from;
-    int to = 0;
-    std::vector<int> numbers;
-    for (const CodePage codePage : AllCodePages())
-        numbers.push_back(static_cast<int>(codePage));
-    std::vector<std::string> fromChoices;
-    for (const int number : numbers)
-        fromChoices.push_back(std::to_string(number));
-    fromChoices.emplace_back("auto");
+    std::string to;
     CLI::Option* itemOption = code->add_option("--item", item, "The window's conversion: " + ItemList() + ", -1 as 0")
                                   ->check(CLI::Range(-1, static_cast<int>(std::size(kConversionItems)) - 1));
     CLI::Option* fromOption =
         code->add_option("--from", from,
-                         "Source code page: " + CodePageList() +
-                             "; auto: guessed for each input (byte-order mark, JIS escapes, valid UTF-8, else 932)")
-            ->check(CLI::IsMember(fromChoices))
+                         "Source code page, by number or name (karvo-cli list): " + CodePageList() +
+                             "; auto: guessed for each input (byte-order mark, JIS escapes, valid UTF-8, else "
+                             "51932 or 932, whichever the bytes are)")
+            ->check(CodePageChoice(true))
             ->type_name("CP|auto");
-    CLI::Option* toOption = code->add_option("--to", to, "Target code page, as --from")->check(CLI::IsMember(numbers));
+    CLI::Option* toOption =
+        code->add_option("--to", to, "Target code page, as --from")->check(CodePageChoice(false))->type_name("CP");
     itemOption->excludes(fromOption)->excludes(toOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);
@@ -368,11 +446,17 @@ int main(int argc, char** argv)
     std::vector<std::string> detectFiles;
     detect->add_option("FILE", detectFiles, "Files to look at")->required();
 
+    CLI::App* list = app.add_subcommand("list", "List the code pages: number, name, aliases, byte-order mark");
+
     try {
         app.parse(argc, argv);
+        if (listFlag && !app.get_subcommands().empty())
+            throw CLI::ValidationError("--list", "takes no command");
+        if (!listFlag && app.get_subcommands().empty())
+            throw CLI::RequiredError("A subcommand");
         if (code->parsed() && itemOption->count() == 0 && fromOption->count() == 0)
             throw CLI::RequiredError("--item or --from and --to");
-        if (!detect->parsed()) {
+        if (code->parsed() || tab->parsed()) {
             if (outputDir.empty() && files.size() != 2)
                 throw CLI::ValidationError("INPUT OUTPUT", "give INPUT and OUTPUT, or -o DIR and the files");
             for (const std::string& file : files)
@@ -386,19 +470,27 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
+    if (listFlag || list->parsed())
+        return RunList();
     if (detect->parsed())
         return RunDetect(detectFiles);
     job.tab = tab->parsed();
+    if (job.tab && tabFromOption->count() != 0) {
+        if (tabFrom == "auto")
+            job.tabSource.guess = true;
+        else
+            job.tabSource.codePage = FindCodePageNamed(tabFrom)->codePage;
+    }
     if (code->parsed()) {
         if (itemOption->count() != 0) {
             const CodePagePair pair = CodePagesForItem(item);
             job.from = pair.source;
             job.to = pair.target;
         } else {
-            // Numbers the checks above let through, so none is refused here.
+            // Names the checks above let through, so none is missing here.
             if (from != "auto")
-                job.from = CodePageFromNumber(std::stoi(from));
-            job.to = CodePageFromNumber(to);
+                job.from = FindCodePageNamed(from)->codePage;
+            job.to = FindCodePageNamed(to)->codePage;
         }
     }
     const int status = !outputDir.empty() ? RunMany(job, files, outputDir) : RunOne(job, files[0], files[1], {});

@@ -37,9 +37,19 @@ InputStatus Absent(const std::string& name)
 }
 
 // A guess from the first bytes, which are the whole input when there are fewer than asked for.
+CodePageGuess GuessOf(std::string_view head)
+{
+    return GuessCodePage(head, head.size() < kDetectBytes);
+}
+
+// The guess, to convert by: EUncertainCodePage when it could as well be another code page that
+// gives other text, rather than writing one of the two.
 CodePage Guess(std::string_view head)
 {
-    return DetectCodePage(head, head.size() < kDetectBytes);
+    const CodePageGuess guess = GuessOf(head);
+    if (!guess.certain && guess.readingsDiffer)
+        throw EUncertainCodePage(static_cast<int>(guess.codePage), static_cast<int>(*guess.rival));
+    return guess.codePage;
 }
 
 // The open input of a streamed conversion: the named file, opened once (a pipe or a FIFO gives
@@ -164,18 +174,46 @@ ConversionResult InWords(Work work)
 } // namespace
 
 ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
-                                   const ProgressFn& progress, LossReport* loss)
+                                   const ProgressFn& progress, LossReport* loss, const DictionarySource& source,
+                                   const GuessFn& guessed)
 {
     return InWords([&]() -> ConversionResult {
         TabConverter converter;
+        converter.SetSourceCodePage(source.codePage);
         if (IsNamed(input) && !FileExists(input.name))
             return {Absent(input.name)};
+        const auto take = [&](CodePage guess) {
+            if (guessed)
+                guessed(guess);
+            converter.SetSourceCodePage(guess);
+        };
+        std::optional<InputFile> in;
         if (FileToFile(input, output)) {
-            if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
-                return {Absent(input.name)};
-            return {};
+            // The guess reads the file once; the conversion opens it again, which only a file allows.
+            in.emplace(InputFile::Open(input.name));
+            if (in->Size() >= 0) {
+                if (source.guess)
+                    take(Guess(in->ReadAll(kDetectBytes)));
+                in.reset();
+                if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
+                    return {Absent(input.name)};
+                return {};
+            }
         }
-        InputFile in = OpenInput(input, output);
+        // A stream, as the character-code conversion reads one: the bytes the guess looks at are the
+        // first of the text, converted before the rest.
+        if (!in)
+            in.emplace(OpenInput(input, output));
+        std::string head;
+        std::optional<InputFile> rest; // where the conversion reads on after the sample
+        if (source.guess) {
+            head = in->ReadAll(kDetectBytes);
+            take(Guess(head));
+            // A sample shorter than asked for is the whole input (a terminal says where its input
+            // ends only once).
+            if (head.size() < kDetectBytes)
+                rest.emplace(InputFile::Open("/dev/null"));
+        }
         // The output is made with its first bytes, as between two files: a sorted conversion loads
         // and sorts the whole input before then, and a strict one may fail before then.
         std::optional<StreamOutput> out;
@@ -184,7 +222,8 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
                 out.emplace(output, HoldsBack(loss));
             out->Write(bytes);
         };
-        converter.ConvertStream(in.Descriptor(), in.Name(), sort, merge, sink, progress, loss);
+        const InputFile& from = rest ? *rest : *in;
+        converter.ConvertStream(from.Descriptor(), in->Name(), sort, merge, sink, progress, loss, head);
         if (!out)
             out.emplace(output, HoldsBack(loss));
         out->Commit();
@@ -245,8 +284,9 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 DetectionResult DetectFileCodePage(const std::string& fileName)
 {
     if (!FileExists(fileName))
-        return {Absent(fileName)};
-    return {InputStatus::Found, Guess(InputFile::Open(fileName).ReadAll(kDetectBytes))};
+        return {Absent(fileName), {}, true, std::nullopt};
+    const CodePageGuess guess = GuessOf(InputFile::Open(fileName).ReadAll(kDetectBytes));
+    return {InputStatus::Found, guess.codePage, guess.certain, guess.rival};
 }
 
 } // namespace karvo

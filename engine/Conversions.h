@@ -49,17 +49,28 @@ struct ConversionResult {
 // temporary file until the losses are settled. Standard input that is also the output file
 // (saved in place) is read whole before the save.
 
-// The dictionary conversion (TabConverter), sorted and merged when asked.
-ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
-                                   const ProgressFn& progress = {}, LossReport* loss = nullptr);
-
 // Called with the code page taken for an input whose code page was not given, before any of it
 // is converted.
 using GuessFn = std::function<void(CodePage)>;
 
+// The code page a dictionary is read in: by default its byte-order mark's, else Shift-JIS, as the
+// window reads it; or the one given (its own mark alone skipped); or, with `guess`, the one
+// guessed as the character-code conversion guesses it.
+struct DictionarySource {
+    std::optional<CodePage> codePage;
+    bool guess = false;
+};
+
+// The dictionary conversion (TabConverter), sorted and merged when asked; its output is Shift-JIS
+// whatever the input's code page. A guess is told to `guessed`, and throws as ConvertCode's does.
+ConversionResult ConvertDictionary(const ConversionInput& input, const ConversionOutput& output, bool sort, bool merge,
+                                   const ProgressFn& progress = {}, LossReport* loss = nullptr,
+                                   const DictionarySource& source = {}, const GuessFn& guessed = {});
+
 // The character-code conversion. Without `from`, the source is guessed from the input's first
-// kDetectBytes (DetectCodePage) and told to `guessed`; from a stream, those bytes are converted
-// first and the rest streamed after them.
+// kDetectBytes (GuessCodePage) and told to `guessed`; from a stream, those bytes are converted
+// first and the rest streamed after them. A guess that is not certain, between two code pages that
+// read the bytes into different text, throws EUncertainCodePage before anything is written.
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
                              const GuessFn& guessed = {});
@@ -67,6 +78,8 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 struct DetectionResult {
     InputStatus input = InputStatus::Found;
     CodePage codePage {}; // when found: what ConvertCode would take the file for without `from`
+    bool certain = true;  // false: `rival` reads the file about as well
+    std::optional<CodePage> rival;
 };
 
 // The code page of a named file as ConvertCode guesses it. EFOpenError when it cannot be read.

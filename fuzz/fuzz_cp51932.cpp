@@ -3,8 +3,8 @@
 // after a byte that is no lead byte decodes in two parts as it does whole.
 
 #include "engine/codec/Cp51932.h"
-#include "engine/codec/Cp51932Reference.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Code page 50220: any bytes decode without fault, the same whole or in pieces, and what they give
-// survives a trip through the encoder, half-width katakana coming back full-width. The same bytes
-// go straight from Shift-JIS into JIS and back, and from either into UTF-8, where they may, as the
-// codecs take them.
+// survives a trip through the encoder, half-width katakana coming back full-width; through the
+// encoders of 50221 and 50222 it comes back as it was. The same bytes go straight from Shift-JIS
+// into JIS and back, and from either into UTF-8, where they may, as the codecs take them.
 
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
@@ -11,6 +11,7 @@
 #include "tests/reference/ReferenceCodecs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::transform(expected.begin(), expected.end(), expected.begin(), FullWidth);
     fuzz::Require(DecodeAll(CodePage::Jis, encoded) == expected);
     fuzz::CheckEncode(CodePage::Jis, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference::EncodeJis50220);
+    for (const auto& [codePage, reference] : {std::pair {CodePage::JisKanaByEscape, &reference::EncodeJis50221},
+                                              std::pair {CodePage::JisKanaByShift, &reference::EncodeJis50222}}) {
+        const std::string sibling = fuzz::CheckEncode(codePage, text, fuzz::CutPoint(bytes), reference);
+        fuzz::Require(DecodeAll(codePage, sibling) == text);
+        fuzz::CheckEncode(codePage, fuzz::Units(bytes), fuzz::CutPoint(bytes), reference);
+    }
 
     CheckStraight(bytes, straight::MaxBytesShiftJisToJis(size), &straight::ShiftJisToJis, reference::DecodeCp932,
                   reference::EncodeJis50220);

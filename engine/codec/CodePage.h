@@ -6,6 +6,15 @@
 
 namespace karvo {
 
-enum class CodePage { Utf16Le = 1200, Utf16Be = 1201, Utf8 = 65001, ShiftJis = 932, Jis = 50220 };
+enum class CodePage {
+    Utf16Le = 1200,
+    Utf16Be = 1201,
+    Utf8 = 65001,
+    ShiftJis = 932,
+    Jis = 50220,             // ISO-2022-JP, half-width katakana written full-width
+    JisKanaByEscape = 50221, // the same, half-width katakana written after ESC ( I
+    JisKanaByShift = 50222,  // the same, half-width katakana written between SO and SI
+    EucJp = 51932,
+};
 
 } // namespace karvo

@@ -20,7 +20,7 @@ class Encoder;
 struct CodePageRow {
     CodePage codePage;
     std::string_view name;                     // as the program prints it: "Shift-JIS"
-    std::span<const std::string_view> aliases; // other names people type for it (none yet)
+    std::span<const std::string_view> aliases; // other names people type for it: "sjis", "cp932"
     std::string_view byteOrderMark;            // opens a text written in it; empty for none
     std::unique_ptr<Decoder> (*makeDecoder)();
     std::unique_ptr<Encoder> (*makeEncoder)();
@@ -41,8 +41,12 @@ const CodePageRow* FindCodePage(CodePage codePage);
 // The same for a code page that must have one: EEncodingError "コード ページが無効です" otherwise.
 const CodePageRow& CodePageRowOf(CodePage codePage);
 
-// The code page's name ("UTF-16LE", "UTF-16BE", "UTF-8", "Shift-JIS", "JIS"); "" for a value that
-// names none.
+// The code page's name ("UTF-16LE", "UTF-16BE", "UTF-8", "Shift-JIS", "JIS", ...); "" for a value
+// that names none.
 std::string_view CodePageName(CodePage codePage);
+
+// The row of the code page that `text` names, as people type it: its number ("932"), its name or
+// one of its aliases, letter case ignored ("shift-jis", "SJIS", "cp932"); null for any other text.
+const CodePageRow* FindCodePageNamed(std::string_view text);
 
 } // namespace karvo

@@ -51,6 +51,12 @@ std::uint16_t EncodeUnit(char16_t unit)
     return CodeOf(unit);
 }
 
+std::size_t LastNeutralCut(std::string_view bytes)
+{
+    const std::size_t at = bytes.rfind('\n');
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
 } // namespace cp51932
 
 // Every byte gives at most one unit; a lead byte held from the last chunk adds one (two when the

@@ -43,6 +43,10 @@ constexpr bool NeutralAfter(std::uint8_t byte)
     return !(byte == 0x8E || (byte >= 0xA1 && byte != 0xFF));
 }
 
+// The end of the last line feed in `bytes`; 0 if there is none. No lead byte takes a line feed
+// (the line break stays), so the decoder is in its neutral state after every one.
+std::size_t LastNeutralCut(std::string_view bytes);
+
 } // namespace cp51932
 
 class Cp51932Decoder final : public Decoder {

@@ -33,6 +33,7 @@ using iso2022jp::kSi;
 using iso2022jp::kSo;
 using iso2022jp::kToAscii;
 using iso2022jp::kToDoubleByte;
+using iso2022jp::kToKatakana;
 using iso2022jp::PutEscape;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
@@ -46,6 +47,18 @@ constexpr char16_t ReadSingle(std::uint8_t byte, bool katakana)
     if (katakana && byte >= 0x21 && byte <= 0x7E)
         return byte <= 0x5F ? static_cast<char16_t>(0xFF40 + byte) : kUnmapped;
     return t::kSingleByte[byte];
+}
+
+// U+FF61-FF9F, which 932 writes as the single bytes A1-DF.
+constexpr bool IsHalfWidthKana(char16_t unit)
+{
+    return unit >= 0xFF61 && unit <= 0xFF9F;
+}
+
+// A half-width katakana as katakana mode and SO write it: 21-5F.
+constexpr std::uint8_t KanaByte(char16_t unit)
+{
+    return static_cast<std::uint8_t>(unit - 0xFF40);
 }
 
 constexpr bool IsAsciiText(std::uint8_t byte)
@@ -80,8 +93,8 @@ std::uint16_t EncodeUnit(char16_t unit)
 
 // The shift state lasts across lines: a line feed is neutral where the state is as a fresh
 // decoder starts, which is so at the start, and after an escape back to ASCII, until the next
-// escape or SO. An ESC always begins an escape (it ends a pair or an unknown escape before it),
-// and nothing in ASCII mode is held.
+// escape, and but for the stretches between an SO and the SI after it. An ESC always begins an
+// escape (it ends a pair or an unknown escape before it), and nothing in ASCII mode is held.
 std::size_t LastNeutralCut(std::string_view bytes)
 {
     for (std::size_t at = bytes.rfind('\n'); at != std::string_view::npos;) {
@@ -91,7 +104,8 @@ std::size_t LastNeutralCut(std::string_view bytes)
         const iso2022jp::Escape* escape = iso2022jp::EscapeAt(since);
         const bool ascii = esc == std::string_view::npos ||
                            (escape != nullptr && iso2022jp::ModeAfter(escape->charset) == Mode::Ascii);
-        if (ascii && since.find(static_cast<char>(kSo)) == std::string_view::npos)
+        const std::size_t so = since.rfind(static_cast<char>(kSo));
+        if (ascii && (so == std::string_view::npos || since.find(static_cast<char>(kSi), so) != std::string_view::npos))
             return at + 1;
         if (esc == std::string_view::npos || esc == 0)
             return 0;
@@ -255,6 +269,17 @@ std::size_t Jis50220Decoder::DecodeTo(std::string_view src, bool last, char16_t*
 // a loss.
 std::uint8_t* Jis50220Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
 {
+    if (kanaForm_ != JisHalfWidthKana::FullWidth && IsHalfWidthKana(unit)) {
+        if (kanaForm_ == JisHalfWidthKana::ByEscape) {
+            d = PutEscape(kToKatakana, d);
+            doubleByteMode_ = false;
+        } else {
+            *d++ = kSo;
+        }
+        kanaMode_ = true;
+        *d++ = KanaByte(unit);
+        return d;
+    }
     const std::uint16_t code = cp932::EncodeUnit(unit);
     const std::uint16_t value = JisValueOf(code);
     const char16_t became = ReadBack(value);
@@ -277,11 +302,27 @@ std::uint8_t* Jis50220Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, 
     return d;
 }
 
-// At worst every unit changes the mode: three bytes of escape and two of code; then the closing
-// escape.
+std::uint8_t* Jis50220Encoder::PutKana(const char16_t*& s, const char16_t* end, std::uint8_t* d)
+{
+    for (; s < end && IsHalfWidthKana(*s); ++s)
+        *d++ = KanaByte(*s);
+    if (s == end)
+        return d;
+    kanaMode_ = false;
+    if (kanaForm_ == JisHalfWidthKana::ByShift) {
+        *d++ = kSi;
+        return d;
+    }
+    // Out of katakana mode straight into the mode of the unit that follows.
+    doubleByteMode_ = JisValueOf(cp932::EncodeUnit(*s)) > 0xFF;
+    return PutEscape(doubleByteMode_ ? kToDoubleByte : kToAscii, d);
+}
+
+// At worst every unit changes the mode: three bytes of escape and two of code (after an SI with
+// 50222); then the closing escape (after an SI).
 std::size_t Jis50220Encoder::MaxBytes(std::size_t units) const
 {
-    return 5 * units + 3;
+    return kanaForm_ == JisHalfWidthKana::ByShift ? 6 * units + 4 : 5 * units + 3;
 }
 
 std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::uint8_t* const begin)
@@ -292,6 +333,11 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
     const std::uint16_t* const values = kFastValues.data();
 
     while (s < end) {
+        if (kanaMode_) {
+            d = PutKana(s, end, d);
+            if (s == end)
+                break;
+        }
         std::uint16_t value = 0;
         if (!doubleByteMode_) {
             while (s < end) {
@@ -336,9 +382,14 @@ std::size_t Jis50220Encoder::EncodeTo(std::u16string_view src, bool last, std::u
         d = PutEscape(kToAscii, d);
         doubleByteMode_ = false;
     }
-    if (last && doubleByteMode_) {
+    if (last && kanaMode_ && kanaForm_ == JisHalfWidthKana::ByShift) {
+        *d++ = kSi;
+        kanaMode_ = false;
+    }
+    if (last && (doubleByteMode_ || kanaMode_)) {
         d = PutEscape(kToAscii, d);
         doubleByteMode_ = false;
+        kanaMode_ = false;
     }
     return static_cast<std::size_t>(d - begin);
 }

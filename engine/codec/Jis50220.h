@@ -1,5 +1,6 @@
 #pragma once
-// Code page 50220, ISO-2022-JP as Windows reads and writes it, built on the 932 tables.
+// Code page 50220, ISO-2022-JP as Windows reads and writes it, built on the 932 tables; and its
+// two siblings 50221 and 50222, which read alike and write alike but for half-width katakana.
 //
 // Writing: every character first takes its 932 code (best fit and "?" included). A single byte is
 // written in ASCII mode (ESC ( B) as it is, except half-width katakana, which become the
@@ -7,7 +8,9 @@
 // (ESC $ B), turned from Shift-JIS to JIS by the usual arithmetic, after an IBM extension code
 // (FA40-FC4B) has been replaced by its twin, the NEC-selected or NEC row 13 code of the same
 // character. User-defined codes (F040-F9FC) land on rows 0x7F-0x92, as Windows writes them. The
-// text ends in ASCII mode, and an empty text gives no bytes.
+// text ends in ASCII mode, and an empty text gives no bytes. Code page 50221 writes half-width
+// katakana as themselves in katakana mode (ESC ( I, 21-5F), 50222 between SO and SI: SI returns to
+// the mode the text was in, ASCII or double-byte, with no escape, and comes before anything else.
 //
 // Reading accepts every escape Windows accepts (ESC ( B, ESC ( H, ESC ( J, ESC ( I, ESC $ @,
 // ESC $ B, ESC $ ( D, the ignored ESC & @) and SO/SI; double-byte codes go back through the
@@ -82,15 +85,26 @@ private:
     const char16_t* noteBase_ = nullptr; // where the current call's output starts
 };
 
+// How an encoder writes half-width katakana (U+FF61-FF9F): as the full-width ones (50220), in
+// katakana mode after ESC ( I (50221), or shifted out between SO and SI (50222).
+enum class JisHalfWidthKana : std::uint8_t { FullWidth, ByEscape, ByShift };
+
 class Jis50220Encoder final : public Encoder {
 public:
+    explicit Jis50220Encoder(JisHalfWidthKana kana = JisHalfWidthKana::FullWidth) : kanaForm_(kana) {}
+
     std::size_t MaxBytes(std::size_t units) const override;
     std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
 
 private:
     std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
+    // Half-width katakana as themselves, from the run at `s` on; then out of their mode, into the
+    // one the unit after them needs.
+    std::uint8_t* PutKana(const char16_t*& s, const char16_t* end, std::uint8_t* d);
 
-    bool doubleByteMode_ = false;
+    JisHalfWidthKana kanaForm_;
+    bool doubleByteMode_ = false; // ESC $ B written last (with 50222, maybe shifted out since)
+    bool kanaMode_ = false;       // ESC ( I written last (50221), or SO not yet undone by SI (50222)
 };
 
 } // namespace karvo

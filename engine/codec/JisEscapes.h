@@ -36,16 +36,18 @@ struct Escape {
     Charset charset;
 };
 
-// Every escape Windows reads; the two that the encoders write come first, as they come most often.
+// Every escape Windows reads; the three that the encoders write come first, as they come most often.
 inline constexpr Escape kEscapes[] = {
-    {"\x1B$B", Charset::Jis1983},        {"\x1B(B", Charset::Ascii},    {"\x1B(J", Charset::JisRoman},
-    {"\x1B(H", Charset::Swedish},        {"\x1B(I", Charset::Katakana}, {"\x1B$@", Charset::Jis1978},
+    {"\x1B$B", Charset::Jis1983},        {"\x1B(B", Charset::Ascii},    {"\x1B(I", Charset::Katakana},
+    {"\x1B(J", Charset::JisRoman},       {"\x1B(H", Charset::Swedish},  {"\x1B$@", Charset::Jis1978},
     {"\x1B$(D", Charset::Supplementary}, {"\x1B&@", Charset::Revision},
 };
 
-// The escapes the encoders write: into JIS X 0208, and back into ASCII.
+// The escapes the encoders write: into JIS X 0208, back into ASCII, and into half-width katakana
+// (code page 50221 alone).
 inline constexpr std::string_view kToDoubleByte = kEscapes[0].bytes;
 inline constexpr std::string_view kToAscii = kEscapes[1].bytes;
+inline constexpr std::string_view kToKatakana = kEscapes[2].bytes;
 
 inline constexpr std::size_t kLongestEscape = 4;
 static_assert(std::ranges::all_of(kEscapes, [](const Escape& e) { return e.bytes.size() <= kLongestEscape; }));

@@ -269,12 +269,23 @@ struct StraightPair {
     StraightWay way;
 };
 
-// Every pair of code pages that has a straight way.
+constexpr StraightWay kIntoJis {&straight::MaxBytesShiftJisToJis, &straight::ShiftJisToJis};
+constexpr StraightWay kJisIntoShiftJis {&straight::MaxBytesJisToShiftJis, &straight::JisToShiftJis};
+constexpr StraightWay kJisIntoUtf8 {&straight::MaxBytesToUtf8, &straight::JisToUtf8};
+
+// Every pair of code pages that has a straight way. The three JIS code pages read alike, and write
+// alike all that a straight way writes (no half-width katakana), so they share theirs.
 constexpr StraightPair kStraightWays[] = {
-    {CodePage::ShiftJis, CodePage::Jis, {&straight::MaxBytesShiftJisToJis, &straight::ShiftJisToJis}},
-    {CodePage::Jis, CodePage::ShiftJis, {&straight::MaxBytesJisToShiftJis, &straight::JisToShiftJis}},
+    {CodePage::ShiftJis, CodePage::Jis, kIntoJis},
+    {CodePage::ShiftJis, CodePage::JisKanaByEscape, kIntoJis},
+    {CodePage::ShiftJis, CodePage::JisKanaByShift, kIntoJis},
+    {CodePage::Jis, CodePage::ShiftJis, kJisIntoShiftJis},
+    {CodePage::JisKanaByEscape, CodePage::ShiftJis, kJisIntoShiftJis},
+    {CodePage::JisKanaByShift, CodePage::ShiftJis, kJisIntoShiftJis},
     {CodePage::ShiftJis, CodePage::Utf8, {&straight::MaxBytesToUtf8, &straight::ShiftJisToUtf8}},
-    {CodePage::Jis, CodePage::Utf8, {&straight::MaxBytesToUtf8, &straight::JisToUtf8}},
+    {CodePage::Jis, CodePage::Utf8, kJisIntoUtf8},
+    {CodePage::JisKanaByEscape, CodePage::Utf8, kJisIntoUtf8},
+    {CodePage::JisKanaByShift, CodePage::Utf8, kJisIntoUtf8},
 };
 
 } // namespace

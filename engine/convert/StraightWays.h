@@ -1,8 +1,8 @@
 #pragma once
 // The straight ways of a code conversion: from the source's bytes to the target's without the
-// UTF-16 between, for the pairs of code pages whose tables allow it (Shift-JIS and JIS into each
-// other and into UTF-8). Each takes only text that needs nothing but the tables, and gives
-// nothing for any other, which the codecs then convert.
+// UTF-16 between, for the pairs of code pages whose tables allow it (Shift-JIS and JIS, any of its
+// three code pages, into each other and into UTF-8). Each takes only text that needs nothing but
+// the tables, and gives nothing for any other, which the codecs then convert.
 
 #include "engine/codec/CodePage.h"
 

@@ -25,12 +25,14 @@ std::size_t KnownSize(const InputFile& input)
     return input.Size() > 0 ? static_cast<std::size_t>(input.Size()) : 0;
 }
 
-// Feeds the whole input to `stream` a piece at a time.
+// Feeds the whole input to `stream` a piece at a time, after `head`, read from it already.
 void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSize, PhaseProgress& phase,
-              const std::function<void(std::string_view)>& sink)
+              const std::function<void(std::string_view)>& sink, std::string_view head = {})
 {
+    if (!head.empty())
+        stream.Feed(head, false, sink);
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
-    std::uint64_t done = 0;
+    std::uint64_t done = head.size();
     for (;;) {
         const std::size_t n = input.Read(buffer.get(), chunkSize);
         stream.Feed(std::string_view(buffer.get(), n), n == 0, sink);
@@ -44,15 +46,15 @@ void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSiz
 
 // The conversion without sorting, from file to file a piece at a time. False, having done nothing,
 // when the output would rewrite the input in place before it is read: the caller loads it whole.
-bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
-                   const ProgressFn& progress, LossReport* loss)
+bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge,
+                   std::optional<CodePage> source, std::size_t chunkSize, const ProgressFn& progress, LossReport* loss)
 {
     InputFile input = InputFile::Open(inputName);
     if (SaveWouldRewriteInput(input.Descriptor(), outputName))
         return false;
 
     AtomicFile file(outputName);
-    TabStreamConverter stream(merge);
+    TabStreamConverter stream(merge, source);
     PhaseProgress phase(progress, "converting", KnownSize(input));
     ReadInto(stream, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
     stream.SettleLosses(loss);
@@ -64,19 +66,20 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 
 } // namespace
 
-void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
-                                 const ProgressFn& progress, LossReport* loss)
+void TabConverter::ConvertSorted(InputFile& input, std::string_view head, bool merge, const std::string* outputName,
+                                 const Sink* outputSink, const ProgressFn& progress, LossReport* loss)
 {
     // The lines are converted as they are read, into one block of text; the sort orders views of
     // them, and they are merged and encoded from there straight into the output's bytes.
     LineStore store;
     // A unit for each byte holds any text but one that is mostly TABs (each becomes five units).
     store.Reserve(std::min(KnownSize(input), std::size_t {1} << 36));
-    TabStreamConverter stream(merge);
+    TabStreamConverter stream(merge, source_);
     {
         stream.CollectLines(&store);
         PhaseProgress phase(progress, "reading", KnownSize(input));
-        ReadInto(stream, input, streamChunkSize_, phase, [](std::string_view) {});
+        ReadInto(
+            stream, input, streamChunkSize_, phase, [](std::string_view) {}, head);
         stream.CollectLines(nullptr);
     }
     // Everything that can be lost is lost in reading.
@@ -123,19 +126,19 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
 }
 
 void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
-                                 const ProgressFn& progress, LossReport* loss)
+                                 const ProgressFn& progress, LossReport* loss, std::string_view head)
 {
     InputFile input = InputFile::Borrow(inputFd, inputName);
     inputLines.TakeLines();
     convertedLines.TakeLines();
     outputLines.TakeLines();
     if (sort) {
-        ConvertSorted(input, merge, nullptr, &sink, progress, loss);
+        ConvertSorted(input, head, merge, nullptr, &sink, progress, loss);
         return;
     }
-    TabStreamConverter stream(merge);
+    TabStreamConverter stream(merge, source_);
     PhaseProgress phase(progress, "converting", KnownSize(input));
-    ReadInto(stream, input, streamChunkSize_, phase, sink);
+    ReadInto(stream, input, streamChunkSize_, phase, sink, head);
     stream.SettleLosses(loss);
 }
 
@@ -152,11 +155,11 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
 
     if (sort) {
         InputFile input = InputFile::Open(inputName);
-        ConvertSorted(input, merge, &outputName, nullptr, progress, loss);
+        ConvertSorted(input, {}, merge, &outputName, nullptr, progress, loss);
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, merge, streamChunkSize_, progress, loss))
+    if (StreamConvert(inputName, outputName, merge, source_, streamChunkSize_, progress, loss))
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
@@ -165,7 +168,7 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     ReportProgress(progress, "reading", 100);
 
     ReportProgress(progress, "converting", 0);
-    TabStreamConverter stream(merge);
+    TabStreamConverter stream(merge, source_);
     std::string converted;
     stream.Feed(whole, true, [&converted](std::string_view bytes) { converted.append(bytes); });
     stream.Flush(true, [&converted](std::string_view bytes) { converted.append(bytes); });

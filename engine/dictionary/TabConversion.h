@@ -2,6 +2,7 @@
 // The dictionary conversion: a tab-separated word list becomes lines "headword /// translation",
 // optionally sorted in Windows' Japanese order and with runs of one headword merged.
 
+#include "engine/codec/CodePage.h"
 #include "engine/codec/LossReport.h"
 #include "engine/dictionary/TabStream.h"
 #include "engine/io/Progress.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +37,19 @@ public:
     // and outputs that are not named files (standard input and output). The bytes are those that
     // Convert() writes. Failures as for Convert(); with `loss` strict, ELossError is thrown before
     // sorted output reaches `sink`, but unsorted output streams and may already be there.
+    // `head`: bytes already read from the descriptor, converted first.
     void ConvertStream(int inputFd, const std::string& inputName, bool sort, bool merge, const Sink& sink,
-                       const ProgressFn& progress = {}, LossReport* loss = nullptr);
+                       const ProgressFn& progress = {}, LossReport* loss = nullptr, std::string_view head = {});
 
     // The steps after loading: inputLines (already loaded) -> outputLines (ready to save). The
     // plain reference that the file and stream conversions are held to: the same rules, one list
     // after the other, no shortcuts.
     void ConvertLoadedLines(bool sort, bool merge, const ProgressFn& progress = {});
+
+    // The input's code page for the conversions that follow, whose own byte-order mark alone is
+    // skipped; none (as at the start): the byte-order mark's code page, else Shift-JIS, as the
+    // window reads a dictionary. The output is Shift-JIS either way.
+    void SetSourceCodePage(std::optional<CodePage> source) { source_ = source; }
 
     // How many input bytes a conversion without sorting reads and converts at a time (tests vary it).
     void SetStreamChunkSize(std::size_t bytes) { streamChunkSize_ = bytes == 0 ? 1 : bytes; }
@@ -56,10 +64,11 @@ public:
 
 private:
     // Writes to the file `outputName`, made safely, when given; else to `outputSink`.
-    void ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
-                       const ProgressFn& progress, LossReport* loss);
+    void ConvertSorted(InputFile& input, std::string_view head, bool merge, const std::string* outputName,
+                       const Sink* outputSink, const ProgressFn& progress, LossReport* loss);
 
     std::size_t streamChunkSize_ = std::size_t {1} << 18;
+    std::optional<CodePage> source_;
 };
 
 } // namespace karvo

@@ -36,14 +36,18 @@ constexpr std::uint64_t kEntrySeparatorBytes = [] {
 } // namespace
 
 struct TabStreamConverter::State {
-    explicit State(bool merging) : merge(merging), tables(AnsiReduction()) {}
+    State(bool merging, std::optional<CodePage> source)
+        : merge(merging), tables(AnsiReduction()), named(source ? TEncoding::GetEncoding(*source) : nullptr),
+          mark(named.get())
+    {}
 
     bool merge;
     const AnsiTables& tables;
     // When set, lines are not written but converted and collected here (for sorting first).
     LineStore* collected = nullptr;
 
-    BomReader mark;                   // any of the three marks, as a load without an encoding
+    std::unique_ptr<TEncoding> named; // the input's code page, when given
+    BomReader mark;                   // its mark; any of the three, as a load without an encoding
     std::unique_ptr<Decoder> decoder; // none until the mark is decided
     std::u16string text;              // the decoded text of the current piece
     LineCutter cutter;
@@ -73,7 +77,9 @@ struct TabStreamConverter::State {
             if (!mark.Take(bytes, last))
                 return;
             const TEncoding* encoding = mark.Mark().encoding;
-            decoder = (encoding != nullptr ? *encoding : TEncoding::GetDefault()).NewDecoder();
+            if (encoding == nullptr)
+                encoding = named ? named.get() : &TEncoding::GetDefault();
+            decoder = encoding->NewDecoder();
             decoder->SetLossLog(&decodeLog);
             decodeLog.SetBase(decoded);
             decoder->Decode(mark.Held(), false, text);
@@ -246,7 +252,9 @@ struct TabStreamConverter::State {
     }
 };
 
-TabStreamConverter::TabStreamConverter(bool merge) : state_(std::make_unique<State>(merge)) {}
+TabStreamConverter::TabStreamConverter(bool merge, std::optional<CodePage> source)
+    : state_(std::make_unique<State>(merge, source))
+{}
 
 TabStreamConverter::~TabStreamConverter() = default;
 

@@ -5,11 +5,13 @@
 // are known. The bytes are exactly those of loading the whole file, converting it and saving the
 // result. Sorting collects the converted lines here first and feeds them back once sorted.
 
+#include "engine/codec/CodePage.h"
 #include "engine/codec/LossReport.h"
 #include "engine/dictionary/LineStore.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,10 @@ namespace karvo {
 
 class TabStreamConverter {
 public:
-    explicit TabStreamConverter(bool merge);
+    // `source`: the input's code page, whose own byte-order mark alone is skipped; none: the
+    // code page of the byte-order mark the input opens with, else the ANSI code page (as a load
+    // that names no encoding). EEncodingError for a code page the table lacks.
+    explicit TabStreamConverter(bool merge, std::optional<CodePage> source = std::nullopt);
     ~TabStreamConverter();
     TabStreamConverter(const TabStreamConverter&) = delete;
     TabStreamConverter& operator=(const TabStreamConverter&) = delete;

@@ -88,6 +88,16 @@ public:
     EOutOfMemory() : Exception("メモリが足りません") {}
 };
 
+// "文字コードを判定できません": the code page of an input was to be guessed, and two code pages read
+// it about equally well, into different text; the caller must name it. Code pages by number.
+class EUncertainCodePage : public Exception {
+public:
+    EUncertainCodePage(int guessed, int other) : Exception("文字コードを判定できません"), guess(guessed), rival(other)
+    {}
+    int guess;
+    int rival;
+};
+
 // Not a failure: the caller asked the work to stop through its progress callback. Nothing was
 // written; an output file that existed is as it was.
 class Cancelled : public Exception {

@@ -126,6 +126,8 @@ private slots:
         row("UTF-16BE: no item reads it", Bytes("\xFE\xFF\0x", 4), true, 0, Tool::Code, -2);
         row("UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC\n", true, 0, Tool::Code, -2);
         row("ASCII reads alike in all", "hello\r\n", true, 0, Tool::Code, -2);
+        row("EUC-JP: no item reads it", "\xA4\xA2\xA4\xA4\xA4\xA6\r\n", true, 0, Tool::Code, -2);
+        row("Shift-JIS or EUC-JP, not sure", "\xA4\xA2\r\n", true, 0, Tool::Code, -2);
     }
     void fileGoesToTheToolItIsFor()
     {

@@ -37,6 +37,11 @@ struct Encoded {
     std::string saved; // kSaved
 };
 
+const std::string kJisText = "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\n"
+                             "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\x1B$B4A;z\x1B(B";
+const std::string kJisSaved = "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\r\n"
+                              "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\n\x1B$B4A;z\x1B(B\r\n";
+
 const std::vector<Encoded>& Samples()
 {
     static const std::vector<Encoded> samples = {
@@ -55,11 +60,15 @@ const std::vector<Encoded>& Samples()
          "\x83J\x83^\x83J\x83i\x81"
          "A\x82\xD0\x82\xE7\x82\xAA\x82\xC8\x81"
          "B\r\n\x8A\xBF\x8E\x9A\r\n"},
-        {50220, "",
-         "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\n"
-         "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\x1B$B4A;z\x1B(B",
-         "\x1B$BF|K\\8l$N%F%-%9%H\x1B(B\r\nABC abc 123\r\n"
-         "\x1B$B%+%\?%+%J!\"$R$i$,$J!#\x1B(B\r\n\x1B$B4A;z\x1B(B\r\n"},
+        {50220, "", kJisText, kJisSaved},
+        // The text holds no half-width katakana, which alone 50221 and 50222 write otherwise.
+        {50221, "", kJisText, kJisSaved},
+        {50222, "", kJisText, kJisSaved},
+        {51932, "",
+         "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xA5\xC6\xA5\xAD\xA5\xB9\xA5\xC8\r\nABC abc 123\n"
+         "\xA5\xAB\xA5\xBF\xA5\xAB\xA5\xCA\xA1\xA2\xA4\xD2\xA4\xE9\xA4\xAC\xA4\xCA\xA1\xA3\r\xB4\xC1\xBB\xFA",
+         "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xA5\xC6\xA5\xAD\xA5\xB9\xA5\xC8\r\nABC abc 123\r\n"
+         "\xA5\xAB\xA5\xBF\xA5\xAB\xA5\xCA\xA1\xA2\xA4\xD2\xA4\xE9\xA4\xAC\xA4\xCA\xA1\xA3\r\n\xB4\xC1\xBB\xFA\r\n"},
     };
     return samples;
 }

@@ -200,6 +200,39 @@ TEST(CliDetect, FromAutoConvertsWhatItGuessed)
     }
 }
 
+// EUC-JP is told from Shift-JIS. Where the bytes cannot tell them apart, detect says so, and
+// --from auto converts nothing and asks for --from, unless both read the bytes alike.
+TEST(CliDetect, EucJpAndTheUncertain)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "euc.txt", "\xA4\xA2\xA4\xA4\xA4\xA6\r\n"); // あいう
+    WriteFileBytes(dir / "short.txt", "\xA4\xA2\r\n");               // あ, or ､｢ in Shift-JIS
+    WriteFileBytes(dir / "alike.txt", "\x80\r\n");                   // U+0080 in both
+    const CliResult detect = RunCli({"detect", "euc.txt", "short.txt", "alike.txt"}, {}, dir.Path());
+    EXPECT_EQ(detect.exitCode, 0);
+    EXPECT_EQ(detect.out, "euc.txt: 51932 EUC-JP\n"
+                          "short.txt: 932 Shift-JIS (uncertain: 51932 EUC-JP reads it too)\n"
+                          "alike.txt: 932 Shift-JIS (uncertain: 51932 EUC-JP reads it too)\n");
+
+    const CliResult euc = RunCli({"code", "--from", "auto", "--to", "utf-8", "euc.txt", "-"}, {}, dir.Path());
+    EXPECT_EQ(euc.exitCode, 0);
+    EXPECT_EQ(euc.out, "\xEF\xBB\xBF\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\r\n");
+    const CliResult alike = RunCli({"code", "--from", "auto", "--to", "utf-8", "alike.txt", "-"}, {}, dir.Path());
+    EXPECT_EQ(alike.exitCode, 0);
+    EXPECT_EQ(alike.out, "\xEF\xBB\xBF\xC2\x80\r\n");
+
+    for (const bool piped : {false, true}) {
+        const CliResult r =
+            piped ? RunCli({"code", "--from", "auto", "--to", "utf-8", "-", "-"}, "\xA4\xA2\r\n")
+                  : RunCli({"code", "--from", "auto", "--to", "utf-8", "short.txt", "out.txt"}, {}, dir.Path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("932 Shift-JIS or 51932 EUC-JP"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--from"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.Path() / "out.txt"));
+    }
+}
+
 // ---- many files into a folder ------------------------------------------------------------------
 
 TEST(CliMany, OneBadInputAmongGoodOnes)

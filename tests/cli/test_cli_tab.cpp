@@ -131,6 +131,46 @@ TEST(CliTabStdin, EmptyInputGivesEmptyOutput)
     }
 }
 
+// The worked example in EUC-JP, read with --from by any of its names or guessed, from a file and
+// from standard input, gives the same Shift-JIS; a code page it cannot tell asks for --from.
+TEST(CliTabFrom, ADictionaryInAnyCodePage)
+{
+    std::string euc;
+    for (std::size_t i = 0; i < kExample.size(); ++i) {
+        const auto b = static_cast<unsigned char>(kExample[i]);
+        if (b == 0x82) { // every Shift-JIS pair here is a hiragana, 82 9F-F1: A4 A1-F3 in EUC-JP
+            euc += '\xA4';
+            euc += static_cast<char>(static_cast<unsigned char>(kExample[++i]) + 0x02);
+        } else {
+            euc += kExample[i];
+        }
+    }
+    TempDir dir;
+    WriteFileBytes(dir / "euc.tsv", euc);
+    for (const char* from : {"51932", "euc-jp", "EUCJP", "auto"}) {
+        for (const TabCase& c : kTabCases) {
+            std::vector<std::string> args {"tab", "--from", from};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            std::vector<std::string> fileArgs = args;
+            fileArgs.insert(fileArgs.end(), {"euc.tsv", "out.txt"});
+            const CliResult file = RunCli(fileArgs, {}, dir.Path());
+            EXPECT_EQ(file.exitCode, 0) << from << " " << c.name << ": " << file.err;
+            EXPECT_EQ(ReadFileBytes(dir / "out.txt"), c.expected) << from << " " << c.name;
+            args.insert(args.end(), {"-", "-"});
+            const CliResult piped = RunCli(args, euc);
+            EXPECT_EQ(piped.exitCode, 0) << from << " " << c.name;
+            EXPECT_EQ(piped.out, c.expected) << from << " " << c.name;
+        }
+    }
+    const CliResult unsure = RunCli({"tab", "--from", "auto", "-", "-"}, "a\t\xA4\xA2\r\n");
+    EXPECT_EQ(unsure.exitCode, 1);
+    EXPECT_EQ(unsure.out, "");
+    EXPECT_NE(unsure.err.find("--from"), std::string::npos) << unsure.err;
+    const CliResult unknown = RunCli({"tab", "--from", "euc", "-", "-"}, "a\tb");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown code page \"euc\""), std::string::npos) << unknown.err;
+}
+
 TEST(CliTabFiles, OutputMayBeTheInput)
 {
     TempDir dir;

@@ -489,6 +489,8 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
             }
             break;
         case CodePage::Jis:
+        case CodePage::JisKanaByEscape:
+        case CodePage::JisKanaByShift:
             switch (random() % 7) {
             case 0: out += pick({"\r", "\n", "\r\n", std::string_view("\0", 1)}); break;
             case 1: out += pick({"a", "Z", " ", "!", "~"}); break;
@@ -503,6 +505,16 @@ std::string RandomInput(CodePage codePage, std::mt19937& random)
                 out += pick({"\x1B$BF|K\\\x1B(B", "\x0E"
                                                   "123\x0F"});
                 break;
+            default: out += static_cast<char>(byte(random)); break;
+            }
+            break;
+        case CodePage::EucJp:
+            switch (random() % 6) {
+            case 0: out += pick({"\r", "\n", "\r\n", "\n\r", std::string_view("\0", 1)}); break;
+            case 1: out += pick({"a", "Z", "0", " ", "\t", "~", "\\"}); break;
+            case 2: out += pick({"\xA4\xA2", "\xB0\xA1", "\xAD\xA1", "\xF9\xA1", "\xA1\xC1", "\xFE\xFE"}); break;
+            case 3: out += pick({"\x8E\xB1", "\x8E\xDF", "\x8E\xE0", "\x8F\xB0\xA1"}); break;
+            case 4: out += pick({"\xA4", "\x8E", "\xFE", "\x80", "\xA0", "\xFF", "\x81", "\x9F"}); break;
             default: out += static_cast<char>(byte(random)); break;
             }
             break;
@@ -687,6 +699,17 @@ TEST_F(CodeConversionTest, BlocksEndOnlyWhereTheTextStartsAfresh)
          "a\n\x0E"
          "1\n2\x0F\n\x1B(B3\n\x1B(I4\n5\x1B(J\n6"},
         {CodePage::Jis, CodePage::Utf16Be, "\x1B$B0\x1B(B\n0\n\x1B$B0!\x1B$(Q\n0!\x1B(\nB0!\n\x1B(Ha\n"},
+        // Line feeds after SO and after its SI, in ASCII and in double-byte mode.
+        {CodePage::JisKanaByShift, CodePage::Utf16Le,
+         "a\x0E"
+         "1\x0F\n2\n\x0E"
+         "3\n4\x0F\n\x1B$B0!\x0E"
+         "5\x0F\n0!\x1B(B\n"},
+        // EUC-JP: a lead byte before a line feed leaves it a line feed.
+        {CodePage::EucJp, CodePage::Utf16Le, "a\xA4\n\xA4\xA2\r\n\xA4\r\nb\n\x8E\n\xA4"},
+        // Into the encodings that shift into half-width katakana: each block starts afresh.
+        {CodePage::Utf8, CodePage::JisKanaByShift, "\xEF\xBD\xB1\n\xE6\xBC\xA2\xEF\xBD\xB1\r\nb\xEF\xBD\xB1\n"},
+        {CodePage::Utf8, CodePage::JisKanaByEscape, "\xEF\xBD\xB1\n\xE6\xBC\xA2\xEF\xBD\xB1\r\nb\xEF\xBD\xB1\n"},
     };
     for (const auto& [source, target, input] : cases) {
         WriteFile(dir / "in.txt", input);

@@ -101,6 +101,10 @@ const std::vector<std::string>& TrickyBytes()
         std::string("\x41\x00\x3D\xD8\x00\xDE\x42", 7),
         std::string("\x88\x00\x00\x1B$B\x30\x21\x1B", 9),
         "\x1B(I\x31\x60\x7E\x7F\x0E\x70\x0F\x1B$B\x1B",
+        // EUC-JP: kana by 8E, a pair, lead bytes before line breaks and at the end, JIS X 0212's
+        // prefix, the bytes read alone.
+        "\x8E\xB1\xA4\xA2\xB0\r\n\xA4\n\x8F\xB0\xA1\xA0\xFF\x80\x8E\xE0\xFE\xFE\xA4",
+        "\x0E\x31\x0F\x1B$B\x30\x21\x0E\x32\x0F\x30\x21\x1B(B\r\n\x0E\r\n",
     };
     return inputs;
 }
@@ -115,6 +119,7 @@ const std::vector<std::u16string>& TrickyTexts()
         "a\xDE00",
         u"\xD83D",
         u"漢字かなカナ\r\nASCII\r\n",
+        u"ｱｲ漢ｳa\r\nｴ\r\n　ｵ",
     };
     return inputs;
 }
@@ -170,8 +175,9 @@ std::vector<std::size_t> RandomCuts(std::mt19937& rng, std::size_t length)
 TEST(CodecStreaming, RandomInputInRandomPiecesEqualsTheWhole)
 {
     std::mt19937 rng(2024);
-    const std::string alphabet[] = {"\x1B$B",   "\x1B(B",       "\x1B(I",           "\x1B", "\r\n", "\x0E", "\x0F",
-                                    "\x88\x9F", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xED", "\x81", "a",    "\x30\x21"};
+    const std::string alphabet[] = {
+        "\x1B$B",           "\x1B(B", "\x1B(I", "\x1B", "\r\n",     "\x0E",     "\x0F",     "\x88\x9F", "\xE3\x81\x82",
+        "\xF0\x9F\x98\x80", "\xED",   "\x81",   "a",    "\x30\x21", "\xA4\xA2", "\x8E\xB1", "\x8F"};
     for (int round = 0; round < 200; ++round) {
         std::string bytes;
         std::u16string text;
@@ -196,20 +202,64 @@ TEST(CodecStreaming, RandomInputInRandomPiecesEqualsTheWhole)
 // program also prints; any other number is refused as the codecs refuse it.
 TEST(CodePages, NumbersFromOutside)
 {
-    const std::pair<int, CodePage> known[] = {{1200, CodePage::Utf16Le},
-                                              {1201, CodePage::Utf16Be},
-                                              {65001, CodePage::Utf8},
-                                              {932, CodePage::ShiftJis},
-                                              {50220, CodePage::Jis}};
+    const std::pair<int, CodePage> known[] = {
+        {1200, CodePage::Utf16Le},         {1201, CodePage::Utf16Be}, {65001, CodePage::Utf8},
+        {932, CodePage::ShiftJis},         {50220, CodePage::Jis},    {50221, CodePage::JisKanaByEscape},
+        {50222, CodePage::JisKanaByShift}, {51932, CodePage::EucJp}};
     for (const auto& [number, codePage] : known)
         EXPECT_EQ(CodePageFromNumber(number), codePage) << number;
-    for (const int number : {0, -1, 437, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
+    for (const int number : {0, -1, 437, 1252, 20932, 50225, 51949, 65000, 12000}) {
         try {
             CodePageFromNumber(number);
             ADD_FAILURE() << number << " accepted";
         } catch (const EEncodingError& e) {
             EXPECT_STREQ(e.what(), "コード ページが無効です");
         }
+    }
+}
+
+// Code pages by the names people type, letter case ignored, and by number; each name leads to one
+// code page only.
+TEST(CodePages, NamesPeopleType)
+{
+    const std::pair<const char*, CodePage> typed[] = {
+        {"utf-16le", CodePage::Utf16Le},
+        {"UTF-16", CodePage::Utf16Le},
+        {"utf-16be", CodePage::Utf16Be},
+        {"utf-8", CodePage::Utf8},
+        {"UTF8", CodePage::Utf8},
+        {"shift_jis", CodePage::ShiftJis},
+        {"Shift-JIS", CodePage::ShiftJis},
+        {"sjis", CodePage::ShiftJis},
+        {"CP932", CodePage::ShiftJis},
+        {"windows-31j", CodePage::ShiftJis},
+        {"MS932", CodePage::ShiftJis},
+        {"iso-2022-jp", CodePage::Jis},
+        {"jis", CodePage::Jis},
+        {"cp50220", CodePage::Jis},
+        {"csISO2022JP", CodePage::JisKanaByEscape},
+        {"cp50221", CodePage::JisKanaByEscape},
+        {"cp50222", CodePage::JisKanaByShift},
+        {"euc-jp", CodePage::EucJp},
+        {"EUCJP", CodePage::EucJp},
+        {"cp51932", CodePage::EucJp},
+        {"51932", CodePage::EucJp},
+        {"932", CodePage::ShiftJis},
+        {"1200", CodePage::Utf16Le},
+    };
+    for (const auto& [name, codePage] : typed) {
+        const CodePageRow* row = FindCodePageNamed(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->codePage, codePage) << name;
+    }
+    for (const char* name : {"", "utf", "utf-9", " 932", "932 ", "932x", "437", "-1", "auto", "euc", "jis2"})
+        EXPECT_EQ(FindCodePageNamed(name), nullptr) << name;
+    // A name two rows shared would find the first of them from the second.
+    for (const CodePageRow& row : CodePageTable()) {
+        EXPECT_EQ(FindCodePageNamed(row.name), &row) << row.name;
+        EXPECT_EQ(FindCodePageNamed(std::to_string(static_cast<int>(row.codePage))), &row);
+        for (const std::string_view alias : row.aliases)
+            EXPECT_EQ(FindCodePageNamed(alias), &row) << alias;
     }
 }
 
@@ -388,14 +438,14 @@ TEST(CodePages, EachHasAReferenceCodecOfItsOwn)
     }
 }
 
-TEST(CodePages, OnlyTheFiveAreKnown)
+TEST(CodePages, OnlyThoseOfTheTableAreKnown)
 {
     for (const CodePage codePage : kCodePages) {
         EXPECT_TRUE(IsSupportedCodePage(codePage));
         EXPECT_NE(MakeDecoder(codePage), nullptr);
         EXPECT_NE(MakeEncoder(codePage), nullptr);
     }
-    for (const int number : {0, -1, 1252, 20932, 50221, 50222, 51932, 65000, 12000}) {
+    for (const int number : {0, -1, 1252, 20932, 50225, 51949, 65000, 12000}) {
         const auto codePage = static_cast<CodePage>(number);
         EXPECT_FALSE(IsSupportedCodePage(codePage)) << number;
         for (const auto& make : std::vector<std::function<void()>> {

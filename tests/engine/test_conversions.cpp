@@ -55,6 +55,19 @@ const std::vector<Conversion>& Conversions()
              return ConvertDictionary(in, out, false, false, {}, loss);
          },
          "b\tB\r\na\tA\n", "b /// B\r\na /// A\r\n", lossyDictionary, std::nullopt},
+        {"DictionaryGuessed",
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
+             return ConvertDictionary(in, out, false, false, {}, loss, {.codePage = std::nullopt, .guess = true},
+                                      guessed);
+         },
+         "\xA4\xA2\xA4\xA4\xA4\xA6\t\xB4\xC1\r\n", "\x82\xA0\x82\xA2\x82\xA4 /// \x8A\xBF\r\n", lossyDictionary,
+         CodePage::EucJp},
+        // UTF-8 without its mark, which by default would be read as Shift-JIS.
+        {"DictionaryNamed",
+         [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn&) {
+             return ConvertDictionary(in, out, true, false, {}, loss, {.codePage = CodePage::Utf8, .guess = false});
+         },
+         "\xE3\x81\x82\t\xE6\xBC\xA2\r\n", "\x82\xA0 /// \x8A\xBF\r\n", "w\t\xE3\x80\x9C\r\n", std::nullopt},
         {"CodeGiven",
          [](const ConversionInput& in, const ConversionOutput& out, LossReport* loss, const GuessFn& guessed) {
              return ConvertCode(in, out, CodePage::Utf16Le, CodePage::ShiftJis, {}, loss, guessed);
@@ -201,6 +214,44 @@ TEST_F(ConversionsTest, AbsentInputDoesNothing)
     const DetectionResult found = DetectFileCodePage(Path("in.txt"));
     EXPECT_EQ(found.input, InputStatus::Found);
     EXPECT_EQ(found.codePage, CodePage::ShiftJis);
+}
+
+// EUC-JP is told from Shift-JIS; bytes that read as either, into different text, are not
+// converted at all: the caller hears which two, and nothing is written or guessed.
+TEST_F(ConversionsTest, EucJpGuessedAndAnUncertainGuessWritesNothing)
+{
+    for (const Ends& ends : kEnds) {
+        SCOPED_TRACE(ends.name);
+        sunk.clear();
+        fs::remove(dir / "out.txt");
+        std::vector<CodePage> guesses;
+        const auto guessed = [&guesses](CodePage guess) { guesses.push_back(guess); };
+        ConvertCode(Input("\xA4\xA2\xA4\xA4\xA4\xA6\r\n", ends.fromDescriptor), Output(ends.toSink), std::nullopt,
+                    CodePage::ShiftJis, {}, nullptr, guessed);
+        EXPECT_EQ(guesses, std::vector {CodePage::EucJp});
+        EXPECT_EQ(Written(ends.toSink), "\x82\xA0\x82\xA2\x82\xA4\r\n");
+
+        guesses.clear();
+        sunk.clear();
+        fs::remove(dir / "out.txt");
+        try {
+            ConvertCode(Input("\xA4\xA2\r\n", ends.fromDescriptor), Output(ends.toSink), std::nullopt, CodePage::Utf8,
+                        {}, nullptr, guessed);
+            ADD_FAILURE() << "converted";
+        } catch (const EUncertainCodePage& e) {
+            EXPECT_EQ(e.guess, 932);
+            EXPECT_EQ(e.rival, 51932);
+        }
+        EXPECT_TRUE(guesses.empty());
+        EXPECT_EQ(sunk, "");
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // in.txt
+    }
+    WriteFile(dir / "in.txt", "\xA4\xA2\r\n");
+    const DetectionResult uncertain = DetectFileCodePage(Path("in.txt"));
+    EXPECT_EQ(uncertain.codePage, CodePage::ShiftJis);
+    EXPECT_FALSE(uncertain.certain);
+    EXPECT_EQ(uncertain.rival, CodePage::EucJp);
 }
 
 // Files may grow to `bytes` while this lives; a write past that fails instead of stopping the

@@ -2,8 +2,8 @@
 // not list; fed in pieces cut anywhere; the fast loops against the plain ones.
 
 #include "engine/codec/Cp51932.h"
-#include "engine/codec/Cp51932Reference.h"
 #include "engine/kernels/TextKernels.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 

@@ -39,12 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase {CodePage::Utf16Be, "\xFE\xFF", std::string("\x65\xE5\x67\x2C\x00\x0D\x00\x0A", 8)},
                       EncodingCase {CodePage::Utf8, "\xEF\xBB\xBF", "\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
                       EncodingCase {CodePage::ShiftJis, "", "\x93\xFA\x96\x7B\r\n"},
-                      EncodingCase {CodePage::Jis, "", "\x1B$BF|K\\\x1B(B\r\n"}),
+                      EncodingCase {CodePage::Jis, "", "\x1B$BF|K\\\x1B(B\r\n"},
+                      EncodingCase {CodePage::JisKanaByEscape, "", "\x1B$BF|K\\\x1B(B\r\n"},
+                      EncodingCase {CodePage::JisKanaByShift, "", "\x1B$BF|K\\\x1B(B\r\n"},
+                      EncodingCase {CodePage::EucJp, "", "\xC6\xFC\xCB\xDC\r\n"}),
     [](const auto& info) { return "CodePage" + std::to_string(static_cast<int>(info.param.codePage)); });
 
 TEST(EncodingTest, GetEncodingRefusesEveryOtherCodePage)
 {
-    for (int codePage : {0, -1, 437, 1250, 1252, 20932, 50221, 50222, 51932, 65000, 12000, 936}) {
+    for (int codePage : {0, -1, 437, 1250, 1252, 20932, 50225, 51949, 65000, 12000, 936}) {
         try {
             TEncoding::GetEncoding(static_cast<CodePage>(codePage));
             ADD_FAILURE() << codePage;

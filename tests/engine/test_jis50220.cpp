@@ -1,6 +1,8 @@
-// Code page 50220 as Windows writes and reads it, on top of the 932 table.
+// Code page 50220 as Windows writes and reads it, on top of the 932 table; and 50221 and 50222,
+// which write half-width katakana otherwise.
 
 #include "engine/charset/JisRowCell.h"
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Jis50220.h"
@@ -329,6 +331,139 @@ TEST(Jis50220FastPath, EncodedTextReadsBackAs932ReadsIt)
     }
 }
 
+// ---- 50221 and 50222 ----------------------------------------------------------------------------
+
+std::string Hex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::u16string Units(const std::string& list)
+{
+    std::u16string units;
+    std::istringstream words(list);
+    for (std::string word; words >> word;)
+        units += static_cast<char16_t>(std::stoi(word, nullptr, 16));
+    return units;
+}
+
+// The platform's measurements of the three: Part 1 each code unit they write differently, Part 2
+// mixed strings, both as a text and its bytes by 50220, 50221, 50222; Part 3 bytes and the text
+// each reads them as.
+struct VariantRow {
+    int part;
+    std::u16string text;
+    std::string bytes[3];   // Parts 1 and 2
+    std::string input;      // Part 3
+    std::u16string read[3]; // Part 3
+};
+
+const CodePage kVariants[3] = {CodePage::Jis, CodePage::JisKanaByEscape, CodePage::JisKanaByShift};
+
+std::vector<VariantRow> VariantRows()
+{
+    std::ifstream in(std::string(KARVO_TEST_DATA_DIR) + "/iso2022jp-variants.tsv");
+    EXPECT_TRUE(in);
+    std::vector<VariantRow> rows;
+    int part = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("# Part "))
+            part = line[7] - '0';
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        EXPECT_EQ(fields.size(), 4u) << line;
+        if (fields.size() != 4)
+            continue;
+        VariantRow row {part, {}, {}, {}, {}};
+        if (part == 3) {
+            row.input = Hex(fields[0]);
+            for (int i = 0; i < 3; ++i)
+                row.read[i] = Units(fields[i + 1]);
+        } else {
+            row.text = Units(fields[0]);
+            for (int i = 0; i < 3; ++i)
+                row.bytes[i] = Hex(fields[i + 1]);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every row, written whole and a unit at a time, by the codec and by the reference; and what any
+// of the three writes, each of them reads back: the text itself, or with 50220 its half-width
+// katakana full-width.
+TEST(JisVariants, WriteAndReadEveryMeasuredRow)
+{
+    const std::vector<VariantRow> rows = VariantRows();
+    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const VariantRow& r) { return r.part == 1; }), 63);
+    ASSERT_GT(std::count_if(rows.begin(), rows.end(), [](const VariantRow& r) { return r.part == 2; }), 10);
+    ASSERT_GT(std::count_if(rows.begin(), rows.end(), [](const VariantRow& r) { return r.part == 3; }), 2);
+    const auto references = {&reference::EncodeJis50220, &reference::EncodeJis50221, &reference::EncodeJis50222};
+    for (const VariantRow& row : rows) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kVariants[i])) + " " +
+                         testing::PrintToString(row.part == 3 ? row.input : row.bytes[i]));
+            if (row.part == 3) {
+                EXPECT_EQ(DecodeAll(kVariants[i], row.input), row.read[i]);
+                continue;
+            }
+            EXPECT_EQ(EncodeAll(kVariants[i], row.text), row.bytes[i]);
+            EXPECT_EQ(references.begin()[i](row.text), row.bytes[i]);
+            const auto encoder = MakeEncoder(kVariants[i]);
+            std::string unitByUnit;
+            for (const char16_t unit : row.text)
+                encoder->Encode(std::u16string_view(&unit, 1), false, unitByUnit);
+            encoder->Encode({}, true, unitByUnit);
+            EXPECT_EQ(unitByUnit, row.bytes[i]);
+            // What 932 makes of the text, best fits and "?" included, is what each of them reads.
+            std::u16string read = row.text;
+            if (kVariants[i] == CodePage::Jis)
+                std::transform(read.begin(), read.end(), read.begin(), FullWidth);
+            read = DecodeAll(CodePage::ShiftJis, EncodeAll(CodePage::ShiftJis, read));
+            for (const CodePage reader : kVariants)
+                EXPECT_EQ(DecodeAll(reader, row.bytes[i]), read) << static_cast<int>(reader);
+        }
+    }
+}
+
+// Every code unit the measurements do not list is written alike by the three.
+TEST(JisVariants, EveryOtherUnitIsWrittenAlike)
+{
+    std::u16string listed;
+    for (const VariantRow& row : VariantRows())
+        if (row.part == 1)
+            listed += row.text;
+    for (unsigned u = 0; u < 0x10000; ++u) {
+        const auto unit = static_cast<char16_t>(u);
+        if (listed.find(unit) != std::u16string::npos)
+            continue;
+        const std::u16string text = {u'a', unit, u'\u6F22', unit};
+        const std::string jis = EncodeAll(CodePage::Jis, text);
+        ASSERT_EQ(EncodeAll(CodePage::JisKanaByEscape, text), jis) << std::hex << u;
+        ASSERT_EQ(EncodeAll(CodePage::JisKanaByShift, text), jis) << std::hex << u;
+    }
+}
+
+// 50220 writing half-width katakana full-width is a best fit, which the loss report counts; the
+// other two lose nothing.
+TEST(JisVariants, OnlyFullWidthKanaIsALoss)
+{
+    for (const CodePage codePage : kVariants) {
+        CodeStreamConverter converter(CodePage::Utf16Le, codePage);
+        std::string out;
+        converter.Convert(std::string("\x71\xFF\x9E\xFF\x22\x6F", 6), true, out); // ｱﾞ漢
+        EXPECT_EQ(converter.Losses().bestFit, codePage == CodePage::Jis ? 2u : 0u) << static_cast<int>(codePage);
+        EXPECT_EQ(converter.Losses().Any(), codePage == CodePage::Jis);
+    }
+}
+
 // ---- Shift-JIS and JIS straight from one to the other -----------------------------------------
 
 using StraightFn = std::optional<Transcoded> (*)(std::string_view, std::uint8_t*);
@@ -529,6 +664,53 @@ TEST(StraightConversion, RandomTextEitherAsTheCodecsOrNotAtAll)
                 return;
         }
     }
+}
+
+// Every straight way the table of straight ways offers, the JIS siblings' included, gives what the
+// codecs of its two code pages give, wherever it goes: on text of kana, kanji and ASCII in lines,
+// now and then with what it must leave to the codecs.
+TEST(StraightConversion, EveryWayOfTheListAsItsCodecs)
+{
+    std::mt19937 rng(50222);
+    int ways = 0;
+    for (const CodePage source : AllCodePages()) {
+        for (const CodePage target : AllCodePages()) {
+            const StraightWay listed = StraightWayFor(source, target);
+            if (listed.convert == nullptr)
+                continue;
+            ++ways;
+            const Way way {source, target, listed.convert, listed.room};
+            int wentStraight = 0;
+            for (int round = 0; round < 60; ++round) {
+                static const std::u16string_view kanji = u"日本語文字変換辞書単語漢字東西南北";
+                std::u16string text;
+                for (std::size_t n = rng() % 40; n > 0; --n) {
+                    const unsigned pick = rng() % 8;
+                    if (pick < 3)
+                        text += static_cast<char16_t>(0x3041 + rng() % 0x53);
+                    else if (pick < 5)
+                        text += kanji[rng() % kanji.size()];
+                    else if (pick < 7)
+                        text += static_cast<char16_t>('a' + rng() % 26);
+                    else if (round % 4 == 0)
+                        text += static_cast<char16_t>(0xFF61 + rng() % 0x3F); // left to the codecs
+                    else
+                        text += u"\r\n";
+                }
+                text += u"\r\n";
+                const std::string bytes = EncodeAll(source, DecodeAll(source, EncodeAll(source, text)));
+                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + "->" +
+                             std::to_string(static_cast<int>(target)) + " " + testing::PrintToString(bytes));
+                std::string written;
+                if (Straight(way, bytes, written)) {
+                    ++wentStraight;
+                    ExpectStraightAsTheCodecs(way, bytes);
+                }
+            }
+            EXPECT_GT(wentStraight, 30) << static_cast<int>(source) << "->" << static_cast<int>(target);
+        }
+    }
+    EXPECT_GE(ways, 10);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
+#include "engine/codec/Encoding.h"
 #include "engine/dictionary/TabConversion.h"
 #include "engine/io/Exceptions.h"
 #include "tests/engine/TestFiles.h"
@@ -129,6 +131,37 @@ TEST_F(TabConversionTest, WorkedExampleReadFromUnicodeFilesGivesTheSameAnsiOutpu
     EXPECT_EQ(Convert("\xEF\xBB\xBF" + EncodeAll(CodePage::Utf8, Join(kExample)), kSortMerge), expected);
     EXPECT_EQ(Convert("\xFF\xFE" + EncodeAll(CodePage::Utf16Le, Join(kExample)), kSortMerge), expected);
     EXPECT_EQ(Convert("\xFE\xFF" + EncodeAll(CodePage::Utf16Be, Join(kExample)), kSortMerge), expected);
+}
+
+// A dictionary in any code page of the table, named: read in it, with and without its own mark,
+// from a file in pieces and sorted, to the Shift-JIS that the same text gives by default (50220
+// has turned ｶﾅ into カナ). Only the named code page's own mark is skipped: another is text.
+TEST_F(TabConversionTest, ADictionaryReadInTheCodePageNamed)
+{
+    const std::u16string example = Join({u"dog\tわんこ", u"dog\tいぬ", u"ｶﾅ\t半角", u"cat\tねこ"});
+    for (const Choice choice : kAllChoices) {
+        for (const CodePage codePage : AllCodePages()) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(codePage)) + " " + Describe(choice));
+            const std::string text = EncodeAll(codePage, example);
+            const std::string expected = Convert(EncodeAll(CodePage::ShiftJis, DecodeAll(codePage, text)), choice);
+            for (const std::string& input :
+                 {text, std::string(TEncoding::GetEncoding(codePage)->GetPreamble()) + text}) {
+                WriteFile(input_, input);
+                TabConverter converter;
+                converter.SetSourceCodePage(codePage);
+                converter.SetStreamChunkSize(3);
+                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), choice.sort, choice.merge));
+                EXPECT_EQ(ReadFile(output_), expected);
+            }
+        }
+    }
+    WriteFile(input_, "\xEF\xBB\xBF"
+                      "a\tb\r\n");
+    TabConverter converter;
+    converter.SetSourceCodePage(CodePage::ShiftJis);
+    ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), false, false));
+    EXPECT_EQ(ReadFile(output_), "\x81\x45\xBF"
+                                 "a /// b\r\n"); // EF BB makes no character; BF is ｿ
 }
 
 // ---- edge cases, one table per choice ---------------------------------------------------------

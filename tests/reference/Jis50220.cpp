@@ -1,6 +1,7 @@
-// Code page 50220 one byte at a time, with the escapes Windows reads written out here on their
-// own, apart from the codec's list, so that a fault in either shows against the other. The
-// characters come from the codec's tables (jis50220::DecodeSingle, DecodePair, EncodeUnit).
+// Code pages 50220, 50221 and 50222 one byte at a time, with the escapes Windows reads written
+// out here on their own, apart from the codec's list, so that a fault in either shows against the
+// other. The characters come from the codec's tables (jis50220::DecodeSingle, DecodePair,
+// EncodeUnit). The three read alike.
 
 #include "engine/codec/Jis50220.h"
 #include "tests/reference/ReferenceCodecs.h"
@@ -80,6 +81,58 @@ std::u16string DecodeJis50220(std::string_view bytes)
         }
     }
     return text;
+}
+
+namespace {
+
+// How the encoder at hand writes half-width katakana.
+enum class Kana { FullWidth, Escape, ShiftOut };
+
+std::string EncodeJis(std::u16string_view text, Kana kana)
+{
+    enum class Set { Ascii, DoubleByte, Katakana } set = Set::Ascii; // what the last escape chose
+    bool shiftedOut = false;
+    std::string bytes;
+    const auto designate = [&](Set wanted) {
+        if (shiftedOut) {
+            bytes += '\x0F';
+            shiftedOut = false;
+        }
+        if (set != wanted)
+            bytes += wanted == Set::Ascii ? "\x1B(B" : wanted == Set::DoubleByte ? "\x1B$B" : "\x1B(I";
+        set = wanted;
+    };
+    for (const char16_t unit : text) {
+        if (kana != Kana::FullWidth && unit >= 0xFF61 && unit <= 0xFF9F) {
+            if (kana == Kana::Escape) {
+                designate(Set::Katakana);
+            } else if (!shiftedOut) {
+                bytes += '\x0E';
+                shiftedOut = true;
+            }
+            bytes += static_cast<char>(unit - 0xFF61 + 0x21);
+            continue;
+        }
+        const std::uint16_t value = jis50220::EncodeUnit(unit);
+        designate(value <= 0xFF ? Set::Ascii : Set::DoubleByte);
+        if (value > 0xFF)
+            bytes += static_cast<char>(value >> 8);
+        bytes += static_cast<char>(value & 0xFF);
+    }
+    designate(Set::Ascii);
+    return bytes;
+}
+
+} // namespace
+
+std::string EncodeJis50221(std::u16string_view text)
+{
+    return EncodeJis(text, Kana::Escape);
+}
+
+std::string EncodeJis50222(std::u16string_view text)
+{
+    return EncodeJis(text, Kana::ShiftOut);
 }
 
 std::string EncodeJis50220(std::u16string_view text)

@@ -12,6 +12,9 @@ const ReferenceCodec* ReferenceFor(CodePage codePage)
         {CodePage::Utf8, &DecodeUtf8, &EncodeUtf8},
         {CodePage::ShiftJis, &DecodeCp932, &EncodeCp932},
         {CodePage::Jis, &DecodeJis50220, &EncodeJis50220},
+        {CodePage::JisKanaByEscape, &DecodeJis50220, &EncodeJis50221},
+        {CodePage::JisKanaByShift, &DecodeJis50220, &EncodeJis50222},
+        {CodePage::EucJp, &DecodeCp51932, &EncodeCp51932},
     };
     for (const ReferenceCodec& reference : references) {
         if (reference.codePage == codePage)

@@ -1,6 +1,8 @@
-#include "engine/codec/Cp51932Reference.h"
+// Code page 51932 one character at a time, written from the rules in Cp51932.h and the
+// per-character lookups alone: what the fast codec is held to.
 
 #include "engine/codec/Cp51932.h"
+#include "tests/reference/ReferenceCodecs.h"
 
 #include <cstddef>
 #include <cstdint>
