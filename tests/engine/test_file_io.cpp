@@ -2,6 +2,7 @@
 #include "engine/dictionary/TabConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
+#include "engine/io/InputFile.h"
 #include "engine/io/Stop.h"
 #include "tests/engine/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -1501,4 +1503,64 @@ TEST_F(FileIoTest, AStopRequestPutsTheTargetBack)
         ::_exit(EndNowOrStop() ? 0 : 1);
     const int status = WaitBounded(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The program's own stop (RequestStop, as the window asks for one) with no save under way: it
+// wakes a read that waits on a pipe and refuses a save that would begin. Cleared, it is gone: the
+// next read and save go on as ever and nothing is left to wake them. An end that a signal's
+// handler has decided stays.
+TEST_F(FileIoTest, TheProgramsOwnStopLastsUntilCleared)
+{
+    const fs::path target = dir_ / "a.txt";
+    WriteFile(target, "old");
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            const auto check = [](bool holds, const char* what) {
+                if (!holds)
+                    throw std::runtime_error(what);
+            };
+            PrepareStopRequests();
+            int fds[2];
+            check(::pipe2(fds, O_CLOEXEC) == 0, "no pipe");
+            std::atomic<int> read {0}; // 1: it read, 2: it was stopped
+            std::thread reader([&] {
+                try {
+                    char byte = 0;
+                    InputFile::Borrow(fds[0], "pipe").Read(&byte, 1);
+                    read = 1;
+                } catch (const Cancelled&) {
+                    read = 2;
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RequestStop();
+            reader.join(); // a read that never wakes leaves the child to be killed
+            check(read == 2, "the waiting read was not stopped");
+            bool refused = false;
+            try {
+                AtomicFile file(target.string());
+            } catch (const Cancelled&) {
+                refused = true;
+            }
+            check(refused, "a save began while a stop was asked");
+
+            ClearStopRequest();
+            check(!StopRequested(), "the stop outlived its clearing");
+            pollfd wake {StopDescriptor(), POLLIN, 0};
+            check(::poll(&wake, 1, 0) == 0, "the wake-up was left for the next work");
+            check(::write(fds[1], "x", 1) == 1 && ::close(fds[1]) == 0, "cannot write the pipe");
+            check(InputFile::Borrow(fds[0], "pipe").ReadAll() == "x", "the next read was stopped");
+            AtomicFile file(target.string());
+            file.Write("new");
+            file.Commit();
+
+            check(EndNowOrStop(), "told to stop rather than to end with no save under way");
+            ClearStopRequest();
+            check(StopRequested(), "clearing undid the end a signal decided");
+        },
+        message);
+    EXPECT_EQ(ended, kDone) << message;
+    EXPECT_EQ(ReadFile(target), "new");
 }
