@@ -1564,3 +1564,28 @@ TEST_F(FileIoTest, TheProgramsOwnStopLastsUntilCleared)
     EXPECT_EQ(ended, kDone) << message;
     EXPECT_EQ(ReadFile(target), "new");
 }
+
+// Where stops can wake reads, a FIFO that no writer has opened yet is opened at once, and its
+// reads wait for the writer: the bytes it sends later are the input, not an empty one.
+TEST_F(FileIoTest, AFifoWithoutAWriterYetIsOpenedAtOnceAndReadWhole)
+{
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            PrepareStopRequests();
+            InputFile input = InputFile::Open(fifo.string()); // a wait here leaves the child to be killed
+            std::thread writer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::ofstream(fifo) << "late bytes";
+            });
+            const std::string got = input.ReadAll();
+            writer.join();
+            if (got != "late bytes")
+                throw std::runtime_error("read \"" + got + "\"");
+        },
+        message);
+    EXPECT_EQ(ended, kDone) << message;
+}
