@@ -52,7 +52,8 @@ public:
     // Whether the last work ended with no window of the program active (another program in front,
     // the window minimised): nobody saw it end.
     bool EndedUnseen() const { return endedUnseen_; }
-    // Asks the running task to stop at its next progress report; nothing when none runs.
+    // Asks the running task to stop at its next progress report, or at once where it waits for
+    // input; nothing when none runs.
     void RequestCancel();
 
     // Asks a yes/no question while the work runs, over the progress dialog when that is up; the
@@ -77,6 +78,7 @@ signals:
     void CloseRequested();
 
 private:
+    void Stop();
     void RefreshDialog();
     void RevealDialog();
 
