@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <new>
 #include <optional>
 
 namespace karvo {
@@ -83,6 +84,9 @@ QString FailureMessage(const std::exception& failure)
         if (dynamic_cast<const Cancelled*>(own) != nullptr)
             return Words::tr("変換を中止しました");
     }
+    // The library's own word for it, wherever the window's work runs out of memory.
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+        return Words::tr("メモリが足りません");
     return Readable(failure.what());
 }
 

@@ -423,6 +423,9 @@ private slots:
                                          << QStringLiteral("Nothing was written, as characters would have been lost");
         QTest::newRow("memory") << Raise([] { throw karvo::EOutOfMemory(); }) << QString()
                                 << QStringLiteral("Not enough memory");
+        QTest::newRow("memory, the library's word")
+            << Raise([] { throw std::bad_alloc(); }) << QStringLiteral("メモリが足りません")
+            << QStringLiteral("Not enough memory");
         QTest::newRow("stopped") << Raise([] { throw karvo::Cancelled(); }) << QString()
                                  << QStringLiteral("The conversion was stopped");
         // A text of its own is all there is, in either language.

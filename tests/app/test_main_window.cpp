@@ -1081,6 +1081,39 @@ private slots:
         QVERIFY(QFile::exists(out));
     }
 
+    // Memory that runs out during a conversion (the worker's allocation refused) is said in the
+    // program's words, the old output as it was, and the window goes on.
+    void memoryThatRunsOutIsSaidInWords_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::newRow("dictionary") << false;
+        QTest::newRow("code") << true;
+    }
+    void memoryThatRunsOutIsSaidInWords()
+    {
+        QFETCH(bool, codeTool);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(in, codeTool ? QByteArray::fromHex("610009006200") : QByteArray("a\tb\r\n")));
+        QVERIFY(WriteAll(out, QByteArray("old")));
+        const QStringList entries = FolderEntries(folder_->path());
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(codeTool ? form->codeInputBox : form->dictInputBox, in);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        karvo::ConversionWork::SetProgressObserver([](std::string_view, int) { throw std::bad_alloc(); });
+        QTest::mouseClick(codeTool ? form->codeConvertButton : form->dictConvertButton, Qt::LeftButton);
+        karvo::ConversionWork::SetProgressObserver({});
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("メモリが足りません."));
+        QCOMPARE(ReadAll(out), QByteArray("old"));
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        QVERIFY(form->isVisible());
+    }
+
     // --- long work --------------------------------------------------------------------------------
 
     // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
