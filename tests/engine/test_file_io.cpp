@@ -1083,7 +1083,7 @@ int SaveTellingInChild(bool asOtherUser, const fs::path& tmpdir, const std::func
         asOtherUser, tmpdir, false,
         [&] {
             std::string notices;
-            SetSaveNotices([&notices](const std::string& message) { notices += message + "\n"; });
+            SetSaveNotices([&notices](const SaveNotice& notice) { notices += SaveNoticeText(notice) + "\n"; });
             save();
             throw std::runtime_error("told:" + notices);
         },
@@ -1257,8 +1257,8 @@ TEST_F(FileIoTest, ADiskFilledDuringARewriteInPlaceStillTakesTheOldContentBack)
 // reason says the same as a notice.
 TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
 {
-    std::vector<std::string> told;
-    SetSaveNotices([&told](const std::string& message) { told.push_back(message); });
+    std::vector<SaveNotice> told;
+    SetSaveNotices([&told](const SaveNotice& notice) { told.push_back(notice); });
     for (const bool failsInWrite : {true, false}) {
         SCOPED_TRACE(failsInWrite ? "a write fails" : "abandoned");
         const fs::path folder = dir_ / (failsInWrite ? "write" : "abandon");
@@ -1295,10 +1295,16 @@ TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
         }
         if (!failsInWrite) {
             ASSERT_EQ(told.size(), 1U);
-            message = told.front();
+            message = SaveNoticeText(told.front());
         }
         const std::vector<fs::path> backups = Hidden(folder, ".karvo-bak");
         ASSERT_EQ(backups.size(), 1U);
+        if (!failsInWrite) {
+            EXPECT_EQ(told.front().kind, SaveNotice::Kind::RestoreFailed);
+            EXPECT_EQ(told.front().target, target.string());
+            EXPECT_EQ(told.front().backup, backups.front().string());
+            EXPECT_EQ(told.front().error, EPERM);
+        }
         EXPECT_EQ(ReadFile(backups.front()), old);
         const std::string restore = "ファイル \"" + target.string() + "\" を元に戻せません。" + SysErrorMessage(EPERM) +
                                     "。不完全かもしれません。元の内容は \"" + backups.front().string() +
