@@ -169,6 +169,11 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16stri
         return !cancel_.load();
     };
 
+    // The saves tell on the work's threads, one notice at a time; the window reads what they told
+    // once the work has ended.
+    notices_.clear();
+    SetSaveNotices([this](const SaveNotice& notice) { notices_.push_back(notice); });
+
     Outcome outcome = Outcome::Finished;
     std::exception_ptr failure;
     std::atomic<bool> ended {false};
@@ -215,6 +220,7 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16stri
         thread->wait();
         // The request was this work's: the next one (and the settings saved meanwhile) must run.
         ClearStopRequest();
+        SetSaveNotices({});
         endedUnseen_ = QApplication::activeWindow() == nullptr || window_->isMinimized();
         dialog_->hide();
     }

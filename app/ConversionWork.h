@@ -5,6 +5,7 @@
 // window takes no input; after half a second the progress dialog comes up.
 
 #include "app/ProgressPlan.h"
+#include "engine/io/FileIo.h"
 #include "engine/io/Progress.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -47,6 +49,8 @@ public:
     // `inputName` (as FileNameText.h holds names) and `plan` are what the progress dialog shows.
     Outcome Run(const Task& task, const std::u16string& inputName = {}, const ProgressPlan& plan = {});
     std::exception_ptr Failure() const { return failure_; }
+    // What the saves of the last work told on the way (SetSaveNotices), in order, however it ended.
+    const std::vector<SaveNotice>& Notices() const { return notices_; }
 
     bool IsRunning() const { return running_; }
     // Whether the last work ended with no window of the program active (another program in front,
@@ -91,6 +95,7 @@ private:
     std::atomic<bool> cancel_ {false};
     std::exception_ptr failure_;
     std::unique_ptr<ProgressDialog> dialog_;
+    std::vector<SaveNotice> notices_; // told on the worker, read once it has ended
 
     // The latest report, handed from the worker to the window's thread.
     std::mutex reportMutex_;

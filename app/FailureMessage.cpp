@@ -90,6 +90,18 @@ QString FailureMessage(const std::exception& failure)
     return Readable(failure.what());
 }
 
+QString SaveNoticeMessage(const SaveNotice& notice)
+{
+    if (notice.kind == SaveNotice::Kind::DeadSave)
+        //: %1: the file's full name; %2: the backup that holds its old content
+        return Words::tr("ファイル \"%1\" の保存が途中で終わっています。元の内容は \"%2\" にあります")
+            .arg(Name(notice.target), Name(notice.backup));
+    //: %1: the file's full name; %2: why its old content could not be put back; %3: the backup that
+    //: holds the old content
+    return Words::tr("ファイル \"%1\" を元に戻せません。%2。不完全かもしれません。元の内容は \"%3\" にあります")
+        .arg(Name(notice.target), Reason(notice.error), Name(notice.backup));
+}
+
 QString SettingsNotice(const SettingsFileChoice& choice)
 {
     if (choice.leftAlone.empty())

@@ -1114,6 +1114,64 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    // A save of the output that died earlier left its old content in a backup: the window says
+    // where, in a box of its own before the work's own message, however the work ends, and only
+    // for the work that found it. The backup stays.
+    void aDeadSavesBackupIsToldOf_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::addColumn<bool>("stopped"); // 中止 once the save has begun
+        QTest::newRow("dictionary") << false << false;
+        QTest::newRow("code") << true << false;
+        QTest::newRow("code, 中止") << true << true;
+    }
+    void aDeadSavesBackupIsToldOf()
+    {
+        QFETCH(bool, codeTool);
+        QFETCH(bool, stopped);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        const QString backup = PathOf(QStringLiteral(".out.txt.k3Zq9x.karvo-bak"));
+        QVERIFY(WriteAll(in, codeTool ? QByteArray::fromHex("610009006200") : QByteArray("a\tb\r\n")));
+        QVERIFY(WriteAll(out, QByteArray("half")));
+        QVERIFY(WriteAll(backup, QByteArray("whole old content")));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(codeTool ? form->codeInputBox : form->dictInputBox, in);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        QPushButton* convert = codeTool ? form->codeConvertButton : form->dictConvertButton;
+        if (stopped) {
+            HeldWork held("converting", 0);
+            QVERIFY(DuringHeldWork(
+                held, [&] { QTest::mouseClick(convert, Qt::LeftButton); },
+                [&] {
+                    QTRY_VERIFY(form->Work().Dialog()->isVisible());
+                    QTest::mouseClick(form->Work().Dialog()->CancelButton(), Qt::LeftButton);
+                }));
+        } else {
+            QTest::mouseClick(convert, Qt::LeftButton);
+        }
+
+        QCOMPARE(boxes.boxes.size(), stopped ? 1 : 2);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Warning);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("ファイル \"%1\" の保存が途中で終わっています。元の内容は "
+                                                        "\"%2\" にあります")
+                                             .arg(out, backup));
+        if (!stopped)
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+        QCOMPARE(ReadAll(out) == QByteArray("half"), stopped);
+        QCOMPARE(ReadAll(backup), QByteArray("whole old content"));
+        if (stopped)
+            return;
+        // Told once: the next conversion (which removes the backup, now older than a whole save)
+        // has nothing more to say.
+        const qsizetype shown = boxes.boxes.size();
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), shown + 1);
+        QCOMPARE(boxes.boxes.last().text, kCompleted);
+    }
+
     // --- long work --------------------------------------------------------------------------------
 
     // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
