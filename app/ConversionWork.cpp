@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 #include "app/ProgressDialog.h"
+#include "engine/io/Stop.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -89,9 +90,17 @@ void ConversionWork::RequestCancel()
 {
     if (!running_)
         return;
-    cancel_ = true;
+    Stop();
     if (dialog_ != nullptr)
         dialog_->SetStopping();
+}
+
+void ConversionWork::Stop()
+{
+    cancel_ = true;
+    // Work that waits for input (a FIFO, a device) reports no progress meanwhile: the request
+    // wakes it where it waits.
+    RequestStop();
 }
 
 bool ConversionWork::Ask(const QString& text)
@@ -145,6 +154,8 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16stri
     cancel_ = false;
     failure_ = nullptr;
     reported_ = false;
+    // Before the first work: what wakes its waiting reads.
+    PrepareStopRequests();
 
     const ProgressFn progress = [this](std::string_view phase, int percent) {
         if (const ProgressObserver& observer = Observer())
@@ -157,6 +168,11 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16stri
         }
         return !cancel_.load();
     };
+
+    // The saves tell on the work's threads, one notice at a time; the window reads what they told
+    // once the work has ended.
+    notices_.clear();
+    SetSaveNotices([this](const SaveNotice& notice) { notices_.push_back(notice); });
 
     Outcome outcome = Outcome::Finished;
     std::exception_ptr failure;
@@ -197,11 +213,14 @@ ConversionWork::Outcome ConversionWork::Run(const Task& task, const std::u16stri
             // Anything but the worker's word means the application is ending: the work is
             // stopped and waited for below.
             if (loop.exec() != kWorkEnded && !ended) {
-                cancel_ = true;
+                Stop();
                 break;
             }
         }
         thread->wait();
+        // The request was this work's: the next one (and the settings saved meanwhile) must run.
+        ClearStopRequest();
+        SetSaveNotices({});
         endedUnseen_ = QApplication::activeWindow() == nullptr || window_->isMinimized();
         dialog_->hide();
     }

@@ -5,6 +5,7 @@
 // window takes no input; after half a second the progress dialog comes up.
 
 #include "app/ProgressPlan.h"
+#include "engine/io/FileIo.h"
 #include "engine/io/Progress.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -47,12 +49,15 @@ public:
     // `inputName` (as FileNameText.h holds names) and `plan` are what the progress dialog shows.
     Outcome Run(const Task& task, const std::u16string& inputName = {}, const ProgressPlan& plan = {});
     std::exception_ptr Failure() const { return failure_; }
+    // What the saves of the last work told on the way (SetSaveNotices), in order, however it ended.
+    const std::vector<SaveNotice>& Notices() const { return notices_; }
 
     bool IsRunning() const { return running_; }
     // Whether the last work ended with no window of the program active (another program in front,
     // the window minimised): nobody saw it end.
     bool EndedUnseen() const { return endedUnseen_; }
-    // Asks the running task to stop at its next progress report; nothing when none runs.
+    // Asks the running task to stop at its next progress report, or at once where it waits for
+    // input; nothing when none runs.
     void RequestCancel();
 
     // Asks a yes/no question while the work runs, over the progress dialog when that is up; the
@@ -77,6 +82,7 @@ signals:
     void CloseRequested();
 
 private:
+    void Stop();
     void RefreshDialog();
     void RevealDialog();
 
@@ -89,6 +95,7 @@ private:
     std::atomic<bool> cancel_ {false};
     std::exception_ptr failure_;
     std::unique_ptr<ProgressDialog> dialog_;
+    std::vector<SaveNotice> notices_; // told on the worker, read once it has ended
 
     // The latest report, handed from the worker to the window's thread.
     std::mutex reportMutex_;

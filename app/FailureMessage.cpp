@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <new>
 #include <optional>
 
 namespace karvo {
@@ -83,7 +84,22 @@ QString FailureMessage(const std::exception& failure)
         if (dynamic_cast<const Cancelled*>(own) != nullptr)
             return Words::tr("変換を中止しました");
     }
+    // The library's own word for it, wherever the window's work runs out of memory.
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+        return Words::tr("メモリが足りません");
     return Readable(failure.what());
+}
+
+QString SaveNoticeMessage(const SaveNotice& notice)
+{
+    if (notice.kind == SaveNotice::Kind::DeadSave)
+        //: %1: the file's full name; %2: the backup that holds its old content
+        return Words::tr("ファイル \"%1\" の保存が途中で終わっています。元の内容は \"%2\" にあります")
+            .arg(Name(notice.target), Name(notice.backup));
+    //: %1: the file's full name; %2: why its old content could not be put back; %3: the backup that
+    //: holds the old content
+    return Words::tr("ファイル \"%1\" を元に戻せません。%2。不完全かもしれません。元の内容は \"%3\" にあります")
+        .arg(Name(notice.target), Reason(notice.error), Name(notice.backup));
 }
 
 QString SettingsNotice(const SettingsFileChoice& choice)

@@ -11,9 +11,14 @@
 
 namespace karvo {
 
+struct SaveNotice;
 struct SettingsFileChoice;
 
 QString FailureMessage(const std::exception& failure);
+
+// What a save told on the way (SaveNotice), in the window's language; in Japanese as the engine's
+// own text (SaveNoticeText).
+QString SaveNoticeMessage(const SaveNotice& notice);
 
 // What the window says of a settings file beside the program that it leaves alone (the choice's
 // notice, in the window's language); empty when there is nothing to say.

@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 
 #include <filesystem>
 #include <system_error>
@@ -375,6 +376,12 @@ void MainWindow::RunConversion(const std::string& inputName, const ProgressPlan&
     const ConversionWork::Outcome outcome =
         work_->Run([&work, &converted, &loss](const ProgressFn& progress) { converted = work(progress, loss); },
                    FileNameText(inputName), plan);
+    // What the saves told is about the user's files, whatever became of the work: said first.
+    QStringList notices;
+    for (const SaveNotice& notice : work_->Notices())
+        notices << SaveNoticeMessage(notice);
+    if (!notices.isEmpty())
+        ShowNotice(notices.join(u'\n'));
     if (closeAfterWork_) {
         // The user (or the system) chose to end meanwhile: how the work ended no longer matters.
         closeAfterWork_ = false;

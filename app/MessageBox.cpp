@@ -111,7 +111,9 @@ QString FailureText(const QString& message)
     return message;
 }
 
-void ShowFailure(const QString& message)
+namespace {
+
+void ShowOwned(const QString& message, const QString& text, QMessageBox::Icon icon)
 {
     if (g_endingBySignal) {
         std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(),
@@ -121,7 +123,19 @@ void ShowFailure(const QString& message)
     QWidget* owner = QApplication::activeWindow();
     if (owner != nullptr && !owner->isVisible())
         owner = nullptr;
-    CurrentMessageBoxPresenter().Show(owner, ApplicationTitle(), FailureText(message), QMessageBox::Critical);
+    CurrentMessageBoxPresenter().Show(owner, ApplicationTitle(), text, icon);
+}
+
+} // namespace
+
+void ShowFailure(const QString& message)
+{
+    ShowOwned(message, FailureText(message), QMessageBox::Critical);
+}
+
+void ShowNotice(const QString& message)
+{
+    ShowOwned(message, message, QMessageBox::Warning);
 }
 
 void HandleException()

@@ -47,6 +47,10 @@ QString FailureText(const QString& message);
 // the active window, or by no window when none is active (for instance at shut-down).
 void ShowFailure(const QString& message);
 
+// A notice about the user's files that does not end the work (where a save left the old content):
+// as the failure display, but with the warning sign and the text as it is.
+void ShowNotice(const QString& message);
+
 // Once the system has asked the program to end (a signal at log-out or shut-down), nobody may be
 // there to answer a box: none is shown any more. A question is answered いいえ, the failure display
 // writes to standard error, a message is dropped. A new main window starts a run afresh.

@@ -381,7 +381,8 @@ int main(int argc, char** argv)
     karvo::heap::EnableTuning();
     // Before any thread is started, so that every thread has the handler.
     EndOnStopSignals();
-    karvo::SetSaveNotices([](const std::string& message) { std::cerr << "karvo-cli: " << message << '\n'; });
+    karvo::SetSaveNotices(
+        [](const karvo::SaveNotice& notice) { std::cerr << "karvo-cli: " << karvo::SaveNoticeText(notice) << '\n'; });
     CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");

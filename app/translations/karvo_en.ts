@@ -162,6 +162,16 @@ Try &apos;karvo --help&apos; for more information.
         <extracomment>%1: the settings file beside the program, left alone; %2: the user&apos;s own settings file</extracomment>
         <translation>&quot;%1&quot; cannot be used as the settings file; the settings are kept in &quot;%2&quot; instead</translation>
     </message>
+    <message>
+        <source>ファイル &quot;%1&quot; の保存が途中で終わっています。元の内容は &quot;%2&quot; にあります</source>
+        <extracomment>%1: the file&apos;s full name; %2: the backup that holds its old content</extracomment>
+        <translation>An earlier save of &quot;%1&quot; did not finish; the file&apos;s old content is in &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>ファイル &quot;%1&quot; を元に戻せません。%2。不完全かもしれません。元の内容は &quot;%3&quot; にあります</source>
+        <extracomment>%1: the file&apos;s full name; %2: why its old content could not be put back; %3: the backup that holds the old content</extracomment>
+        <translation>The file &quot;%1&quot; could not be put back as it was (%2) and may be incomplete; its old content is in &quot;%3&quot;</translation>
+    </message>
 </context>
 <context>
     <name>karvo::FileDialog</name>

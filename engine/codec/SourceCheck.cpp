@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace karvo {
 
 namespace {
@@ -101,7 +103,12 @@ SourceCheck CheckSource(std::string_view bytes, bool complete, std::optional<Cod
 
 SourceCheck CheckFileSource(const std::string& fileName, std::optional<CodePage> source)
 {
-    const std::string head = InputFile::Open(fileName).ReadAll(kDetectBytes);
+    // What is read from a stream is gone for the conversion after, and reading it may wait for
+    // ever: only a file is looked at.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return {};
+    const std::string head = InputFile::OpenRegular(fileName).ReadAll(kDetectBytes);
     return CheckSource(head, head.size() < kDetectBytes, source);
 }
 

@@ -31,7 +31,8 @@ struct SourceCheck {
 // page). `complete`: the bytes are the whole input.
 SourceCheck CheckSource(std::string_view bytes, bool complete, std::optional<CodePage> source);
 
-// The same for a file's first kDetectBytes. EFOpenError when it cannot be read.
+// The same for a file's first kDetectBytes. EFOpenError when it cannot be read. A name that is
+// not a regular file (a FIFO, a device) agrees, unread: its bytes are the conversion's.
 SourceCheck CheckFileSource(const std::string& fileName, std::optional<CodePage> source);
 
 // The share of malformed characters beyond which an input is not taken for its source.

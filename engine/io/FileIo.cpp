@@ -53,15 +53,15 @@ std::atomic<bool> g_namedOnly {false};
 std::mutex g_noticesMutex;
 SaveNoticeFn g_notices;
 
-void Notice(const std::string& message) noexcept
+void Notice(const SaveNotice& notice) noexcept
 {
     try {
         const std::lock_guard lock(g_noticesMutex);
         if (g_notices) {
-            g_notices(message);
+            g_notices(notice);
             return;
         }
-        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fprintf(stderr, "%s\n", SaveNoticeText(notice).c_str());
     } catch (...) {
         // A notice that cannot be given must not end the save that gives it.
     }
@@ -782,6 +782,15 @@ int CreateSpoolFile()
     return fd;
 }
 
+std::string SaveNoticeText(const SaveNotice& notice)
+{
+    const std::string target = "ファイル \"" + MessageFileName(notice.target) + "\" ";
+    const std::string backup = "元の内容は \"" + MessageFileName(notice.backup) + "\" にあります";
+    if (notice.kind == SaveNotice::Kind::DeadSave)
+        return target + "の保存が途中で終わっています。" + backup;
+    return target + "を元に戻せません。" + SysErrorMessage(notice.error) + "。不完全かもしれません。" + backup;
+}
+
 void SetSaveNotices(SaveNoticeFn notices)
 {
     const std::lock_guard lock(g_noticesMutex);
@@ -961,8 +970,7 @@ void AtomicFile::LookForLeftovers(bool inPlace)
         if (fd < 0)
             continue; // a running save's
         CloseFd(fd);
-        Notice("ファイル \"" + MessageFileName(name_) + "\" の保存が途中で終わっています。元の内容は \"" +
-               MessageFileName(path) + "\" にあります");
+        Notice({.kind = SaveNotice::Kind::DeadSave, .target = name_, .backup = path});
         leftovers_.push_back(path);
     }
 }
@@ -1052,10 +1060,9 @@ void AtomicFile::AbandonAndTell() noexcept
     }
 }
 
-std::string AtomicFile::RestoreFailure() const
+SaveNotice AtomicFile::RestoreFailure() const
 {
-    return "ファイル \"" + MessageFileName(name_) + "\" を元に戻せません。" + SysErrorMessage(restoreError_) +
-           "。不完全かもしれません。元の内容は \"" + MessageFileName(backup_) + "\" にあります";
+    return {.kind = SaveNotice::Kind::RestoreFailed, .target = name_, .backup = backup_, .error = restoreError_};
 }
 
 void AtomicFile::Fail(int error)
@@ -1065,7 +1072,7 @@ void AtomicFile::Fail(int error)
     // Nothing half-written may ever be committed: the old file is back at once.
     if (!Abandon() && !restoreTold_) {
         restoreTold_ = true;
-        throw EWriteError(WriteErrorText(name_, error_) + "。" + RestoreFailure(),
+        throw EWriteError(WriteErrorText(name_, error_) + "。" + SaveNoticeText(RestoreFailure()),
                           {.path = name_, .error = error_, .backup = backup_, .restoreError = restoreError_});
     }
     ThrowWriteError(name_, error_);

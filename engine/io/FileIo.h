@@ -70,10 +70,26 @@ std::string TemporaryFolder();
 // it goes with its last descriptor. EWriteError naming the folder when none can be made.
 int CreateSpoolFile();
 
-// Where saves tell what does not end them: that a save of the target died and left the old content
-// in a backup (where it is), and a restore that failed while a save was ending for another reason.
-// Called on the thread of the save. Without one, each message goes to standard error on a line.
-using SaveNoticeFn = std::function<void(const std::string& message)>;
+// What a save tells that does not end it.
+struct SaveNotice {
+    enum class Kind {
+        DeadSave,      // a save of the target died and left the old content in `backup`
+        RestoreFailed, // a save ending for another reason could not put the target back (`error`):
+                       // it may be incomplete, and the old content is in `backup`
+    };
+    Kind kind = Kind::DeadSave;
+    std::string target; // as the save was given it
+    std::string backup; // the backup's path
+    int error = 0;      // RestoreFailed: the errno of the restore
+};
+// A notice in the engine's words: "ファイル "%s" の保存が途中で終わっています。元の内容は "%s"
+// にあります" / "ファイル "%s" を元に戻せません。%s。不完全かもしれません。元の内容は "%s" にあります",
+// the files by their full names (MessageFileName).
+std::string SaveNoticeText(const SaveNotice& notice);
+
+// Where saves tell their notices. Called on the thread of the save, one notice at a time. Without
+// one, each notice's text goes to standard error on a line.
+using SaveNoticeFn = std::function<void(const SaveNotice& notice)>;
 void SetSaveNotices(SaveNoticeFn notices);
 
 // How a save may go about its target (see AtomicFile).
@@ -160,7 +176,7 @@ private:
     [[noreturn]] void Fail(int error);
     bool Abandon() noexcept;
     void AbandonAndTell() noexcept;
-    std::string RestoreFailure() const;
+    SaveNotice RestoreFailure() const;
     void StartWriteback();
     void StopFlushing() noexcept;
 

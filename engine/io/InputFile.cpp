@@ -42,9 +42,13 @@ InputFile InputFile::Open(const std::string& fileName)
     // The system would read such a name only up to its first zero byte: a name for another file.
     if (fileName.find('\0') != std::string::npos)
         ThrowOpenError(fileName, EINVAL);
-    // Opening a FIFO waits for its writer: a stop asked meanwhile ends the wait.
+    // Opening a FIFO waits for its writer, where no stop request can wake it up (only a signal
+    // that interrupts it). Where stops can wake reads, it is opened without waiting and left so:
+    // its reads wait for the writer's first bytes (or its going) instead, and stop when asked.
+    struct stat st {};
+    const bool fifo = StopDescriptor() >= 0 && ::stat(fileName.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
     int fd;
-    while ((fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR)
+    while ((fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0))) < 0 && errno == EINTR)
         ThrowIfStopRequested();
     if (fd < 0)
         ThrowOpenError(fileName, errno);

@@ -35,6 +35,18 @@ void PrepareStopRequests()
         ::close(fd);
 }
 
+namespace {
+
+void WakeWaitingReads() noexcept
+{
+    if (const int fd = g_wake.load(); fd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, &one, sizeof one);
+    }
+}
+
+} // namespace
+
 bool EndNowOrStop() noexcept
 {
     std::uint32_t state = g_state.load();
@@ -45,11 +57,24 @@ bool EndNowOrStop() noexcept
     }
     if ((state & kSaves) == 0)
         return true;
-    if (const int fd = g_wake.load(); fd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, &one, sizeof one);
-    }
+    WakeWaitingReads();
     return false;
+}
+
+void RequestStop() noexcept
+{
+    g_state.fetch_or(kStop);
+    WakeWaitingReads();
+}
+
+void ClearStopRequest() noexcept
+{
+    g_state.fetch_and(~kStop);
+    // The descriptor is non-blocking: a read takes whatever count it holds, or nothing.
+    if (const int fd = g_wake.load(); fd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(fd, &count, sizeof count);
+    }
 }
 
 bool StopRequested() noexcept

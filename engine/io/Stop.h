@@ -7,6 +7,10 @@
 // back and the process may end at once; with one, the work is asked to stop and the save restores
 // its target on the way out. Reads that wait for input (a pipe, a FIFO, a terminal) wake up at
 // once when asked, whichever thread they run on.
+//
+// A program that runs one work after another in one process and stops each itself (the window)
+// asks with RequestStop() and forgets the request with ClearStopRequest() once that work has
+// ended; it never calls EndNowOrStop(), so nothing here ends its process.
 
 namespace karvo {
 
@@ -18,6 +22,13 @@ void PrepareStopRequests();
 // process now, and no save may begin from here on. False when one is: the work has been asked to
 // stop, and the caller lets it.
 bool EndNowOrStop() noexcept;
+
+// Asks the work under way to stop, whether or not a save is under way, and wakes its waiting
+// reads; never decides that the process ends. Async-signal-safe.
+void RequestStop() noexcept;
+// Forgets a request to stop once the work it was meant for has ended (every thread of it done),
+// so that the next work runs. An end that EndNowOrStop() has decided stays.
+void ClearStopRequest() noexcept;
 
 // Whether the work has been asked to stop.
 bool StopRequested() noexcept;

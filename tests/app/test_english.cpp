@@ -423,6 +423,9 @@ private slots:
                                          << QStringLiteral("Nothing was written, as characters would have been lost");
         QTest::newRow("memory") << Raise([] { throw karvo::EOutOfMemory(); }) << QString()
                                 << QStringLiteral("Not enough memory");
+        QTest::newRow("memory, the library's word")
+            << Raise([] { throw std::bad_alloc(); }) << QStringLiteral("メモリが足りません")
+            << QStringLiteral("Not enough memory");
         QTest::newRow("stopped") << Raise([] { throw karvo::Cancelled(); }) << QString()
                                  << QStringLiteral("The conversion was stopped");
         // A text of its own is all there is, in either language.
@@ -442,6 +445,34 @@ private slots:
         QCOMPARE(MessageOf(failure), japanese.isEmpty() ? WhatOf(failure) : japanese);
         QVERIFY(karvo::UseWindowLanguage(WindowLanguage::English));
         QCOMPARE(MessageOf(failure), english);
+    }
+
+    // What a save tells on the way, in both languages; in Japanese as the engine's own text.
+    void saveNoticesInBothLanguages_data()
+    {
+        using Kind = karvo::SaveNotice::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("a dead save's backup")
+            << int(Kind::DeadSave)
+            << QStringLiteral("An earlier save of \"/d/\\x82.txt\" did not finish; the file's old content is in "
+                              "\"/d/.\\x82.txt.k3Zq9x.karvo-bak\"");
+        QTest::newRow("a restore that failed")
+            << int(Kind::RestoreFailed)
+            << QStringLiteral("The file \"/d/\\x82.txt\" could not be put back as it was (Operation not permitted) "
+                              "and may be incomplete; its old content is in \"/d/.\\x82.txt.k3Zq9x.karvo-bak\"");
+    }
+    void saveNoticesInBothLanguages()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, english);
+        const karvo::SaveNotice notice {karvo::SaveNotice::Kind(kind), "/d/\x82.txt", "/d/.\x82.txt.k3Zq9x.karvo-bak",
+                                        kind == int(karvo::SaveNotice::Kind::RestoreFailed) ? EPERM : 0};
+        QVERIFY(karvo::UseWindowLanguage(WindowLanguage::Japanese));
+        QCOMPARE(karvo::SaveNoticeMessage(notice),
+                 QString::fromStdU16String(karvo::ReadableText(karvo::SaveNoticeText(notice))));
+        QVERIFY(karvo::UseWindowLanguage(WindowLanguage::English));
+        QCOMPARE(karvo::SaveNoticeMessage(notice), english);
     }
 
     // The window's own messages, as a click brings them up: each failure display ends with the

@@ -44,7 +44,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using karvo::FileDialog;
 using karvo::MainWindow;
@@ -198,6 +203,66 @@ bool DuringHeldWork(HeldWork& held, Start&& start, Act&& act)
     start();
     return acted;
 }
+
+// A FIFO for a conversion to read whose writer sends nothing (or that no writer has opened yet):
+// the work waits on it and reports no progress meanwhile. After ten seconds the input ends by
+// itself (its writer gone), so that a failing test cannot hang.
+class SilentFifo {
+public:
+    SilentFifo(std::string path, bool writer) : path_(std::move(path))
+    {
+        ready_ = ::mkfifo(path_.c_str(), 0600) == 0;
+        if (ready_ && writer) {
+            writer_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            ready_ = writer_ >= 0;
+        }
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) {
+                endedByItself_ = true;
+                End();
+            }
+        });
+    }
+    ~SilentFifo()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+            End();
+        }
+        changed_.notify_all();
+        watchdog_.join();
+    }
+    SilentFifo(const SilentFifo&) = delete;
+    SilentFifo& operator=(const SilentFifo&) = delete;
+
+    bool Ready() const { return ready_; }
+    bool EndedByItself()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return endedByItself_;
+    }
+
+private:
+    void End()
+    {
+        if (writer_ >= 0)
+            ::close(std::exchange(writer_, -1));
+        // A reader still waiting for a writer gets one that goes at once: the end of its input.
+        if (const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            ::close(fd);
+    }
+
+    std::string path_;
+    bool ready_ = false;
+    int writer_ = -1;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool endedByItself_ = false;
+    std::thread watchdog_;
+};
 
 // Files named by bytes, which need not be UTF-8: QFile takes names as text.
 bool WriteNamed(const std::string& path, const QByteArray& bytes)
@@ -1016,6 +1081,97 @@ private slots:
         QVERIFY(QFile::exists(out));
     }
 
+    // Memory that runs out during a conversion (the worker's allocation refused) is said in the
+    // program's words, the old output as it was, and the window goes on.
+    void memoryThatRunsOutIsSaidInWords_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::newRow("dictionary") << false;
+        QTest::newRow("code") << true;
+    }
+    void memoryThatRunsOutIsSaidInWords()
+    {
+        QFETCH(bool, codeTool);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        QVERIFY(WriteAll(in, codeTool ? QByteArray::fromHex("610009006200") : QByteArray("a\tb\r\n")));
+        QVERIFY(WriteAll(out, QByteArray("old")));
+        const QStringList entries = FolderEntries(folder_->path());
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(codeTool ? form->codeInputBox : form->dictInputBox, in);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        karvo::ConversionWork::SetProgressObserver([](std::string_view, int) { throw std::bad_alloc(); });
+        QTest::mouseClick(codeTool ? form->codeConvertButton : form->dictConvertButton, Qt::LeftButton);
+        karvo::ConversionWork::SetProgressObserver({});
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("メモリが足りません."));
+        QCOMPARE(ReadAll(out), QByteArray("old"));
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        QVERIFY(form->isVisible());
+    }
+
+    // A save of the output that died earlier left its old content in a backup: the window says
+    // where, in a box of its own before the work's own message, however the work ends, and only
+    // for the work that found it. The backup stays.
+    void aDeadSavesBackupIsToldOf_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::addColumn<bool>("stopped"); // 中止 once the save has begun
+        QTest::newRow("dictionary") << false << false;
+        QTest::newRow("code") << true << false;
+        QTest::newRow("code, 中止") << true << true;
+    }
+    void aDeadSavesBackupIsToldOf()
+    {
+        QFETCH(bool, codeTool);
+        QFETCH(bool, stopped);
+        const QString in = PathOf(QStringLiteral("in.txt"));
+        const QString out = PathOf(QStringLiteral("out.txt"));
+        const QString backup = PathOf(QStringLiteral(".out.txt.k3Zq9x.karvo-bak"));
+        QVERIFY(WriteAll(in, codeTool ? QByteArray::fromHex("610009006200") : QByteArray("a\tb\r\n")));
+        QVERIFY(WriteAll(out, QByteArray("half")));
+        QVERIFY(WriteAll(backup, QByteArray("whole old content")));
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        RecordingMessageBox boxes(form);
+        Type(codeTool ? form->codeInputBox : form->dictInputBox, in);
+        Type(codeTool ? form->codeOutputBox : form->dictOutputBox, out);
+        QPushButton* convert = codeTool ? form->codeConvertButton : form->dictConvertButton;
+        if (stopped) {
+            HeldWork held("converting", 0);
+            QVERIFY(DuringHeldWork(
+                held, [&] { QTest::mouseClick(convert, Qt::LeftButton); },
+                [&] {
+                    QTRY_VERIFY(form->Work().Dialog()->isVisible());
+                    QTest::mouseClick(form->Work().Dialog()->CancelButton(), Qt::LeftButton);
+                }));
+        } else {
+            QTest::mouseClick(convert, Qt::LeftButton);
+        }
+
+        QCOMPARE(boxes.boxes.size(), stopped ? 1 : 2);
+        QCOMPARE(boxes.boxes.at(0).icon, QMessageBox::Warning);
+        QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("ファイル \"%1\" の保存が途中で終わっています。元の内容は "
+                                                        "\"%2\" にあります")
+                                             .arg(out, backup));
+        if (!stopped)
+            QCOMPARE(boxes.boxes.at(1).text, kCompleted);
+        QCOMPARE(ReadAll(out) == QByteArray("half"), stopped);
+        QCOMPARE(ReadAll(backup), QByteArray("whole old content"));
+        if (stopped)
+            return;
+        // Told once: the next conversion (which removes the backup, now older than a whole save)
+        // has nothing more to say.
+        const qsizetype shown = boxes.boxes.size();
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), shown + 1);
+        QCOMPARE(boxes.boxes.last().text, kCompleted);
+    }
+
     // --- long work --------------------------------------------------------------------------------
 
     // A big sorted and merged conversion: while it runs the event loop goes on (timers fire, the
@@ -1483,6 +1639,86 @@ private slots:
             QVERIFY(!QFile::exists(output));
         karvo::DestroyMainWindow(form_);
         QVERIFY(QFile::exists(SettingsPath()));
+    }
+
+    // A conversion whose input waits (a FIFO whose writer sends nothing, or that no writer has
+    // opened yet) reports no progress, yet 中止, closing the window (はい) and a signal each stop
+    // it at once: the old output as it was, nothing left beside it. The window's next conversion
+    // is not stopped by the request before it, nor are the settings written as the window closes.
+    void aWaitingInputIsStoppedEveryWay_data()
+    {
+        QTest::addColumn<bool>("codeTool");
+        QTest::addColumn<bool>("writer");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("code, 中止") << true << true << "button";
+        QTest::newRow("dictionary, 中止") << false << true << "button";
+        QTest::newRow("code, no writer yet, 中止") << true << false << "button";
+        QTest::newRow("dictionary, closed, はい") << false << true << "close";
+        QTest::newRow("code, SIGTERM") << true << true << "SIGTERM";
+        QTest::newRow("dictionary, no writer yet, SIGHUP") << false << false << "SIGHUP";
+    }
+    void aWaitingInputIsStoppedEveryWay()
+    {
+        QFETCH(bool, codeTool);
+        QFETCH(bool, writer);
+        QFETCH(QString, way);
+        const QString input = PathOf(QStringLiteral("in.fifo"));
+        SilentFifo fifo(QFile::encodeName(input).toStdString(), writer);
+        QVERIFY(fifo.Ready());
+        const QString output = PathOf(QStringLiteral("out.txt"));
+        const QByteArray old("old output\r\n");
+        QVERIFY(WriteAll(output, old));
+        const QStringList entries = FolderEntries(folder_->path());
+
+        MainWindow* form = ShownForm();
+        QVERIFY(form != nullptr);
+        karvo::TerminationSignals termination;
+        connect(&termination, &karvo::TerminationSignals::Requested, form, [form] { karvo::EndRunBySignal(form); });
+        RecordingMessageBox boxes(form);
+        boxes.answers = {true};
+        karvo::ComboBox* in = codeTool ? form->codeInputBox : form->dictInputBox;
+        karvo::ComboBox* out = codeTool ? form->codeOutputBox : form->dictOutputBox;
+        QPushButton* convert = codeTool ? form->codeConvertButton : form->dictConvertButton;
+        Type(in, input);
+        Type(out, output);
+
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            karvo::ProgressDialog* dialog = form->Work().Dialog();
+            QVERIFY(dialog != nullptr);
+            QTRY_VERIFY(dialog->isVisible());
+            if (way == QStringLiteral("button"))
+                QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+            else if (way == QStringLiteral("close"))
+                form->close();
+            else
+                ::raise(way == QStringLiteral("SIGTERM") ? SIGTERM : SIGHUP);
+            acted = true;
+        });
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QVERIFY(acted);
+        QVERIFY(!fifo.EndedByItself());
+        QCOMPARE(ReadAll(output), old);
+        QCOMPARE(FolderEntries(folder_->path()), entries);
+        QVERIFY(!form->Work().IsRunning());
+
+        if (way == QStringLiteral("button")) {
+            QVERIFY(boxes.boxes.isEmpty());
+            QVERIFY(form->isVisible());
+            const QString file = PathOf(QStringLiteral("in.txt"));
+            QVERIFY(WriteAll(file, codeTool ? QByteArray::fromHex("fffe41000d000a00") : QByteArray("a\tb\r\n")));
+            Type(in, file);
+            QTest::mouseClick(convert, Qt::LeftButton);
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes.at(0).text, kCompleted);
+            QVERIFY(ReadAll(output) != old);
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), way == QStringLiteral("close") ? 1 : 0);
+        QVERIFY(!form->isVisible());
+        karvo::DestroyMainWindow(form_);
+        QVERIFY(QFile::exists(SettingsPath()));
+        QCOMPARE(boxes.boxes.size(), way == QStringLiteral("close") ? 1 : 0);
     }
 
     // --- dropped files ------------------------------------------------------------------------------

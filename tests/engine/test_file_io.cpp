@@ -2,6 +2,7 @@
 #include "engine/dictionary/TabConversion.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
+#include "engine/io/InputFile.h"
 #include "engine/io/Stop.h"
 #include "tests/engine/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -1081,7 +1083,7 @@ int SaveTellingInChild(bool asOtherUser, const fs::path& tmpdir, const std::func
         asOtherUser, tmpdir, false,
         [&] {
             std::string notices;
-            SetSaveNotices([&notices](const std::string& message) { notices += message + "\n"; });
+            SetSaveNotices([&notices](const SaveNotice& notice) { notices += SaveNoticeText(notice) + "\n"; });
             save();
             throw std::runtime_error("told:" + notices);
         },
@@ -1255,8 +1257,8 @@ TEST_F(FileIoTest, ADiskFilledDuringARewriteInPlaceStillTakesTheOldContentBack)
 // reason says the same as a notice.
 TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
 {
-    std::vector<std::string> told;
-    SetSaveNotices([&told](const std::string& message) { told.push_back(message); });
+    std::vector<SaveNotice> told;
+    SetSaveNotices([&told](const SaveNotice& notice) { told.push_back(notice); });
     for (const bool failsInWrite : {true, false}) {
         SCOPED_TRACE(failsInWrite ? "a write fails" : "abandoned");
         const fs::path folder = dir_ / (failsInWrite ? "write" : "abandon");
@@ -1293,10 +1295,16 @@ TEST_F(FileIoTest, ARestoreThatFailsNamesTheBackupAndKeepsIt)
         }
         if (!failsInWrite) {
             ASSERT_EQ(told.size(), 1U);
-            message = told.front();
+            message = SaveNoticeText(told.front());
         }
         const std::vector<fs::path> backups = Hidden(folder, ".karvo-bak");
         ASSERT_EQ(backups.size(), 1U);
+        if (!failsInWrite) {
+            EXPECT_EQ(told.front().kind, SaveNotice::Kind::RestoreFailed);
+            EXPECT_EQ(told.front().target, target.string());
+            EXPECT_EQ(told.front().backup, backups.front().string());
+            EXPECT_EQ(told.front().error, EPERM);
+        }
         EXPECT_EQ(ReadFile(backups.front()), old);
         const std::string restore = "ファイル \"" + target.string() + "\" を元に戻せません。" + SysErrorMessage(EPERM) +
                                     "。不完全かもしれません。元の内容は \"" + backups.front().string() +
@@ -1501,4 +1509,89 @@ TEST_F(FileIoTest, AStopRequestPutsTheTargetBack)
         ::_exit(EndNowOrStop() ? 0 : 1);
     const int status = WaitBounded(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The program's own stop (RequestStop, as the window asks for one) with no save under way: it
+// wakes a read that waits on a pipe and refuses a save that would begin. Cleared, it is gone: the
+// next read and save go on as ever and nothing is left to wake them. An end that a signal's
+// handler has decided stays.
+TEST_F(FileIoTest, TheProgramsOwnStopLastsUntilCleared)
+{
+    const fs::path target = dir_ / "a.txt";
+    WriteFile(target, "old");
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            const auto check = [](bool holds, const char* what) {
+                if (!holds)
+                    throw std::runtime_error(what);
+            };
+            PrepareStopRequests();
+            int fds[2];
+            check(::pipe2(fds, O_CLOEXEC) == 0, "no pipe");
+            std::atomic<int> read {0}; // 1: it read, 2: it was stopped
+            std::thread reader([&] {
+                try {
+                    char byte = 0;
+                    InputFile::Borrow(fds[0], "pipe").Read(&byte, 1);
+                    read = 1;
+                } catch (const Cancelled&) {
+                    read = 2;
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RequestStop();
+            reader.join(); // a read that never wakes leaves the child to be killed
+            check(read == 2, "the waiting read was not stopped");
+            bool refused = false;
+            try {
+                AtomicFile file(target.string());
+            } catch (const Cancelled&) {
+                refused = true;
+            }
+            check(refused, "a save began while a stop was asked");
+
+            ClearStopRequest();
+            check(!StopRequested(), "the stop outlived its clearing");
+            pollfd wake {StopDescriptor(), POLLIN, 0};
+            check(::poll(&wake, 1, 0) == 0, "the wake-up was left for the next work");
+            check(::write(fds[1], "x", 1) == 1 && ::close(fds[1]) == 0, "cannot write the pipe");
+            check(InputFile::Borrow(fds[0], "pipe").ReadAll() == "x", "the next read was stopped");
+            AtomicFile file(target.string());
+            file.Write("new");
+            file.Commit();
+
+            check(EndNowOrStop(), "told to stop rather than to end with no save under way");
+            ClearStopRequest();
+            check(StopRequested(), "clearing undid the end a signal decided");
+        },
+        message);
+    EXPECT_EQ(ended, kDone) << message;
+    EXPECT_EQ(ReadFile(target), "new");
+}
+
+// Where stops can wake reads, a FIFO that no writer has opened yet is opened at once, and its
+// reads wait for the writer: the bytes it sends later are the input, not an empty one.
+TEST_F(FileIoTest, AFifoWithoutAWriterYetIsOpenedAtOnceAndReadWhole)
+{
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            PrepareStopRequests();
+            InputFile input = InputFile::Open(fifo.string()); // a wait here leaves the child to be killed
+            std::thread writer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::ofstream(fifo) << "late bytes";
+            });
+            const std::string got = input.ReadAll();
+            writer.join();
+            if (got != "late bytes")
+                throw std::runtime_error("read \"" + got + "\"");
+        },
+        message);
+    EXPECT_EQ(ended, kDone) << message;
 }
