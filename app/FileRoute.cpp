@@ -5,7 +5,9 @@
 #include "engine/io/InputFile.h"
 #include "settings/ConversionChoices.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace karvo {
 
@@ -53,21 +55,19 @@ bool FirstLinesHoldTabs(std::string_view text, bool complete, int unitBytes, boo
     return lines > 0;
 }
 
-// The one source code page of the items that can read the file, if there is one.
+// The one source code page of the items that can read the file, if there is one: a sure guess
+// (a byte-order mark, an escape sequence that selects a JIS character set, bytes that read only
+// one way) that one of the items reads, unless zero bytes say UTF-16 without a mark.
 std::optional<CodePage> SureSource(const CodePageGuess& detected, std::string_view head)
 {
-    switch (detected.codePage) {
-    case CodePage::Utf16Le: // its byte-order mark
-    case CodePage::Jis:     // an escape sequence that selects a JIS character set
-        return detected.codePage;
-    case CodePage::ShiftJis:
-        // Not UTF-8, no mark, no escape, not EUC-JP: Shift-JIS, unless zero bytes say UTF-16
-        // without a mark, or EUC-JP would read the bytes as well.
-        if (detected.certain && head.find('\0') == std::string_view::npos)
-            return detected.codePage;
+    if (!detected.certain)
         return std::nullopt;
-    default: return std::nullopt;
-    }
+    const auto readByAnItem = [&](const ConversionItem& item) { return item.codePages.source == detected.codePage; };
+    if (std::none_of(std::begin(kConversionItems), std::end(kConversionItems), readByAnItem))
+        return std::nullopt;
+    if (detected.codePage != CodePage::Utf16Le && head.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return detected.codePage;
 }
 
 int ItemFor(CodePage source, int currentItem)
