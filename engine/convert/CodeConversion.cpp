@@ -80,6 +80,9 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 // The ways a code conversion goes, every one chosen here but the first:
 //   whole    Convert(): the text in one piece through both halves of the pipeline in turn;
 //            CodeConvert goes this way when the save would rewrite its input.
+//   alone    RunAlone: the halves' steps on this thread only, for a file of at most one block:
+//            starting a thread would cost more than converting it (an 8 KB file converts in a few
+//            microseconds, a thread starts in tens).
 //   halves   RunInPieces: this thread reads and decodes, a second one encodes and writes; into
 //            UTF-16LE the decoded units themselves are written. On one core, into a file or a
 //            pipe on fewer than four, and after text already converted (blocks start afresh).
@@ -109,8 +112,15 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     };
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
+    const std::int64_t position = input.Size() >= 0 ? input.Position() : -1;
+    // Threads asked for (SetBlockWorkers) are taken whatever the size.
+    const bool small =
+        blockWorkers_ == 0 && position >= 0 &&
+        input.Size() - position + static_cast<std::int64_t>(head.size()) <= static_cast<std::int64_t>(chunkSize_);
     const std::size_t workers = blockWorkers_ != 0 ? blockWorkers_ : BlockWorkers(lightOutput_);
-    if (pipeline_->begun || workers < 2) {
+    if (small) {
+        RunAlone(*pipeline_, input, head, chunkSize_, sink, counted);
+    } else if (pipeline_->begun || workers < 2) {
         RunInPieces(*pipeline_, input, head, chunkSize_, sink, counted);
     } else {
         BlockWay way;
@@ -118,7 +128,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         way.blockSize = chunkSize_; // more measured slower: more memory touched for the first time
         way.chunk = chunkSize_;
         way.writer = !lightOutput_;
-        way.start = input.Size() >= 0 ? input.Position() : -1;
+        way.start = position;
         way.straight = StraightWayFor(pipeline_->source->CodePage(), pipeline_->target->CodePage());
         RunInBlocks(*pipeline_, input, head, way, sink, counted);
     }
