@@ -5,8 +5,8 @@
 #include "engine/kernels/TextKernels.h"
 
 #include <bit>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace karvo {
 
@@ -151,11 +151,12 @@ void ReadAndDecode(PiecePipeline& pipeline, InputFile& input, std::string_view h
         pipeline.Take(next, false, *piece);
         give(std::move(piece));
     }
-    std::vector<char> buffer(chunk);
+    // Not zero-filled: the pages a small input's read never reaches are never touched.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
     for (;;) {
-        const std::size_t n = input.Read(buffer.data(), buffer.size());
+        const std::size_t n = input.Read(buffer.get(), chunk);
         auto piece = take();
-        pipeline.Take(std::string_view(buffer.data(), n), n == 0, *piece);
+        pipeline.Take(std::string_view(buffer.get(), n), n == 0, *piece);
         give(std::move(piece));
         if (n == 0)
             break;
