@@ -136,7 +136,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
-                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss)
+                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     if (!FileExists(inputName))
         return false;
@@ -148,14 +148,14 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, Co
         std::string out;
         converter.Convert(whole, true, out);
         converter.SettleLosses(loss);
-        AtomicFile file(outputName);
+        AtomicFile file(outputName, SaveWay::Any, batch);
         file.Write(out);
         file.Commit();
         ReportFinished(progress, "converting");
         return true;
     }
 
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     converter.Run(
         input.Descriptor(), inputName, input.Size(), [&file](std::string_view bytes) { file.Write(bytes); }, progress);
     converter.SettleLosses(loss);

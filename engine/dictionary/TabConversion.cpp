@@ -45,13 +45,13 @@ void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSiz
 // The conversion without sorting, from file to file a piece at a time. False, having done nothing,
 // when the output would rewrite the input in place before it is read: the caller loads it whole.
 bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge, std::size_t chunkSize,
-                   const ProgressFn& progress, LossReport* loss)
+                   const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     InputFile input = InputFile::Open(inputName);
     if (SaveWouldRewriteInput(input.Descriptor(), outputName))
         return false;
 
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     TabStreamConverter stream(merge);
     PhaseProgress phase(progress, "converting", KnownSize(input));
     ReadInto(stream, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
@@ -65,7 +65,7 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 } // namespace
 
 void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string* outputName, const Sink* outputSink,
-                                 const ProgressFn& progress, LossReport* loss)
+                                 const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     // The lines are converted as they are read, into one block of text; the sort orders views of
     // them, and they are merged and encoded from there straight into the output's bytes.
@@ -91,7 +91,7 @@ void TabConverter::ConvertSorted(InputFile& input, bool merge, const std::string
 
     std::optional<AtomicFile> file;
     if (outputName != nullptr)
-        file.emplace(*outputName);
+        file.emplace(*outputName, SaveWay::Any, batch);
     const auto sink = [&file, outputSink](std::string_view bytes) {
         if (file)
             file->Write(bytes);
@@ -140,7 +140,7 @@ void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool
 }
 
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, bool sort, bool merge,
-                           const ProgressFn& progress, LossReport* loss)
+                           const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     if (!FileExists(inputName))
         return false;
@@ -152,11 +152,11 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
 
     if (sort) {
         InputFile input = InputFile::Open(inputName);
-        ConvertSorted(input, merge, &outputName, nullptr, progress, loss);
+        ConvertSorted(input, merge, &outputName, nullptr, progress, loss, batch);
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, merge, streamChunkSize_, progress, loss))
+    if (StreamConvert(inputName, outputName, merge, streamChunkSize_, progress, loss, batch))
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
@@ -173,7 +173,7 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "writing", 0);
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     file.Write(converted);
     file.Commit();
     ReportFinished(progress, "writing");
