@@ -21,16 +21,18 @@ namespace karvo {
 namespace {
 
 // How many threads convert blocks side by side (see Blocks.h); below 2, the conversion runs in
-// halves instead. Into a light output, one a core: measured faster than the halves for every pair.
-// Into a file or a pipe a thread writes, and the reading process of a pipe wants a core too: on
-// two cores the halves measured faster, from four cores on blocks did (0.35 to 0.95 of the halves'
-// time), and more than four threads converting measured no faster than four: the writing is what
-// they wait for.
+// halves instead. Into a light output, one a core, up to eight: measured faster than the halves for
+// every pair; past four cores a 60 MB conversion measured no faster, and each thread more costs
+// its start and the first touch of its buffers (15 threads: 1.24 to 1.33 times the CPU time of
+// one, 8: 1.11 to 1.14, the wall time the same). Into a file or a pipe a thread writes, and the
+// reading process of a pipe wants a core too: on two cores the halves measured faster, from four
+// cores on blocks did (0.35 to 0.95 of the halves' time), and more than four threads converting
+// measured no faster than four: the writing is what they wait for.
 std::size_t BlockWorkers(bool lightOutput)
 {
     const std::size_t cores = UsableCores();
     if (lightOutput)
-        return std::min(cores, kMaxBlockWorkers);
+        return std::min<std::size_t>(cores, 8);
     return cores >= 4 ? std::min<std::size_t>(cores - 1, 4) : 1;
 }
 
