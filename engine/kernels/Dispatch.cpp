@@ -88,9 +88,8 @@ Features ReadFeatures()
 {
     Features f {};
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(0, &a, &b, &c, &d) == 0)
-        return f;
-    const unsigned highest = a;
+    // Every x86-64 processor answers leaf 1; leaf 7 is asked only of one with AVX, which all have
+    // it, so that no question is spent on the highest leaf (__get_cpuid asks it before any other).
     __cpuid(1, a, b, c, d);
     f.sse3 = Bit(c, 0);
     f.pclmul = Bit(c, 1);
@@ -111,10 +110,10 @@ Features ReadFeatures()
     }
     f.avx = avxState && Bit(c, 28);
     f.fma = f.fma && avxState;
-    if (highest >= 7) {
+    if (f.avx) {
         __cpuid_count(7, 0, a, b, c, d);
         f.bmi = Bit(b, 3);
-        f.avx2 = f.avx && Bit(b, 5);
+        f.avx2 = Bit(b, 5);
         f.bmi2 = Bit(b, 8);
         f.avx512f = avx512State && Bit(b, 16);
         f.avx512dq = f.avx512f && Bit(b, 17);
@@ -122,8 +121,8 @@ Features ReadFeatures()
         f.avx512vl = f.avx512f && Bit(b, 31);
         f.avx512vbmi = f.avx512f && Bit(c, 1);
         f.avx512vbmi2 = f.avx512f && Bit(c, 6);
-        f.vaes = f.avx && Bit(c, 9);
-        f.vpclmulqdq = f.avx && Bit(c, 10);
+        f.vaes = Bit(c, 9);
+        f.vpclmulqdq = Bit(c, 10);
         f.avx512vnni = f.avx512f && Bit(c, 11);
         f.avx512bitalg = f.avx512f && Bit(c, 12);
         f.avx512vpopcntdq = f.avx512f && Bit(c, 14);
