@@ -21,18 +21,18 @@ namespace karvo {
 namespace {
 
 // How many threads convert blocks side by side (see Blocks.h); below 2, the conversion runs in
-// halves instead. Into a light output, one a core, up to eight: measured faster than the halves for
-// every pair; past four cores a 60 MB conversion measured no faster, and each thread more costs
-// its start and the first touch of its buffers (15 threads: 1.24 to 1.33 times the CPU time of
-// one, 8: 1.11 to 1.14, the wall time the same). Into a file or a pipe a thread writes, and the
-// reading process of a pipe wants a core too: on two cores the halves measured faster, from four
-// cores on blocks did (0.35 to 0.95 of the halves' time), and more than four threads converting
-// measured no faster than four: the writing is what they wait for.
+// halves instead. Into a light output, one a core, up to four: measured faster than the halves
+// for every pair, and more measured no faster (a 60 MB text on 15 cores: 4 threads 9 to 11 ms,
+// 8 threads 12 ms) while each costs its start and the first touch of its buffers (CPU time 0.9 to
+// 1.0 times one core's with 4, 1.1 to 1.3 with 8, 1.3 with 15). Into a file or a pipe a thread
+// writes, and the reading process of a pipe wants a core too: on two cores the halves measured
+// faster, from four cores on blocks did (0.35 to 0.95 of the halves' time), and more than four
+// threads converting measured no faster than four: the writing is what they wait for.
 std::size_t BlockWorkers(bool lightOutput)
 {
     const std::size_t cores = UsableCores();
     if (lightOutput)
-        return std::min<std::size_t>(cores, 8);
+        return std::min<std::size_t>(cores, 4);
     return cores >= 4 ? std::min<std::size_t>(cores - 1, 4) : 1;
 }
 
