@@ -7,7 +7,7 @@ hyperfine's mean, the only figure of it hyperfine keeps, except in `scaling`, wh
 time of every run from /usr/bin/time.
 
   summarize.py table TITLE INPUT_BYTES HYPERFINE.json MEMORY.tsv
-  summarize.py ratio ROWS GROUP LABEL HYPERFINE.json OP TARGET NAME DENOMINATOR...
+  summarize.py ratio ROWS GROUP LABEL HYPERFINE.json OP TARGET [--cpu] NAME DENOMINATOR...
   summarize.py peak ROWS GROUP LABEL MEMORY.tsv OP TARGET [--per-input BYTES] NAME...
   summarize.py scaling ROWS GROUP TITLE HYPERFINE.json RUNS_PATTERN INPUT_PATTERN BASE_N TOP_N OP TARGET
   summarize.py summary ROWS TITLE
@@ -15,7 +15,8 @@ time of every run from /usr/bin/time.
 
 MEMORY.tsv holds lines "name<TAB>peak KiB" in the order of the hyperfine commands. ROWS is a file
 of JSON lines, one per figure held to a target, that `summary` lays out as a row per GROUP and a
-column per LABEL. `ratio` divides NAME's median by the smallest median of the DENOMINATORs; `peak`
+column per LABEL. `ratio` divides NAME's median by the smallest median of the DENOMINATORs (with
+--cpu, its mean CPU time, user + sys, by the smallest of theirs); `peak`
 takes the largest peak of the NAMEs, in MiB or, with --per-input, as a multiple of the input size.
 `scaling` reads a hyperfine run over the parameter n; RUNS_PATTERN names, with {n}, the file of
 "user sys peak-KiB" lines that /usr/bin/time appended at each run (the first, the warm-up, skipped).
@@ -93,10 +94,14 @@ def table(args):
 
 def ratio(args):
     runs = load_results(args.results)
-    numerator = pick(runs, args.name, "hyperfine result")["median"]
-    fastest = min(args.denominators, key=lambda name: pick(runs, name, "hyperfine result")["median"])
-    note = f"{fastest}, {runs[fastest]['median']:.3f} s" if len(args.denominators) > 1 else ""
-    record(args.rows, {"group": args.group, "label": args.label, "value": numerator / runs[fastest]["median"],
+
+    def figure(name):
+        r = pick(runs, name, "hyperfine result")
+        return r["user"] + r["system"] if args.cpu else r["median"]
+
+    fastest = min(args.denominators, key=figure)
+    note = f"{fastest}, {figure(fastest):.3f} s" if len(args.denominators) > 1 else ""
+    record(args.rows, {"group": args.group, "label": args.label, "value": figure(args.name) / figure(fastest),
                        "op": args.op, "target": args.target, "note": note})
 
 
@@ -210,6 +215,7 @@ def main():
     p.add_argument("label")
     p.add_argument("results")
     target(p)
+    p.add_argument("--cpu", action="store_true")
     p.add_argument("name")
     p.add_argument("denominators", nargs="+")
     p.set_defaults(run=ratio)

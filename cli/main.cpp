@@ -176,8 +176,10 @@ ConversionOutput OutputOf(const std::string& output)
     return {output, {}};
 }
 
-// One input to one output; the exit status. `label` names the input in messages when there are several.
-int RunOne(const Job& job, const std::string& input, const std::string& output, const std::string& label)
+// One input to one output; the exit status. `label` names the input in messages when there are
+// several; with a `batch`, an output file is flushed and named when the batch is finished.
+int RunOne(const Job& job, const std::string& input, const std::string& output, const std::string& label,
+           SaveBatch* batch = nullptr)
 {
     cli::TerminalProgress progress;
     LossReport loss;
@@ -185,7 +187,8 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
     const std::string prefix = "karvo-cli: " + (label.empty() ? std::string() : label + ": ");
     try {
         const ConversionInput in = InputOf(input);
-        const ConversionOutput out = OutputOf(output);
+        ConversionOutput out = OutputOf(output);
+        out.batch = batch;
         const ConversionResult result =
             job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss, job.tabSource,
                                         [&input](CodePage guessed) { Announce(input, guessed); })
@@ -262,14 +265,32 @@ int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::s
         }
         return kExitUsage;
     }
+    // The outputs are flushed to disk together, once all are written, and only then take their
+    // names; a signal before that leaves every target as it was.
+    SaveBatch batch;
     int status = 0;
     for (const std::string& input : inputs) {
         const std::string output = (std::filesystem::path(dir) / std::filesystem::path(input).filename()).string();
-        const int one = RunOne(job, input, output, input);
+        const int one = RunOne(job, input, output, input, &batch);
         if (one > kExitUsage)
             return one; // a signal ends the whole run
         if (one != 0)
             status = kExitFailure;
+    }
+    try {
+        for (const std::exception_ptr& failure : batch.Finish()) {
+            status = kExitFailure;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                std::cerr << "karvo-cli: " << e.what() << '\n';
+            }
+        }
+    } catch (const std::exception& e) {
+        if (StopRequested() && g_stopSignal.load() != 0)
+            return EndedBySignal();
+        std::cerr << "karvo-cli: " << e.what() << '\n';
+        return kExitFailure;
     }
     return status;
 }

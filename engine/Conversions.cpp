@@ -80,7 +80,7 @@ public:
         if (IsNamed(output)) {
             stream_ = OpenStreamOutput(output.name);
             if (stream_.fd < 0)
-                file_.emplace(output.name);
+                file_.emplace(output.name, SaveWay::Any, output.batch);
         }
         if (!file_ && holdBack)
             spool_ = CreateSpoolFile();
@@ -195,7 +195,7 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
                 if (source.guess)
                     take(Guess(in->ReadAll(kDetectBytes)));
                 in.reset();
-                if (!converter.Convert(input.name, output.name, sort, merge, progress, loss))
+                if (!converter.Convert(input.name, output.name, sort, merge, progress, loss, output.batch))
                     return {Absent(input.name)};
                 return {};
             }
@@ -250,7 +250,7 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
                 if (!from)
                     take(Guess(in->ReadAll(kDetectBytes)));
                 in.reset();
-                if (!CodeConvert(input.name, output.name, *from, to, progress, loss))
+                if (!CodeConvert(input.name, output.name, *from, to, progress, loss, output.batch))
                     return {Absent(input.name)};
                 return {};
             }

@@ -15,6 +15,8 @@
 
 namespace karvo {
 
+class SaveBatch;
+
 // Where a conversion reads.
 struct ConversionInput {
     std::string name; // the file; with a descriptor, only the name that read failures give
@@ -28,6 +30,10 @@ struct ConversionOutput {
     // The sink writes where writing costs next to nothing (a device, not a file or a pipe): the
     // conversion may then take every core for itself.
     bool light = false;
+    // For a named file saved by replacement: flushed to disk and named with the batch's others,
+    // when the caller finishes the batch (SaveBatch), so that many outputs of one run share one
+    // flush. Until then the file keeps its old content.
+    SaveBatch* batch = nullptr;
 };
 
 // A named input that is not there to be read. Nothing is done then; every other failure is thrown.

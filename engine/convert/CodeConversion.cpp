@@ -21,16 +21,18 @@ namespace karvo {
 namespace {
 
 // How many threads convert blocks side by side (see Blocks.h); below 2, the conversion runs in
-// halves instead. Into a light output, one a core: measured faster than the halves for every pair.
-// Into a file or a pipe a thread writes, and the reading process of a pipe wants a core too: on
-// two cores the halves measured faster, from four cores on blocks did (0.35 to 0.95 of the halves'
-// time), and more than four threads converting measured no faster than four: the writing is what
-// they wait for.
+// halves instead. Into a light output, one a core, up to four: measured faster than the halves
+// for every pair, and more measured no faster (a 60 MB text on 15 cores: 4 threads 9 to 11 ms,
+// 8 threads 12 ms) while each costs its start and the first touch of its buffers (CPU time 0.9 to
+// 1.0 times one core's with 4, 1.1 to 1.3 with 8, 1.3 with 15). Into a file or a pipe a thread
+// writes, and the reading process of a pipe wants a core too: on two cores the halves measured
+// faster, from four cores on blocks did (0.35 to 0.95 of the halves' time), and more than four
+// threads converting measured no faster than four: the writing is what they wait for.
 std::size_t BlockWorkers(bool lightOutput)
 {
     const std::size_t cores = UsableCores();
     if (lightOutput)
-        return std::min(cores, kMaxBlockWorkers);
+        return std::min<std::size_t>(cores, 4);
     return cores >= 4 ? std::min<std::size_t>(cores - 1, 4) : 1;
 }
 
@@ -80,6 +82,9 @@ void CodeStreamConverter::Convert(std::string_view in, bool last, std::string& o
 // The ways a code conversion goes, every one chosen here but the first:
 //   whole    Convert(): the text in one piece through both halves of the pipeline in turn;
 //            CodeConvert goes this way when the save would rewrite its input.
+//   alone    RunAlone: the halves' steps on this thread only, for a file of at most one block:
+//            starting a thread would cost more than converting it (an 8 KB file converts in a few
+//            microseconds, a thread starts in tens).
 //   halves   RunInPieces: this thread reads and decodes, a second one encodes and writes; into
 //            UTF-16LE the decoded units themselves are written. On one core, into a file or a
 //            pipe on fewer than four, and after text already converted (blocks start afresh).
@@ -109,8 +114,15 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
     };
     report(0);
     InputFile input = InputFile::Borrow(inputFd, inputName);
+    const std::int64_t position = input.Size() >= 0 ? input.Position() : -1;
+    // Threads asked for (SetBlockWorkers) are taken whatever the size.
+    const bool small =
+        blockWorkers_ == 0 && position >= 0 &&
+        input.Size() - position + static_cast<std::int64_t>(head.size()) <= static_cast<std::int64_t>(chunkSize_);
     const std::size_t workers = blockWorkers_ != 0 ? blockWorkers_ : BlockWorkers(lightOutput_);
-    if (pipeline_->begun || workers < 2) {
+    if (small) {
+        RunAlone(*pipeline_, input, head, chunkSize_, sink, counted);
+    } else if (pipeline_->begun || workers < 2) {
         RunInPieces(*pipeline_, input, head, chunkSize_, sink, counted);
     } else {
         BlockWay way;
@@ -118,7 +130,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         way.blockSize = chunkSize_; // more measured slower: more memory touched for the first time
         way.chunk = chunkSize_;
         way.writer = !lightOutput_;
-        way.start = input.Size() >= 0 ? input.Position() : -1;
+        way.start = position;
         way.straight = StraightWayFor(pipeline_->source->CodePage(), pipeline_->target->CodePage());
         RunInBlocks(*pipeline_, input, head, way, sink, counted);
     }
@@ -126,7 +138,7 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
-                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss)
+                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     if (!FileExists(inputName))
         return false;
@@ -138,14 +150,14 @@ bool CodeConvert(const std::string& inputName, const std::string& outputName, Co
         std::string out;
         converter.Convert(whole, true, out);
         converter.SettleLosses(loss);
-        AtomicFile file(outputName);
+        AtomicFile file(outputName, SaveWay::Any, batch);
         file.Write(out);
         file.Commit();
         ReportFinished(progress, "converting");
         return true;
     }
 
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     converter.Run(
         input.Descriptor(), inputName, input.Size(), [&file](std::string_view bytes) { file.Write(bytes); }, progress);
     converter.SettleLosses(loss);

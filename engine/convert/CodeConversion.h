@@ -17,13 +17,16 @@
 namespace karvo {
 
 struct PiecePipeline;
+class SaveBatch;
 
 // Converts file to file. Returns false, having done nothing, when the input does not exist; true
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
 // `loss`, if given, receives what was lost on the way; with its `strict` set, a conversion that
-// loses anything writes nothing and throws ELossError (the report filled all the same).
+// loses anything writes nothing and throws ELossError (the report filled all the same). With a
+// `batch`, the output is flushed and named with the batch's others (SaveBatch).
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
-                 CodePage targetCodePage, const ProgressFn& progress = {}, LossReport* loss = nullptr);
+                 CodePage targetCodePage, const ProgressFn& progress = {}, LossReport* loss = nullptr,
+                 SaveBatch* batch = nullptr);
 
 // The streaming core, for callers whose input or output is not a named file (standard input and
 // output). The input may be cut into pieces anywhere; all the pieces together give exactly the

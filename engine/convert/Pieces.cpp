@@ -5,8 +5,8 @@
 #include "engine/kernels/TextKernels.h"
 
 #include <bit>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace karvo {
 
@@ -136,39 +136,69 @@ std::string_view BytesOf(std::u16string_view text)
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
 }
 
+namespace {
+
+// Reads `head`, then `input` to its end, `chunk` bytes at a time, and decodes each piece into one
+// taken from `take`; `give` encodes and writes it.
+template <typename Take, typename Give>
+void ReadAndDecode(PiecePipeline& pipeline, InputFile& input, std::string_view head, std::size_t chunk,
+                   const Counted& counted, Take take, Give give)
+{
+    while (!head.empty()) {
+        const std::string_view next = head.substr(0, chunk);
+        head.remove_prefix(next.size());
+        auto piece = take();
+        pipeline.Take(next, false, *piece);
+        give(std::move(piece));
+    }
+    // Not zero-filled: the pages a small input's read never reaches are never touched.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
+    for (;;) {
+        const std::size_t n = input.Read(buffer.get(), chunk);
+        auto piece = take();
+        pipeline.Take(std::string_view(buffer.get(), n), n == 0, *piece);
+        give(std::move(piece));
+        if (n == 0)
+            break;
+        counted(n);
+    }
+}
+
+// Encodes a decoded piece and hands its bytes to `sink`.
+void Encode(PiecePipeline& pipeline, const TextPiece& piece, ByteBuffer& out, const Sink& sink)
+{
+    if (pipeline.encoder->WritesUnitsAsTheyAre()) {
+        Write(sink, pipeline.PutInPlace(piece));
+        Write(sink, BytesOf(piece.text));
+        return;
+    }
+    out.Clear();
+    pipeline.Put(piece, out);
+    Write(sink, out.View());
+}
+
+} // namespace
+
 void RunInPieces(PiecePipeline& pipeline, InputFile& input, std::string_view head, std::size_t chunk, const Sink& sink,
                  const Counted& counted)
 {
     // Reading and decoding here; encoding and writing on a second thread.
     ByteBuffer out;
-    Handoff<TextPiece> encoding([&pipeline, &out, &sink](TextPiece& piece) {
-        if (pipeline.encoder->WritesUnitsAsTheyAre()) {
-            Write(sink, pipeline.PutInPlace(piece));
-            Write(sink, BytesOf(piece.text));
-            return;
-        }
-        out.Clear();
-        pipeline.Put(piece, out);
-        Write(sink, out.View());
-    });
-    while (!head.empty()) {
-        const std::string_view next = head.substr(0, chunk);
-        head.remove_prefix(next.size());
-        std::unique_ptr<TextPiece> piece = encoding.Take();
-        pipeline.Take(next, false, *piece);
-        encoding.Push(std::move(piece));
-    }
-    std::vector<char> buffer(chunk);
-    for (;;) {
-        const std::size_t n = input.Read(buffer.data(), buffer.size());
-        std::unique_ptr<TextPiece> piece = encoding.Take();
-        pipeline.Take(std::string_view(buffer.data(), n), n == 0, *piece);
-        encoding.Push(std::move(piece));
-        if (n == 0)
-            break;
-        counted(n);
-    }
+    Handoff<TextPiece> encoding([&pipeline, &out, &sink](TextPiece& piece) { Encode(pipeline, piece, out, sink); });
+    ReadAndDecode(
+        pipeline, input, head, chunk, counted, [&encoding] { return encoding.Take(); },
+        [&encoding](std::unique_ptr<TextPiece> piece) { encoding.Push(std::move(piece)); });
     encoding.Finish();
+}
+
+void RunAlone(PiecePipeline& pipeline, InputFile& input, std::string_view head, std::size_t chunk, const Sink& sink,
+              const Counted& counted)
+{
+    ByteBuffer out;
+    TextPiece& piece = pipeline.piece;
+    ReadAndDecode(
+        pipeline, input, head, chunk, counted, [&piece] { return &piece; },
+        [&](TextPiece* decoded) { Encode(pipeline, *decoded, out, sink); });
 }
 
 } // namespace karvo

@@ -99,5 +99,8 @@ std::string_view BytesOf(std::u16string_view text);
 // time, and decodes; a second thread encodes and writes to `sink`.
 void RunInPieces(PiecePipeline& pipeline, InputFile& input, std::string_view head, std::size_t chunk, const Sink& sink,
                  const Counted& counted);
+// The same steps on this thread alone, for an input too small to be worth a second one.
+void RunAlone(PiecePipeline& pipeline, InputFile& input, std::string_view head, std::size_t chunk, const Sink& sink,
+              const Counted& counted);
 
 } // namespace karvo

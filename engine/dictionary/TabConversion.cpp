@@ -47,13 +47,14 @@ void ReadInto(TabStreamConverter& stream, InputFile& input, std::size_t chunkSiz
 // The conversion without sorting, from file to file a piece at a time. False, having done nothing,
 // when the output would rewrite the input in place before it is read: the caller loads it whole.
 bool StreamConvert(const std::string& inputName, const std::string& outputName, bool merge,
-                   std::optional<CodePage> source, std::size_t chunkSize, const ProgressFn& progress, LossReport* loss)
+                   std::optional<CodePage> source, std::size_t chunkSize, const ProgressFn& progress, LossReport* loss,
+                   SaveBatch* batch)
 {
     InputFile input = InputFile::Open(inputName);
     if (SaveWouldRewriteInput(input.Descriptor(), outputName))
         return false;
 
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     TabStreamConverter stream(merge, source);
     PhaseProgress phase(progress, "converting", KnownSize(input));
     ReadInto(stream, input, chunkSize, phase, [&file](std::string_view bytes) { file.Write(bytes); });
@@ -67,7 +68,7 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 } // namespace
 
 void TabConverter::ConvertSorted(InputFile& input, std::string_view head, bool merge, const std::string* outputName,
-                                 const Sink* outputSink, const ProgressFn& progress, LossReport* loss)
+                                 const Sink* outputSink, const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     // The lines are converted as they are read, into one block of text; the sort orders views of
     // them, and they are merged and encoded from there straight into the output's bytes.
@@ -94,7 +95,7 @@ void TabConverter::ConvertSorted(InputFile& input, std::string_view head, bool m
 
     std::optional<AtomicFile> file;
     if (outputName != nullptr)
-        file.emplace(*outputName);
+        file.emplace(*outputName, SaveWay::Any, batch);
     const auto sink = [&file, outputSink](std::string_view bytes) {
         if (file)
             file->Write(bytes);
@@ -143,7 +144,7 @@ void TabConverter::ConvertStream(int inputFd, const std::string& inputName, bool
 }
 
 bool TabConverter::Convert(const std::string& inputName, const std::string& outputName, bool sort, bool merge,
-                           const ProgressFn& progress, LossReport* loss)
+                           const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
     if (!FileExists(inputName))
         return false;
@@ -155,11 +156,11 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
 
     if (sort) {
         InputFile input = InputFile::Open(inputName);
-        ConvertSorted(input, {}, merge, &outputName, nullptr, progress, loss);
+        ConvertSorted(input, {}, merge, &outputName, nullptr, progress, loss, batch);
         return true;
     }
     // Without sorting nothing needs the whole file at once.
-    if (StreamConvert(inputName, outputName, merge, source_, streamChunkSize_, progress, loss))
+    if (StreamConvert(inputName, outputName, merge, source_, streamChunkSize_, progress, loss, batch))
         return true;
 
     // The output is the input, rewritten in place: it is read whole before anything is written.
@@ -176,7 +177,7 @@ bool TabConverter::Convert(const std::string& inputName, const std::string& outp
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "writing", 0);
-    AtomicFile file(outputName);
+    AtomicFile file(outputName, SaveWay::Any, batch);
     file.Write(converted);
     file.Commit();
     ReportFinished(progress, "writing");

@@ -20,6 +20,7 @@
 namespace karvo {
 
 class InputFile;
+class SaveBatch;
 
 class TabConverter {
 public:
@@ -27,9 +28,10 @@ public:
     // Returns false, having done nothing, when the input file does not exist; true when the
     // output has been written. Failures of loading and saving are thrown. `loss`, if given,
     // receives what was lost on the way; with its `strict` set, a conversion that loses anything
-    // writes nothing and throws ELossError (the report filled all the same).
+    // writes nothing and throws ELossError (the report filled all the same). With a `batch`, the
+    // output is flushed and named with the batch's others (SaveBatch).
     bool Convert(const std::string& inputName, const std::string& outputName, bool sort, bool merge,
-                 const ProgressFn& progress = {}, LossReport* loss = nullptr);
+                 const ProgressFn& progress = {}, LossReport* loss = nullptr, SaveBatch* batch = nullptr);
 
     using Sink = std::function<void(std::string_view)>;
 
@@ -65,7 +67,8 @@ public:
 private:
     // Writes to the file `outputName`, made safely, when given; else to `outputSink`.
     void ConvertSorted(InputFile& input, std::string_view head, bool merge, const std::string* outputName,
-                       const Sink* outputSink, const ProgressFn& progress, LossReport* loss);
+                       const Sink* outputSink, const ProgressFn& progress, LossReport* loss,
+                       SaveBatch* batch = nullptr);
 
     std::size_t streamChunkSize_ = std::size_t {1} << 18;
     std::optional<CodePage> source_;

@@ -19,6 +19,7 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -27,6 +28,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -862,8 +864,8 @@ void UseNamedTemporaryFilesOnly(bool namedOnly)
     g_namedOnly = namedOnly;
 }
 
-AtomicFile::AtomicFile(const std::string& fileName, SaveWay way)
-    : name_(fileName), target_(fileName), replaceOnly_(way == SaveWay::ReplaceOnly)
+AtomicFile::AtomicFile(const std::string& fileName, SaveWay way, SaveBatch* batch)
+    : name_(fileName), target_(fileName), replaceOnly_(way == SaveWay::ReplaceOnly), batch_(batch)
 {
     if (fileName.empty())
         ThrowCreateError(fileName, ENOENT);
@@ -926,10 +928,20 @@ void AtomicFile::LookForLeftovers(bool inPlace)
 {
     const std::string folder = DirectoryOf(target_);
     const std::string base = BaseNameOf(target_);
-    // The folder is read once: it may hold many files, each saved in turn.
+    // The folder is read once: it may hold many files, each saved in turn. The saves of a batch
+    // share one reading of each folder, which would otherwise cost each save the whole folder.
+    const auto namesIn = [this](const std::string& where, auto keep) {
+        if (batch_ == nullptr)
+            return NamesIn(where, keep);
+        std::vector<std::string> names;
+        for (const std::string& name : batch_->LeftoverNamesIn(where))
+            if (keep(std::string_view(name)))
+                names.push_back(name);
+        return names;
+    };
     const std::string prefix = HiddenPrefix(base);
     std::vector<std::string> backups;
-    for (const std::string& name : NamesIn(folder, [&](std::string_view n) {
+    for (const std::string& name : namesIn(folder, [&](std::string_view n) {
              return n.starts_with(prefix) &&
                     (!HiddenId(n, base, kNewSuffix).empty() || !HiddenId(n, base, kBackupSuffix).empty());
          })) {
@@ -952,7 +964,7 @@ void AtomicFile::LookForLeftovers(bool inPlace)
             elsewhere.push_back(TemporaryFolder());
         const std::string key = FileKey(old_);
         for (const std::string& other : elsewhere) {
-            for (const std::string& name : NamesIn(other, [&](std::string_view n) {
+            for (const std::string& name : namesIn(other, [&](std::string_view n) {
                      return n.starts_with(prefix) && HiddenId(n, base, kBackupSuffix).starts_with(key);
                  }))
                 backups.push_back(Join(other, name));
@@ -1154,6 +1166,16 @@ void AtomicFile::CommitInPlace()
         Fail(errno);
 }
 
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : underWay_(std::move(other.underWay_)), name_(std::move(other.name_)), target_(std::move(other.target_)),
+      replaceOnly_(other.replaceOnly_), way_(other.way_), fd_(std::exchange(other.fd_, -1)),
+      temporary_(std::exchange(other.temporary_, {})), exists_(other.exists_), old_(other.old_),
+      backupFd_(std::exchange(other.backupFd_, -1)), backup_(std::exchange(other.backup_, {})),
+      restoreError_(other.restoreError_), restoreTold_(other.restoreTold_), leftovers_(std::move(other.leftovers_)),
+      committed_(std::exchange(other.committed_, true)), error_(other.error_), written_(other.written_),
+      flushed_(other.flushed_), flusher_(std::move(other.flusher_)), batch_(other.batch_)
+{}
+
 void AtomicFile::Commit()
 {
     if (committed_ || fd_ < 0)
@@ -1161,6 +1183,16 @@ void AtomicFile::Commit()
     StopFlushing();
     if (error_ != 0)
         Fail(error_);
+    if (batch_ != nullptr && way_ == Way::Replace) {
+        StopIfAsked();
+        batch_->Hold(std::move(*this));
+        return;
+    }
+    Complete(false);
+}
+
+void AtomicFile::Complete(bool flushed)
+{
     switch (way_) {
     case Way::Direct:
         // Devices and pipes may not support fsync; what they accepted is written.
@@ -1170,14 +1202,16 @@ void AtomicFile::Commit()
     case Way::Replace: {
         // Data first, then the name: after a crash the target is either the old file or the new one.
         const std::string folder = DirectoryOf(target_);
-        if (::fsync(fd_) != 0)
+        if (!flushed && ::fsync(fd_) != 0)
             Fail(errno);
         StopIfAsked();
         if (temporary_.empty() && !NameUnnamed(fd_, folder, BaseNameOf(target_), "", kNewSuffix, temporary_))
             Fail(errno);
         if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
             temporary_.clear();
-            SyncFolder(folder);
+            // A batch syncs each folder once, after all its names.
+            if (batch_ == nullptr)
+                SyncFolder(folder);
             break;
         }
         // The name cannot be replaced (a file mounted over it, ...) but the file may be written.
@@ -1203,6 +1237,85 @@ void AtomicFile::Commit()
         ::chmod(path.c_str(), kSupersededMode);
     // Closing also lets go of the lock, now that the file is whole.
     CloseFd(fd_);
+}
+
+SaveBatch::SaveBatch()
+{
+    // Each save held keeps its unnamed file open: a quarter of the descriptors this process may
+    // have (1,024 where nothing raised the limit) leaves the rest to the conversions and the
+    // caller. More at a time gain little: 256 small files already share one flush.
+    rlimit limit {};
+    const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    mostHeld_ = static_cast<std::size_t>(std::clamp<rlim_t>(open / 4, 1, 256));
+}
+
+SaveBatch::~SaveBatch() = default;
+
+void SaveBatch::Hold(AtomicFile&& file)
+{
+    held_.push_back(std::unique_ptr<AtomicFile>(new AtomicFile(std::move(file))));
+    if (held_.size() >= mostHeld_)
+        FinishHeld();
+}
+
+std::vector<std::exception_ptr> SaveBatch::Finish()
+{
+    FinishHeld();
+    return std::exchange(failures_, {});
+}
+
+void SaveBatch::FinishHeld()
+{
+    // Dropped whatever happens here: a save not finished is abandoned with its object.
+    std::vector<std::unique_ptr<AtomicFile>> held = std::exchange(held_, {});
+    // One flush for each file system. syncfs reports a failed write-out that happened since the
+    // descriptor it is given was opened: the first save's, opened before any of them wrote. Where
+    // it reports one, each save flushes its own file, which tells whose it was.
+    std::map<dev_t, bool> flushed;
+    for (const std::unique_ptr<AtomicFile>& file : held) {
+        struct stat st {};
+        if (::fstat(file->fd_, &st) == 0 && !flushed.contains(st.st_dev))
+            flushed[st.st_dev] = ::syncfs(file->fd_) == 0;
+    }
+    ThrowIfStopRequested();
+    // The names given are made lasting however the rest ends.
+    struct Folders {
+        std::vector<std::string> names;
+        ~Folders()
+        {
+            for (const std::string& folder : names)
+                SyncFolder(folder);
+        }
+    } folders;
+    for (const std::unique_ptr<AtomicFile>& file : held) {
+        struct stat st {};
+        const bool done = ::fstat(file->fd_, &st) == 0 && flushed[st.st_dev];
+        try {
+            file->Complete(done);
+            const std::string folder = DirectoryOf(file->target_);
+            if (std::find(folders.names.begin(), folders.names.end(), folder) == folders.names.end())
+                folders.names.push_back(folder);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (...) {
+            failures_.push_back(std::current_exception());
+        }
+    }
+}
+
+const std::vector<std::string>& SaveBatch::LeftoverNamesIn(const std::string& folder)
+{
+    auto found = listings_.find(folder);
+    if (found == listings_.end()) {
+        found = listings_
+                    .emplace(folder, NamesIn(folder,
+                                             [](std::string_view name) {
+                                                 return name.starts_with('.') &&
+                                                        (name.ends_with(kNewSuffix) || name.ends_with(kBackupSuffix));
+                                             }))
+                    .first;
+    }
+    return found->second;
 }
 
 } // namespace karvo

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,12 +150,18 @@ enum class SaveWay {
 //    that no running save holds count.
 // Whatever the way, destroying the object without Commit() leaves the target as it was and
 // nothing beside it: that is how a cancelled conversion cleans up.
+//
+// A save made with a SaveBatch that goes by replacement (2.) ends its Commit() with its content
+// whole in its unnamed file, not yet flushed, and hands it to the batch, which flushes and names
+// it with the others (see SaveBatch); a save in place or of a device commits on its own.
+class SaveBatch;
+
 class AtomicFile {
 public:
     // EFCreateError when the target cannot be created (empty name, missing folder, a directory,
     // no write access, a link that may not be followed, another writer, no room for a backup);
     // nothing is written then. Cancelled when the work is asked to stop.
-    explicit AtomicFile(const std::string& fileName, SaveWay way = SaveWay::Any);
+    explicit AtomicFile(const std::string& fileName, SaveWay way = SaveWay::Any, SaveBatch* batch = nullptr);
     ~AtomicFile(); // without Commit(): the target stays as it was and nothing is left beside it
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -167,8 +175,12 @@ public:
     void Commit();
 
 private:
+    friend class SaveBatch;
     enum class Way { Direct, Replace, InPlace };
 
+    AtomicFile(AtomicFile&& other) noexcept; // for the batch that takes the save over
+    // Commit()'s last steps: the flush, unless the batch's has made it, and the name.
+    void Complete(bool flushed);
     int OpenInPlace();
     void CommitInPlace();
     void LookForLeftovers(bool inPlace);
@@ -199,6 +211,44 @@ private:
     std::uint64_t written_ = 0; // bytes written so far
     std::uint64_t flushed_ = 0; // bytes already sent on their way to the disk
     std::unique_ptr<class DiskFlusher> flusher_;
+    SaveBatch* batch_ = nullptr;
+};
+
+// The saves of several outputs finished together, so that a run of many small files pays for one
+// flush of the disk rather than one a file. Each save (AtomicFile made with the batch) writes its
+// content whole to its unnamed file; Finish() flushes each file system they are on once (syncfs),
+// and only then gives each its name, then syncs each folder once. The promise of AtomicFile
+// holds: no target takes its new content before that content is whole and on the disk, and a
+// target whose save failed or never finished stays as it was. Each save held keeps a descriptor
+// open: once a quarter of those the process may have are held (256 at most), the Commit() that
+// adds one more finishes them first, as Finish() would.
+class SaveBatch {
+public:
+    SaveBatch();
+    // The saves not finished are abandoned: their targets stay as they were, nothing beside them.
+    ~SaveBatch();
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+    // Finishes every save handed over and not finished yet. Returns the failure of each save that
+    // failed (EWriteError naming its file), in the order they were committed; the others are
+    // complete. Cancelled when the work is asked to stop before they are: the targets not yet
+    // named then stay as they were.
+    std::vector<std::exception_ptr> Finish();
+
+private:
+    friend class AtomicFile;
+    // Takes a save over; finishes the held ones first once there are enough of them, each holding
+    // an open descriptor.
+    void Hold(AtomicFile&& file);
+    void FinishHeld();
+    // The hidden names in `folder` that a save may have left (see AtomicFile), read once a batch.
+    const std::vector<std::string>& LeftoverNamesIn(const std::string& folder);
+
+    std::size_t mostHeld_ = 1; // saves held at a time, each with an open descriptor
+    std::vector<std::unique_ptr<AtomicFile>> held_;
+    std::vector<std::exception_ptr> failures_;
+    std::map<std::string, std::vector<std::string>> listings_;
 };
 
 // For tests: behave as on a file system without unnamed files (O_TMPFILE), so that the named

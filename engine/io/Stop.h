@@ -46,6 +46,9 @@ public:
     ~SaveUnderWay();
     SaveUnderWay(const SaveUnderWay&) = delete;
     SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+    // The save goes on under another owner (one that finishes it later).
+    SaveUnderWay(SaveUnderWay&& other) noexcept : held_(other.held_) { other.held_ = false; }
+    SaveUnderWay& operator=(SaveUnderWay&&) = delete;
     // Lets go early: from here on the save no longer changes its target.
     void End() noexcept;
 

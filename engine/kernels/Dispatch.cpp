@@ -68,44 +68,104 @@ struct Target {
 };
 
 #if HWY_ARCH_X86
-// The features each instruction set asks of the processor, as Highway's own check has them; the
-// checks also ask whether the system saves the wide registers. (Highway also asks for F16C and
-// LZCNT with AVX2: every processor with BMI2 and FMA has them, and the compilers cannot ask.)
+// The processor's features that the instruction sets ask for, read once with cpuid at the first
+// call. Read here rather than through __builtin_cpu_supports: that links the compiler runtime's
+// own reader, which runs at every start and asks cpuid a score of questions, each a trip to the
+// hypervisor on a virtual machine (about 3 us apiece measured).
+struct Features {
+    bool sse3, ssse3, sse41, sse42, aes, pclmul;
+    bool avx, avx2, bmi, bmi2, fma;
+    bool avx512f, avx512vl, avx512dq, avx512bw;
+    bool avx512vnni, vpclmulqdq, avx512vbmi, avx512vbmi2, vaes, avx512vpopcntdq, avx512bitalg;
+};
+
+bool Bit(unsigned word, unsigned bit)
+{
+    return ((word >> bit) & 1u) != 0;
+}
+
+Features ReadFeatures()
+{
+    Features f {};
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    // Every x86-64 processor answers leaf 1; leaf 7 is asked only of one with AVX, which all have
+    // it, so that no question is spent on the highest leaf (__get_cpuid asks it before any other).
+    __cpuid(1, a, b, c, d);
+    f.sse3 = Bit(c, 0);
+    f.pclmul = Bit(c, 1);
+    f.ssse3 = Bit(c, 9);
+    f.fma = Bit(c, 12);
+    f.sse41 = Bit(c, 19);
+    f.sse42 = Bit(c, 20);
+    f.aes = Bit(c, 25);
+    // The wide registers count only where the system saves them (XCR0): the AVX state, then the
+    // AVX-512 state.
+    bool avxState = false;
+    bool avx512State = false;
+    if (Bit(c, 27)) { // OSXSAVE
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        avxState = (low & 0x6u) == 0x6u;
+        avx512State = avxState && (low & 0xE0u) == 0xE0u;
+    }
+    f.avx = avxState && Bit(c, 28);
+    f.fma = f.fma && avxState;
+    if (f.avx) {
+        __cpuid_count(7, 0, a, b, c, d);
+        f.bmi = Bit(b, 3);
+        f.avx2 = Bit(b, 5);
+        f.bmi2 = Bit(b, 8);
+        f.avx512f = avx512State && Bit(b, 16);
+        f.avx512dq = f.avx512f && Bit(b, 17);
+        f.avx512bw = f.avx512f && Bit(b, 30);
+        f.avx512vl = f.avx512f && Bit(b, 31);
+        f.avx512vbmi = f.avx512f && Bit(c, 1);
+        f.avx512vbmi2 = f.avx512f && Bit(c, 6);
+        f.vaes = Bit(c, 9);
+        f.vpclmulqdq = Bit(c, 10);
+        f.avx512vnni = f.avx512f && Bit(c, 11);
+        f.avx512bitalg = f.avx512f && Bit(c, 12);
+        f.avx512vpopcntdq = f.avx512f && Bit(c, 14);
+    }
+    return f;
+}
+
+const Features& Cpu()
+{
+    static const Features features = ReadFeatures();
+    return features;
+}
+
+// The features each instruction set asks of the processor, as Highway's own check has them.
+// (Highway also asks for F16C and LZCNT with AVX2: every processor with BMI2 and FMA has them.)
 bool RunsSsse3()
 {
-    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+    return Cpu().sse3 && Cpu().ssse3;
 }
 
 bool RunsSse4()
 {
-    return RunsSsse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-           __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
+    const Features& f = Cpu();
+    return RunsSsse3() && f.sse41 && f.sse42 && f.aes && f.pclmul;
 }
 
 bool RunsAvx2()
 {
-    return RunsSse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+    const Features& f = Cpu();
+    return RunsSse4() && f.avx && f.avx2 && f.bmi && f.bmi2 && f.fma;
 }
 
 bool RunsAvx3()
 {
-    return RunsAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-}
-
-// VAES asked of the processor itself: not every compiler's __builtin_cpu_supports knows it.
-bool RunsVaes()
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & bit_VAES) != 0;
+    const Features& f = Cpu();
+    return RunsAvx2() && f.avx512f && f.avx512vl && f.avx512dq && f.avx512bw;
 }
 
 bool RunsAvx3Dl()
 {
-    return RunsAvx3() && __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("vpclmulqdq") &&
-           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && RunsVaes() &&
-           __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512bitalg");
+    const Features& f = Cpu();
+    return RunsAvx3() && f.avx512vnni && f.vpclmulqdq && f.avx512vbmi && f.avx512vbmi2 && f.vaes && f.avx512vpopcntdq &&
+           f.avx512bitalg;
 }
 #endif
 
@@ -140,9 +200,6 @@ constexpr Target kTargets[] = {
 const std::vector<std::size_t>& Runnable()
 {
     static const std::vector<std::size_t> runnable = [] {
-#if HWY_ARCH_X86
-        __builtin_cpu_init();
-#endif
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < std::size(kTargets); ++i) {
             if (kTargets[i].runs())

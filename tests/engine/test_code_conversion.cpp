@@ -815,4 +815,49 @@ TEST_F(CodeConversionTest, TextLongerThanOneRead)
     }
 }
 
+// An input of at most one block from a regular file converts on the calling thread alone, head
+// included; one byte more and the halves or the blocks take it. The bytes are the same either way.
+TEST_F(CodeConversionTest, AFileOfOneBlockConvertsOnTheCallingThread)
+{
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    };
+    constexpr std::size_t kBlock = 64;
+    const std::string line = "\x82\xA0"
+                             "a\r\n"; // 5 bytes
+    struct Case {
+        std::size_t fileBytes;
+        std::string head;
+        bool alone;
+    };
+    const Case cases[] = {{kBlock, "", true}, {kBlock - 5, line, true}, {kBlock + 1, "", false}, {kBlock, line, false}};
+    for (const Case& c : cases) {
+        std::string text;
+        while (text.size() + line.size() <= c.fileBytes)
+            text += line;
+        text.append(c.fileBytes - text.size(), 'b');
+        WriteFile(dir / "in.txt", text);
+        for (const bool light : {false, true}) {
+            const auto before = threads();
+            std::ptrdiff_t most = 0;
+            CodeStreamConverter converter(CodePage::ShiftJis, CodePage::Utf8);
+            converter.SetChunkSize(kBlock);
+            converter.SetLightOutput(light);
+            std::string out;
+            const int fd = ::open(Path("in.txt").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            converter.Run(
+                fd, Path("in.txt"), -1,
+                [&](std::string_view bytes) {
+                    out += bytes;
+                    most = std::max(most, threads());
+                },
+                {}, c.head);
+            ::close(fd);
+            EXPECT_EQ(most == before, c.alone) << c.fileBytes << " + " << c.head.size() << (light ? " light" : "");
+            EXPECT_EQ(out, LoadAndSave(c.head + text, CodePage::ShiftJis, CodePage::Utf8));
+        }
+    }
+}
+
 } // namespace

@@ -35,6 +35,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -1139,6 +1140,127 @@ std::vector<fs::path> Hidden(const fs::path& folder, const std::string& suffix)
             if (entry.path().filename().string().starts_with(".") && entry.path().string().ends_with(suffix))
                 found.push_back(entry.path());
     return found;
+}
+
+// ---- saves finished together -------------------------------------------------------------------
+
+// The saves of a batch take their names only when it is finished: until then every target by
+// replacement keeps its old content (or stays absent) and nothing shows beside it; a save in place
+// commits on its own at once. A batch dropped unfinished leaves its targets as they were.
+TEST_F(FileIoTest, ABatchNamesItsSavesOnlyOnceFinished)
+{
+    WriteFile(dir_ / "old.txt", "old");
+    WriteFile(dir_ / "linked.txt", "old");
+    fs::create_hard_link(dir_ / "linked.txt", dir_ / "twin.txt");
+    const char* const names[] = {"new.txt", "old.txt", "linked.txt"};
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "dropped");
+        const std::set<std::string> before = Listing(dir_);
+        {
+            SaveBatch batch;
+            for (const char* name : names) {
+                AtomicFile file((dir_ / name).string(), SaveWay::Any, &batch);
+                file.Write(std::string("new ") + name);
+                file.Commit();
+            }
+            EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+            EXPECT_EQ(ReadFile(dir_ / "old.txt"), "old");
+            EXPECT_EQ(ReadFile(dir_ / "twin.txt"), "new linked.txt");
+            EXPECT_EQ(Listing(dir_), before);
+            if (finished) {
+                EXPECT_TRUE(batch.Finish().empty());
+            }
+        }
+        EXPECT_EQ(ReadFile(dir_ / "old.txt"), finished ? "new old.txt" : "old");
+        EXPECT_EQ(fs::exists(dir_ / "new.txt"), finished);
+        std::set<std::string> after = before;
+        if (finished)
+            after.insert("new.txt");
+        EXPECT_EQ(Listing(dir_), after);
+        WriteFile(dir_ / "twin.txt", "old");
+    }
+}
+
+// A save of a batch that fails when it is finished is reported with its name, puts its target
+// back and leaves nothing; the batch's other saves complete.
+TEST_F(FileIoTest, AFailureInABatchIsThatSavesAlone)
+{
+    SaveBatch batch;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        AtomicFile file((dir_ / name).string(), SaveWay::Any, &batch);
+        file.Write(name);
+        file.Commit();
+    }
+    // The name the second save is to take is a folder by now.
+    fs::create_directories(dir_ / "b.txt/inside");
+    const std::vector<std::exception_ptr> failures = batch.Finish();
+    ASSERT_EQ(failures.size(), 1u);
+    try {
+        std::rethrow_exception(failures.front());
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), WriteMessage(dir_ / "b.txt", EISDIR));
+    }
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), "a.txt");
+    EXPECT_EQ(ReadFile(dir_ / "c.txt"), "c.txt");
+    EXPECT_EQ(Listing(dir_), (std::set<std::string> {"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(batch.Finish().empty());
+}
+
+// Each save held keeps a descriptor open: a batch of more saves than the process may have
+// descriptors still completes every one.
+TEST_F(FileIoTest, ABatchOfMoreSavesThanDescriptors)
+{
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore {limit};
+    rlimit lowered = limit;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    constexpr int kSaves = 150;
+    SaveBatch batch;
+    for (int i = 0; i < kSaves; ++i) {
+        AtomicFile file((dir_ / std::to_string(i)).string(), SaveWay::Any, &batch);
+        file.Write(std::to_string(i * i));
+        file.Commit();
+    }
+    EXPECT_TRUE(batch.Finish().empty());
+    EXPECT_EQ(Listing(dir_).size(), static_cast<std::size_t>(kSaves));
+    for (int i = 0; i < kSaves; ++i)
+        ASSERT_EQ(ReadFile(dir_ / std::to_string(i)), std::to_string(i * i));
+}
+
+// A stop asked for while a batch holds its saves (a signal: the saves are still under way, so the
+// handler lets the work stop) ends its Finish() with Cancelled, every target as it was.
+TEST_F(FileIoTest, AStopBeforeABatchIsFinishedLeavesEveryTarget)
+{
+    WriteFile(dir_ / "a.txt", "old");
+    const std::set<std::string> before = Listing(dir_);
+    std::string message;
+    const int ended = SaveInChild(
+        false, dir_, false,
+        [&] {
+            PrepareStopRequests();
+            static std::atomic<int> endNow {-1};
+            ::signal(SIGTERM, [](int) { endNow = EndNowOrStop() ? 1 : 0; });
+            SaveBatch batch;
+            for (const char* name : {"a.txt", "b.txt"}) {
+                AtomicFile file((dir_ / name).string(), SaveWay::Any, &batch);
+                file.Write("new");
+                file.Commit();
+            }
+            ::raise(SIGTERM);
+            if (endNow != 0)
+                throw std::runtime_error("told to end at once with saves held");
+            batch.Finish();
+        },
+        message);
+    EXPECT_EQ(ended, kOtherError);
+    EXPECT_EQ(message, Cancelled().what());
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), "old");
+    EXPECT_EQ(Listing(dir_), before);
 }
 
 } // namespace

@@ -66,5 +66,30 @@ TEST(TurnOrder, AnEndWakesEveryWaiterWithNoTurn)
     EXPECT_FALSE(turns.Wait(0));
 }
 
+// More sleepers at once than a waiter's slot keeps apart: waiters whose numbers share a slot all
+// sleep, and each turn given still reaches its own.
+TEST(TurnOrder, SleepersThatShareASlotEachGetTheirTurn)
+{
+    constexpr std::size_t kWaiters = 150;
+    TurnOrder turns;
+    std::vector<std::size_t> taken;
+    std::vector<std::thread> waiters;
+    for (std::size_t index = kWaiters; index >= 1; --index) {
+        waiters.emplace_back([&, index] {
+            ASSERT_TRUE(turns.Wait(index));
+            taken.push_back(index);
+            turns.Next();
+        });
+    }
+    ASSERT_TRUE(turns.Wait(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // long enough for the waiters to sleep
+    turns.Next();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    ASSERT_EQ(taken.size(), kWaiters);
+    for (std::size_t i = 0; i < kWaiters; ++i)
+        ASSERT_EQ(taken[i], i + 1);
+}
+
 } // namespace
 } // namespace karvo
