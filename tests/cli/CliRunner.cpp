@@ -35,8 +35,10 @@ std::vector<std::string> EnvironmentFor(const Locale& locale)
         if (!entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE=") && !entry.starts_with("LC_"))
             env.emplace_back(entry);
     }
-    env.emplace_back("LANG=C");
+    // getenv() takes the first of a name: LANG=C only where the locale sets no LANG of its own.
     env.insert(env.end(), locale.begin(), locale.end());
+    if (std::none_of(locale.begin(), locale.end(), [](const std::string& v) { return v.starts_with("LANG="); }))
+        env.emplace_back("LANG=C");
     return env;
 }
 

@@ -149,7 +149,7 @@ TEST(CliSignals, StopTheWorkAndPutTheTargetBack)
             ::kill(process.Pid(), signalNumber);
             const CliResult r = process.Finish();
             EXPECT_EQ(r.exitCode, 128 + signalNumber);
-            EXPECT_EQ(r.err, std::string("karvo-cli: 変換を中止しました (") + signalName + ")\n");
+            EXPECT_EQ(r.err, std::string("karvo-cli: the conversion was stopped (") + signalName + ")\n");
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(ReadFileBytes(out), old);
             EXPECT_EQ(Listing(dir.Path()), before);
