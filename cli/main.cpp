@@ -1,14 +1,15 @@
 // karvo-cli: the two conversions of the window, for scripts and for files too big to handle by hand.
 //
-//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] -o DIR FILE...
-//   karvo-cli code --item N [--strict] [-q] INPUT OUTPUT
-//   karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT
+//   karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]
+//   karvo-cli code --from CP|auto --to CP [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli code ... -o DIR FILE...
-//   karvo-cli detect FILE...
+//   karvo-cli detect [FILE...]
 //   karvo-cli list | -l
 //
-// "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0)
+// "-" as INPUT reads standard input, as OUTPUT writes standard output; without either, tab and
+// code read standard input and write standard output, and detect reads standard input. Success is silent (exit 0)
 // unless characters were lost, which is reported on stderr; a failure prints its message on stderr
 // (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop the work, put an
 // output file that was being saved back as it was, and exit with 128 + the signal's number.
@@ -63,11 +64,11 @@ constexpr const char* kStdio = "-";
 constexpr const char* kUsage =
     // TRANSLATORS: the commands and options stay as they are; the lines below the first are indented
     // to line up with the first one's "karvo-cli"
-    cli::N_("Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT\n"
-            "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
-            "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
+    cli::N_("Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]\n"
+            "       karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]\n"
+            "       karvo-cli code --from CP|auto --to CP [--strict] [-q] [INPUT OUTPUT]\n"
             "       karvo-cli tab|code ... -o DIR FILE...\n"
-            "       karvo-cli detect FILE...\n"
+            "       karvo-cli detect [FILE...]\n"
             "       karvo-cli list | -l\n"
             "       karvo-cli --help | --version\n");
 
@@ -302,7 +303,7 @@ int RunDetect(const std::vector<std::string>& files)
     int status = 0;
     for (const std::string& file : files) {
         try {
-            const DetectionResult detected = DetectFileCodePage(file);
+            const DetectionResult detected = DetectInputCodePage(InputOf(file));
             if (detected.input != InputStatus::Found) {
                 status = ReportMissingInput(file, detected.input);
                 continue;
@@ -436,7 +437,8 @@ int main(int argc, char** argv)
     app.require_subcommand(0, 1); // -l alone lists the code pages
     bool listFlag = false;
     app.add_flag("-l,--list", listFlag, "List the code pages, as the command list does, and exit");
-    app.footer("INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
+    app.footer("Without INPUT and OUTPUT, tab and code read standard input and write standard output;\n"
+               "INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
                "Characters lost on the way (written as \"?\", written by best fit, malformed input) are\n"
                "reported on stderr with their first lines; --strict makes that a failure.\n"
                "Exit status: 0 success, 1 failure (message on stderr), 2 bad usage.");
@@ -452,7 +454,7 @@ int main(int argc, char** argv)
             ->add_option("-o,--output-dir", outputDir,
                          "Convert each FILE into DIR under its own name; a failure does not stop the others")
             ->type_name("DIR");
-        command->add_option("FILES", files, filesHelp)->required();
+        command->add_option("FILES", files, filesHelp);
     };
 
     CLI::App* tab = app.add_subcommand("tab", "Write a tab-separated word list as \"headword /// translation\" "
@@ -468,7 +470,8 @@ int main(int argc, char** argv)
                         "does; without it, its byte-order mark decides UTF-8/UTF-16, else Shift-JIS")
             ->check(CodePageChoice(true))
             ->type_name("CP|auto");
-    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); with -o, the word lists");
+    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); without them standard input "
+                   "and output; with -o, the word lists");
 
     CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS, JIS and EUC-JP");
     int item = 0;
@@ -488,11 +491,12 @@ int main(int argc, char** argv)
     itemOption->excludes(fromOption)->excludes(toOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);
-    addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); with -o, the text files");
+    addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); without them standard "
+                    "input and output; with -o, the text files");
 
     CLI::App* detect = app.add_subcommand("detect", "Print the code page that --from auto takes for each file");
     std::vector<std::string> detectFiles;
-    detect->add_option("FILE", detectFiles, "Files to look at")->required();
+    detect->add_option("FILE", detectFiles, "Files to look at; none or \"-\": standard input");
 
     CLI::App* list = app.add_subcommand("list", "List the code pages: number, name, aliases, byte-order mark");
 
@@ -505,8 +509,11 @@ int main(int argc, char** argv)
         if (code->parsed() && itemOption->count() == 0 && fromOption->count() == 0)
             throw BadUsage(cli::_("code needs --item, or --from and --to"));
         if (code->parsed() || tab->parsed()) {
-            if (outputDir.empty() && files.size() != 2)
-                throw BadUsage(cli::_("give INPUT and OUTPUT, or -o DIR and the files"));
+            if (outputDir.empty() && !files.empty() && files.size() != 2)
+                throw BadUsage(cli::_("give INPUT and OUTPUT, neither (standard input to standard output), or -o "
+                                      "DIR and the files"));
+            if (!outputDir.empty() && files.empty())
+                throw BadUsage(cli::_("-o DIR needs the files to convert into it"));
             for (const std::string& file : files)
                 if (!outputDir.empty() && file == kStdio)
                     throw BadUsage(cli::_("\"-\" cannot be converted into a folder (-o)"));
@@ -522,7 +529,7 @@ int main(int argc, char** argv)
     if (listFlag || list->parsed())
         return RunList();
     if (detect->parsed())
-        return RunDetect(detectFiles);
+        return RunDetect(detectFiles.empty() ? std::vector<std::string> {kStdio} : detectFiles);
     job.tab = tab->parsed();
     if (job.tab && tabFromOption->count() != 0) {
         if (tabFrom == "auto")
@@ -542,7 +549,10 @@ int main(int argc, char** argv)
             job.to = FindCodePageNamed(to)->codePage;
         }
     }
-    const int status = !outputDir.empty() ? RunMany(job, files, outputDir) : RunOne(job, files[0], files[1], {});
+    // Without files, a filter: standard input to standard output.
+    const int status = !outputDir.empty() ? RunMany(job, files, outputDir)
+                       : files.empty()    ? RunOne(job, kStdio, kStdio, {})
+                                          : RunOne(job, files[0], files[1], {});
     // A signal that came as the work ended still ends the run as a signal does.
     if (const int bySignal = status > kExitUsage ? status : EndedBySignal(); bySignal != 0)
         return bySignal;

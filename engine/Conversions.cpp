@@ -283,9 +283,15 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 
 DetectionResult DetectFileCodePage(const std::string& fileName)
 {
-    if (!FileExists(fileName))
-        return {Absent(fileName), {}, true, std::nullopt};
-    const CodePageGuess guess = GuessOf(InputFile::Open(fileName).ReadAll(kDetectBytes));
+    return DetectInputCodePage({fileName});
+}
+
+DetectionResult DetectInputCodePage(const ConversionInput& input)
+{
+    if (IsNamed(input) && !FileExists(input.name))
+        return {Absent(input.name), {}, true, std::nullopt};
+    InputFile in = IsNamed(input) ? InputFile::Open(input.name) : InputFile::Borrow(input.fd, input.name);
+    const CodePageGuess guess = GuessOf(in.ReadAll(kDetectBytes));
     return {InputStatus::Found, guess.codePage, guess.certain, guess.rival};
 }
 

@@ -84,5 +84,8 @@ struct DetectionResult {
 
 // The code page of a named file as ConvertCode guesses it. EFOpenError when it cannot be read.
 DetectionResult DetectFileCodePage(const std::string& fileName);
+// The same of an input, a named file or the first kDetectBytes of an open descriptor (standard
+// input), which are read from it.
+DetectionResult DetectInputCodePage(const ConversionInput& input);
 
 } // namespace karvo

@@ -180,7 +180,6 @@ TEST(CliDetect, UnreadableFileFailsTheRunButNotTheOthers)
     EXPECT_EQ(r.out, "sjis.txt: 932 Shift-JIS\n");
     EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
     EXPECT_NE(r.err.find("folder"), std::string::npos);
-    EXPECT_EQ(RunCli({"detect"}).exitCode, 2);
 }
 
 TEST(CliDetect, FromAutoConvertsWhatItGuessed)

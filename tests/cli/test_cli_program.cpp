@@ -57,7 +57,6 @@ TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo)
     const Args cases[] = {
         {},
         {"convert", "a", "b"},
-        {"tab"},
         {"tab", "a"},
         {"tab", "a", "b", "c"},
         {"tab", "--reverse", "a", "b"},
