@@ -3,7 +3,7 @@
 //   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] -o DIR FILE...
 //   karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]
-//   karvo-cli code --from CP|auto --to CP [--strict] [-q] [INPUT OUTPUT]
+//   karvo-cli code --from CP|auto --to CP [--eol crlf|lf|keep] [--bom|--no-bom] [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli code ... -o DIR FILE...
 //   karvo-cli detect [FILE...]
 //   karvo-cli list | -l
@@ -66,7 +66,8 @@ constexpr const char* kUsage =
     // to line up with the first one's "karvo-cli"
     cli::N_("Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]\n"
             "       karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]\n"
-            "       karvo-cli code --from CP|auto --to CP [--strict] [-q] [INPUT OUTPUT]\n"
+            "       karvo-cli code --from CP|auto --to CP [--eol crlf|lf|keep] [--bom|--no-bom] [--strict] [-q]\n"
+            "                      [INPUT OUTPUT]\n"
             "       karvo-cli tab|code ... -o DIR FILE...\n"
             "       karvo-cli detect [FILE...]\n"
             "       karvo-cli list | -l\n"
@@ -86,6 +87,7 @@ struct Job {
     std::optional<CodePage> from; // none: guessed for each input (--from auto)
     CodePage to = CodePage::ShiftJis;
     DictionarySource tabSource; // tab's --from
+    CodeOptions codeOptions;    // code's --eol, --bom and --no-bom
     bool strict = false;
     bool quiet = false;
 };
@@ -203,8 +205,9 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         const ConversionResult result =
             job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss, job.tabSource,
                                         [&input](CodePage guessed) { Announce(input, guessed); })
-                    : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,
-                                  [&input](CodePage guessed) { Announce(input, guessed); });
+                    : ConvertCode(
+                          in, out, job.from, job.to, progress.Callback(), &loss,
+                          [&input](CodePage guessed) { Announce(input, guessed); }, job.codeOptions);
         if (result.input != InputStatus::Found)
             return ReportMissingInput(input, result.input);
         if (loss.Any() && !job.quiet) {
@@ -393,6 +396,19 @@ CLI::Validator CodePageChoice(bool orAuto)
         ""); // the options' type names say what they take
 }
 
+// Takes crlf, lf or keep for --eol.
+CLI::Validator LineEndChoice()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == "crlf" || text == "lf" || text == "keep")
+                return {};
+            // TRANSLATORS: %s: what was given for --eol; crlf, lf and keep stay as they are
+            return cli::Printf(cli::_("\"%s\" is none of crlf, lf and keep"), text.c_str());
+        },
+        "");
+}
+
 // "1200 UTF-16LE, 1201 UTF-16BE, ...": the code pages of the table, as the help lists them.
 std::string CodePageList()
 {
@@ -488,7 +504,25 @@ int main(int argc, char** argv)
             ->type_name("CP|auto");
     CLI::Option* toOption =
         code->add_option("--to", to, "Target code page, as --from")->check(CodePageChoice(false))->type_name("CP");
-    itemOption->excludes(fromOption)->excludes(toOption);
+    std::string eol = "crlf";
+    CLI::Option* eolOption =
+        code->add_option("--eol", eol,
+                         "Line ends written: crlf (the default, as the window writes them: CR LF after every line, "
+                         "the last one included), lf (LF after every line, the last one included) or keep (each "
+                         "as it came, CR LF, LF or CR, and none added to a last line without one)")
+            ->check(LineEndChoice())
+            ->type_name("crlf|lf|keep");
+    bool bom = false;
+    bool noBom = false;
+    CLI::Option* bomOption = code->add_flag(
+        "--bom", bom, "Write the target's byte-order mark where it has one (UTF-8, UTF-16): the default");
+    CLI::Option* noBomOption = code->add_flag("--no-bom", noBom, "Write no byte-order mark");
+    bomOption->excludes(noBomOption);
+    itemOption->excludes(fromOption)
+        ->excludes(toOption)
+        ->excludes(eolOption)
+        ->excludes(bomOption)
+        ->excludes(noBomOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);
     addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); without them standard "
@@ -547,6 +581,8 @@ int main(int argc, char** argv)
             if (from != "auto")
                 job.from = FindCodePageNamed(from)->codePage;
             job.to = FindCodePageNamed(to)->codePage;
+            job.codeOptions.lineEnds = eol == "lf" ? LineEnds::Lf : eol == "keep" ? LineEnds::Keep : LineEnds::CrLf;
+            job.codeOptions.byteOrderMark = !noBom;
         }
     }
     // Without files, a filter: standard input to standard output.
