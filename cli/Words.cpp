@@ -36,7 +36,10 @@ std::string CatalogFolder()
 
 void UseUsersLanguage()
 {
-    std::setlocale(LC_ALL, "");
+    // The categories the messages need, the words (LC_MESSAGES, for strerror too) and the
+    // characters they are written in (LC_CTYPE); the others would only cost the start reading them.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
     ::bindtextdomain(kTextDomain, CatalogFolder().c_str());
     ::textdomain(kTextDomain);
 }

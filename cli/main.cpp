@@ -9,10 +9,11 @@
 //   karvo-cli list | -l
 //
 // "-" as INPUT reads standard input, as OUTPUT writes standard output; without either, tab and
-// code read standard input and write standard output, and detect reads standard input. Success is silent (exit 0)
-// unless characters were lost, which is reported on stderr; a failure prints its message on stderr
-// (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop the work, put an
-// output file that was being saved back as it was, and exit with 128 + the signal's number.
+// code read standard input and write standard output, and detect reads standard input. Success is
+// silent (exit 0) unless characters were lost, which is reported on stderr; a failure prints its
+// message on stderr (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop
+// the work, put an output file that was being saved back as it was, and exit with 128 + the
+// signal's number. Every message is in the user's language (cli/Words.h).
 
 #include "cli/FailureText.h"
 #include "cli/LossMessage.h"
