@@ -1,5 +1,6 @@
 #include "cli/LossMessage.h"
 
+#include "cli/Words.h"
 #include "engine/codec/CodePages.h"
 
 #include <cstdio>
@@ -47,9 +48,10 @@ std::string CodePoint(char32_t c)
     return out;
 }
 
-std::string Characters(std::uint64_t n)
+// What chooses a count's plural form.
+unsigned long PluralOf(std::uint64_t n)
 {
-    return std::to_string(n) + (n == 1 ? " character" : " characters");
+    return static_cast<unsigned long>(n);
 }
 
 // The characters of a UTF-16 text (pairs joined).
@@ -89,18 +91,32 @@ std::string LossMessage(const LossReport& report, const std::string& prefix)
 {
     std::string out;
     const std::string target(CodePageName(report.targetCodePage));
-    if (report.unmappable != 0)
-        out += prefix + Characters(report.unmappable) + " could not be written in " + target + " and became \"?\"\n";
-    if (report.bestFit != 0)
-        out += prefix + Characters(report.bestFit) + (report.bestFit == 1 ? " was" : " were") + " written in " +
-               target + " as a similar character (best fit)\n";
-    if (report.malformed != 0)
-        out += prefix + std::to_string(report.malformed) +
-               (report.malformed == 1 ? " malformed sequence in the input was replaced\n"
-                                      : " malformed sequences in the input were replaced\n");
+    if (const std::uint64_t n = report.unmappable; n != 0)
+        // TRANSLATORS: %s: how many characters; %s: the code page written, as "Shift-JIS"
+        out += prefix +
+               Printf(P_("%s character could not be written in %s and became \"?\"",
+                         "%s characters could not be written in %s and became \"?\"", PluralOf(n)),
+                      std::to_string(n).c_str(), target.c_str()) +
+               '\n';
+    if (const std::uint64_t n = report.bestFit; n != 0)
+        // TRANSLATORS: %s: how many characters; %s: the code page written, as "Shift-JIS"
+        out += prefix +
+               Printf(P_("%s character was written in %s as a similar character (best fit)",
+                         "%s characters were written in %s as a similar character (best fit)", PluralOf(n)),
+                      std::to_string(n).c_str(), target.c_str()) +
+               '\n';
+    if (const std::uint64_t n = report.malformed; n != 0)
+        // TRANSLATORS: %s: how many malformed byte sequences
+        out += prefix +
+               Printf(P_("%s malformed sequence in the input was replaced",
+                         "%s malformed sequences in the input were replaced", PluralOf(n)),
+                      std::to_string(n).c_str()) +
+               '\n';
     for (const LossPlace& place : report.places) {
-        out += "  line " + std::to_string(place.line) + ": ";
-        out += place.character == kNoCharacter ? std::string("malformed input") : CodePoint(place.character);
+        // TRANSLATORS: where a character was lost: %s: the line's number
+        out += "  " + Printf(_("line %s"), std::to_string(place.line).c_str()) + ": ";
+        // TRANSLATORS: in the list of lost characters, what stands for bytes that read as no character
+        out += place.character == kNoCharacter ? std::string(_("malformed input")) : CodePoint(place.character);
         out += " -> " + Became(place) + "\n";
     }
     return out;

@@ -1,5 +1,7 @@
 #include "cli/TerminalProgress.h"
 
+#include "cli/Words.h"
+
 #include <cstdio>
 
 #include <unistd.h>
@@ -7,8 +9,22 @@
 namespace karvo::cli {
 
 namespace {
+
 constexpr auto kQuietPeriod = std::chrono::seconds(1);
+
+// The engine's phases, in the user's language.
+const char* PhaseText(std::string_view phase)
+{
+    // TRANSLATORS: the phases of a conversion, shown with its progress as "converting  42%"
+    static constexpr const char* kPhases[] = {N_("reading"), N_("converting"), N_("sorting"), N_("merging"),
+                                              N_("writing")};
+    for (const char* known : kPhases)
+        if (phase == known)
+            return _(known);
+    return _("converting");
 }
+
+} // namespace
 
 TerminalProgress::TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now())
 {}
@@ -36,7 +52,7 @@ void TerminalProgress::Show(std::string_view phase, int percent)
         return;
     lastPhase_.assign(phase);
     lastPercent_ = percent;
-    std::fprintf(stderr, "\r\x1b[K%.*s %3d%%", static_cast<int>(phase.size()), phase.data(), percent);
+    std::fprintf(stderr, "\r\x1b[K%s %3d%%", PhaseText(phase), percent);
     std::fflush(stderr);
     shown_ = true;
 }

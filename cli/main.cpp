@@ -1,21 +1,26 @@
 // karvo-cli: the two conversions of the window, for scripts and for files too big to handle by hand.
 //
-//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT
+//   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] -o DIR FILE...
-//   karvo-cli code --item N [--strict] [-q] INPUT OUTPUT
-//   karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT
+//   karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]
+//   karvo-cli code --from CP|auto --to CP [--eol crlf|lf|keep] [--bom|--no-bom] [--strict] [-q] [INPUT OUTPUT]
 //   karvo-cli code ... -o DIR FILE...
-//   karvo-cli detect FILE...
+//   karvo-cli detect [FILE...]
 //   karvo-cli list | -l
 //
-// "-" as INPUT reads standard input, as OUTPUT writes standard output. Success is silent (exit 0)
-// unless characters were lost, which is reported on stderr; a failure prints its message on stderr
-// (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop the work, put an
-// output file that was being saved back as it was, and exit with 128 + the signal's number.
+// "-" as INPUT reads standard input, as OUTPUT writes standard output; without either, tab and
+// code read standard input and write standard output, and detect reads standard input. Success is
+// silent (exit 0) unless characters were lost, which is reported on stderr; a failure prints its
+// message on stderr (exit 1); bad usage prints the usage (exit 2); SIGINT, SIGTERM and SIGHUP stop
+// the work, put an output file that was being saved back as it was, and exit with 128 + the
+// signal's number. Every message is in the user's language (cli/Words.h).
 
+#include "cli/FailureText.h"
 #include "cli/LossMessage.h"
 #include "cli/StdStreams.h"
 #include "cli/TerminalProgress.h"
+#include "cli/UsageText.h"
+#include "cli/Words.h"
 #include "engine/Conversions.h"
 #include "engine/codec/CodePage.h"
 #include "engine/codec/CodePages.h"
@@ -30,17 +35,21 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <wchar.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,13 +62,23 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kStdio = "-";
 
-constexpr const char* kUsage = "Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] INPUT OUTPUT\n"
-                               "       karvo-cli code --item N [--strict] [-q] INPUT OUTPUT\n"
-                               "       karvo-cli code --from CP|auto --to CP [--strict] [-q] INPUT OUTPUT\n"
-                               "       karvo-cli tab|code ... -o DIR FILE...\n"
-                               "       karvo-cli detect FILE...\n"
-                               "       karvo-cli list | -l\n"
-                               "       karvo-cli --help | --version\n";
+constexpr const char* kUsage =
+    // TRANSLATORS: the commands and options stay as they are; the lines below the first are indented
+    // to line up with the first one's "karvo-cli"
+    cli::N_("Usage: karvo-cli tab [--sort] [--merge] [--from CP|auto] [--strict] [-q] [INPUT OUTPUT]\n"
+            "       karvo-cli code --item N [--strict] [-q] [INPUT OUTPUT]\n"
+            "       karvo-cli code --from CP|auto --to CP [--eol crlf|lf|keep] [--bom|--no-bom] [--strict] [-q]\n"
+            "                      [INPUT OUTPUT]\n"
+            "       karvo-cli tab|code ... -o DIR FILE...\n"
+            "       karvo-cli detect [FILE...]\n"
+            "       karvo-cli list | -l\n"
+            "       karvo-cli --help | --version\n");
+
+// Bad usage of our own finding, worded in the user's language.
+class BadUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What is chosen for every file of a run.
 struct Job {
@@ -69,6 +88,7 @@ struct Job {
     std::optional<CodePage> from; // none: guessed for each input (--from auto)
     CodePage to = CodePage::ShiftJis;
     DictionarySource tabSource; // tab's --from
+    CodeOptions codeOptions;    // code's --eol, --bom and --no-bom
     bool strict = false;
     bool quiet = false;
 };
@@ -111,7 +131,7 @@ void EndOnStopSignals()
     // On a terminal the line first clears a progress line that may stand there.
     const std::string clear = ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "";
     for (const auto& [number, name] : kStopSignals)
-        g_stopLines.push_back(clear + "karvo-cli: " + Cancelled().what() + " (" + name + ")\n");
+        g_stopLines.push_back(clear + "karvo-cli: " + cli::FailureText(Cancelled()) + " (" + name + ")\n");
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -135,10 +155,7 @@ int EndedBySignal()
 // The window ends silently on a missing input; a script needs to hear about it.
 int ReportMissingInput(const std::string& name, InputStatus status)
 {
-    if (status == InputStatus::Directory)
-        std::cerr << "karvo-cli: input is a directory, not a file: " << name << '\n';
-    else
-        std::cerr << "karvo-cli: input file does not exist: " << name << '\n';
+    cli::Say(cli::MissingText(name, status == InputStatus::Directory));
     return kExitFailure;
 }
 
@@ -152,8 +169,8 @@ std::string Named(CodePage codePage)
 void Announce(const std::string& input, CodePage codePage)
 {
     if (::isatty(STDERR_FILENO) == 1)
-        std::cerr << "karvo-cli: " << input << ": read as " << static_cast<int>(codePage) << ' '
-                  << CodePageName(codePage) << '\n';
+        // TRANSLATORS: %s: the input file; %s: its code page, as "932 Shift-JIS"
+        cli::Say(cli::Printf(cli::_("%s: read as %s"), input.c_str(), Named(codePage).c_str()));
 }
 
 // "-" is standard input; failures to read it name /dev/stdin.
@@ -192,8 +209,9 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         const ConversionResult result =
             job.tab ? ConvertDictionary(in, out, job.sort, job.merge, progress.Callback(), &loss, job.tabSource,
                                         [&input](CodePage guessed) { Announce(input, guessed); })
-                    : ConvertCode(in, out, job.from, job.to, progress.Callback(), &loss,
-                                  [&input](CodePage guessed) { Announce(input, guessed); });
+                    : ConvertCode(
+                          in, out, job.from, job.to, progress.Callback(), &loss,
+                          [&input](CodePage guessed) { Announce(input, guessed); }, job.codeOptions);
         if (result.input != InputStatus::Found)
             return ReportMissingInput(input, result.input);
         if (loss.Any() && !job.quiet) {
@@ -203,22 +221,27 @@ int RunOne(const Job& job, const std::string& input, const std::string& output, 
         return 0;
     } catch (const EUncertainCodePage& e) {
         progress.Clear();
-        std::cerr << "karvo-cli: " << input << ": " << Named(static_cast<CodePage>(e.guess)) << " or "
-                  << Named(static_cast<CodePage>(e.rival))
-                  << "? Both read it, into different text; name its code page with --from\n";
+        // TRANSLATORS: %s: the input file; %s and %s: two code pages, as "932 Shift-JIS"
+        cli::Say(cli::Printf(cli::_("%s: %s or %s? Both read it, into different text; name its code page "
+                                    "with --from"),
+                             input.c_str(), Named(static_cast<CodePage>(e.guess)).c_str(),
+                             Named(static_cast<CodePage>(e.rival)).c_str()));
         return kExitFailure;
     } catch (const ELossError&) {
         progress.Clear();
-        std::cerr << cli::LossMessage(loss, prefix) << prefix
-                  << (output == kStdio ? std::string("nothing written") : output + " not written") << " (--strict)\n";
+        std::cerr << cli::LossMessage(loss, prefix);
+        if (output == kStdio)
+            cli::Say(cli::_("nothing written (--strict)"));
+        else
+            // TRANSLATORS: %s: the output file, which --strict kept from being written
+            cli::Say(cli::Printf(cli::_("%s: not written (--strict)"), output.c_str()));
         return kExitFailure;
     } catch (const std::exception& e) {
         progress.Clear();
         // Stopped by a signal: the target is back as it was, and the signal's line says so.
         if (StopRequested() && g_stopSignal.load() != 0)
             return EndedBySignal();
-        std::cerr << "karvo-cli: " << (dynamic_cast<const std::bad_alloc*>(&e) ? EOutOfMemory().what() : e.what())
-                  << '\n';
+        cli::Say(cli::FailureText(e));
         return kExitFailure;
     }
 }
@@ -251,17 +274,21 @@ std::vector<std::vector<std::string>> SharedOutputs(const std::vector<std::strin
 int RunMany(const Job& job, const std::vector<std::string>& inputs, const std::string& dir)
 {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::cerr << "karvo-cli: output folder does not exist: " << dir << '\n';
+    if (const int error = ::stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR; error != 0) {
+        // TRANSLATORS: %s: the folder given with -o; %s: the system's reason (strerror)
+        cli::Say(cli::Printf(cli::_("%s: cannot convert into this folder: %s"), dir.c_str(),
+                             SysErrorMessage(error).c_str()));
         return kExitFailure;
     }
     // Each would overwrite the one before it: refused before any is converted.
     if (const auto shared = SharedOutputs(inputs, dir); !shared.empty()) {
         for (const std::vector<std::string>& names : shared) {
-            std::cerr << "karvo-cli: these inputs would write the same output in " << dir << ":";
+            std::string list;
             for (const std::string& name : names)
-                std::cerr << ' ' << name;
-            std::cerr << '\n';
+                list += (list.empty() ? "\"" : ", \"") + name + '"';
+            // TRANSLATORS: %s: the folder given with -o; %s: the inputs, as "a/x.txt", "b/x.txt"
+            const char* format = cli::_("%s: these inputs would write the same output: %s");
+            cli::Say(cli::Printf(format, dir.c_str(), list.c_str()));
         }
         return kExitUsage;
     }
@@ -301,18 +328,22 @@ int RunDetect(const std::vector<std::string>& files)
     int status = 0;
     for (const std::string& file : files) {
         try {
-            const DetectionResult detected = DetectFileCodePage(file);
+            const DetectionResult detected = DetectInputCodePage(InputOf(file));
             if (detected.input != InputStatus::Found) {
                 status = ReportMissingInput(file, detected.input);
                 continue;
             }
-            std::cout << file << ": " << Named(detected.codePage);
-            if (!detected.certain)
-                std::cout << " (uncertain: " << Named(*detected.rival) << " reads it too)";
-            std::cout << '\n';
+            std::cout << file << ": ";
+            if (detected.certain)
+                std::cout << Named(detected.codePage) << '\n';
+            else
+                // TRANSLATORS: %s: the code page taken, as "932 Shift-JIS"; %s: another that reads the file as well
+                std::cout << cli::Printf(cli::_("%s (uncertain: %s reads it too)"), Named(detected.codePage).c_str(),
+                                         Named(*detected.rival).c_str())
+                          << '\n';
         } catch (const std::exception& e) {
             std::cout.flush();
-            std::cerr << "karvo-cli: " << e.what() << '\n';
+            cli::Say(cli::FailureText(e));
             status = kExitFailure;
         }
     }
@@ -338,20 +369,29 @@ int RunList()
             mark += kHex[b >> 4];
             mark += kHex[b & 0xF];
         }
-        return mark.empty() ? std::string("none") : mark;
+        // TRANSLATORS: in the list of code pages, a code page without a byte-order mark
+        return mark.empty() ? std::string(cli::_("none")) : mark;
     };
-    const std::string header[] = {"CODE PAGE", "NAME", "ALIASES", "BYTE-ORDER MARK"};
+    // TRANSLATORS: the headings of the list of code pages' columns
+    const std::string header[] = {cli::_("CODE PAGE"), cli::_("NAME"), cli::_("ALIASES"), cli::_("BYTE-ORDER MARK")};
     std::vector<std::array<std::string, 4>> rows;
     for (const CodePageRow& row : CodePageTable())
         rows.push_back(
             {std::to_string(static_cast<int>(row.codePage)), std::string(row.name), aliasesOf(row), markOf(row)});
-    std::size_t width[3] = {header[0].size(), header[1].size(), header[2].size()};
+    // The columns a text takes on a terminal: a Japanese heading's characters take two each.
+    const auto columns = [](const std::string& text) {
+        std::wstring wide(text.size(), L'\0');
+        const std::size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+        const int shown = n == static_cast<std::size_t>(-1) ? -1 : ::wcswidth(wide.c_str(), n);
+        return shown < 0 ? text.size() : static_cast<std::size_t>(shown);
+    };
+    std::size_t width[3] = {columns(header[0]), columns(header[1]), columns(header[2])};
     for (const auto& row : rows)
         for (std::size_t i = 0; i < 3; ++i)
-            width[i] = std::max(width[i], row[i].size());
+            width[i] = std::max(width[i], columns(row[i]));
     const auto print = [&](const std::string(&cells)[4]) {
         for (std::size_t i = 0; i < 3; ++i)
-            std::cout << cells[i] << std::string(width[i] - cells[i].size() + 2, ' ');
+            std::cout << cells[i] << std::string(width[i] - columns(cells[i]) + 2, ' ');
         std::cout << cells[3] << '\n';
     };
     print(header);
@@ -370,9 +410,25 @@ CLI::Validator CodePageChoice(bool orAuto)
         [orAuto](std::string& text) -> std::string {
             if ((orAuto && text == "auto") || FindCodePageNamed(text) != nullptr)
                 return {};
-            return "unknown code page \"" + text + "\"; 'karvo-cli list' shows the code pages and their names";
+            // TRANSLATORS: %s: what was given for a code page
+            return cli::Printf(cli::_("unknown code page \"%s\"; 'karvo-cli list' shows the code pages and their "
+                                      "names"),
+                               text.c_str());
         },
         ""); // the options' type names say what they take
+}
+
+// Takes crlf, lf or keep for --eol.
+CLI::Validator LineEndChoice()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == "crlf" || text == "lf" || text == "keep")
+                return {};
+            // TRANSLATORS: %s: what was given for --eol; crlf, lf and keep stay as they are
+            return cli::Printf(cli::_("\"%s\" is none of crlf, lf and keep"), text.c_str());
+        },
+        "");
 }
 
 // "1200 UTF-16LE, 1201 UTF-16BE, ...": the code pages of the table, as the help lists them.
@@ -394,23 +450,33 @@ std::string ItemList()
     return list;
 }
 
+// Says what was wrong with the command line and how it is used; the exit status of bad usage.
+int ExitOnBadUsage(const std::string& what)
+{
+    cli::Say(what);
+    std::cerr << cli::_(kUsage) << cli::_("Run 'karvo-cli --help' for more information.") << '\n';
+    return kExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Files of hundreds of megabytes: this program wants the heap tuned for them.
     karvo::heap::EnableTuning();
+    // Before the lines a signal ends the run with are made.
+    cli::UseUsersLanguage();
     // Before any thread is started, so that every thread has the handler.
     EndOnStopSignals();
-    karvo::SetSaveNotices(
-        [](const karvo::SaveNotice& notice) { std::cerr << "karvo-cli: " << karvo::SaveNoticeText(notice) << '\n'; });
+    karvo::SetSaveNotices([](const karvo::SaveNotice& notice) { cli::Say(cli::SaveNoticeWords(notice)); });
     CLI::App app {"Converts Japanese dictionary and text files.", "karvo-cli"};
     app.set_version_flag("--version", "karvo-cli " KARVO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(0, 1); // -l alone lists the code pages
     bool listFlag = false;
     app.add_flag("-l,--list", listFlag, "List the code pages, as the command list does, and exit");
-    app.footer("INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
+    app.footer("Without INPUT and OUTPUT, tab and code read standard input and write standard output;\n"
+               "INPUT \"-\" reads standard input, OUTPUT \"-\" writes standard output.\n"
                "Characters lost on the way (written as \"?\", written by best fit, malformed input) are\n"
                "reported on stderr with their first lines; --strict makes that a failure.\n"
                "Exit status: 0 success, 1 failure (message on stderr), 2 bad usage.");
@@ -426,7 +492,7 @@ int main(int argc, char** argv)
             ->add_option("-o,--output-dir", outputDir,
                          "Convert each FILE into DIR under its own name; a failure does not stop the others")
             ->type_name("DIR");
-        command->add_option("FILES", files, filesHelp)->required();
+        command->add_option("FILES", files, filesHelp);
     };
 
     CLI::App* tab = app.add_subcommand("tab", "Write a tab-separated word list as \"headword /// translation\" "
@@ -442,7 +508,8 @@ int main(int argc, char** argv)
                         "does; without it, its byte-order mark decides UTF-8/UTF-16, else Shift-JIS")
             ->check(CodePageChoice(true))
             ->type_name("CP|auto");
-    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); with -o, the word lists");
+    addCommon(tab, "INPUT OUTPUT: the word list and the file to write (replaced); without them standard input "
+                   "and output; with -o, the word lists");
 
     CLI::App* code = app.add_subcommand("code", "Convert a text file between UTF-16, UTF-8, Shift-JIS, JIS and EUC-JP");
     int item = 0;
@@ -459,43 +526,66 @@ int main(int argc, char** argv)
             ->type_name("CP|auto");
     CLI::Option* toOption =
         code->add_option("--to", to, "Target code page, as --from")->check(CodePageChoice(false))->type_name("CP");
-    itemOption->excludes(fromOption)->excludes(toOption);
+    std::string eol = "crlf";
+    CLI::Option* eolOption =
+        code->add_option("--eol", eol,
+                         "Line ends written: crlf (the default, as the window writes them: CR LF after every line, "
+                         "the last one included), lf (LF after every line, the last one included) or keep (each "
+                         "as it came, CR LF, LF or CR, and none added to a last line without one)")
+            ->check(LineEndChoice())
+            ->type_name("crlf|lf|keep");
+    bool bom = false;
+    bool noBom = false;
+    CLI::Option* bomOption = code->add_flag(
+        "--bom", bom, "Write the target's byte-order mark where it has one (UTF-8, UTF-16): the default");
+    CLI::Option* noBomOption = code->add_flag("--no-bom", noBom, "Write no byte-order mark");
+    bomOption->excludes(noBomOption);
+    itemOption->excludes(fromOption)
+        ->excludes(toOption)
+        ->excludes(eolOption)
+        ->excludes(bomOption)
+        ->excludes(noBomOption);
     fromOption->needs(toOption);
     toOption->needs(fromOption);
-    addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); with -o, the text files");
+    addCommon(code, "INPUT OUTPUT: the text file to read and the file to write (replaced); without them standard "
+                    "input and output; with -o, the text files");
 
     CLI::App* detect = app.add_subcommand("detect", "Print the code page that --from auto takes for each file");
     std::vector<std::string> detectFiles;
-    detect->add_option("FILE", detectFiles, "Files to look at")->required();
+    detect->add_option("FILE", detectFiles, "Files to look at; none or \"-\": standard input");
 
     CLI::App* list = app.add_subcommand("list", "List the code pages: number, name, aliases, byte-order mark");
 
     try {
         app.parse(argc, argv);
         if (listFlag && !app.get_subcommands().empty())
-            throw CLI::ValidationError("--list", "takes no command");
+            throw BadUsage(cli::_("--list takes no command"));
         if (!listFlag && app.get_subcommands().empty())
-            throw CLI::RequiredError("A subcommand");
+            throw BadUsage(cli::_("a command is required: tab, code, detect or list"));
         if (code->parsed() && itemOption->count() == 0 && fromOption->count() == 0)
-            throw CLI::RequiredError("--item or --from and --to");
+            throw BadUsage(cli::_("code needs --item, or --from and --to"));
         if (code->parsed() || tab->parsed()) {
-            if (outputDir.empty() && files.size() != 2)
-                throw CLI::ValidationError("INPUT OUTPUT", "give INPUT and OUTPUT, or -o DIR and the files");
+            if (outputDir.empty() && !files.empty() && files.size() != 2)
+                throw BadUsage(cli::_("give INPUT and OUTPUT, neither (standard input to standard output), or -o "
+                                      "DIR and the files"));
+            if (!outputDir.empty() && files.empty())
+                throw BadUsage(cli::_("-o DIR needs the files to convert into it"));
             for (const std::string& file : files)
                 if (!outputDir.empty() && file == kStdio)
-                    throw CLI::ValidationError("FILES", "\"-\" cannot be converted into a folder");
+                    throw BadUsage(cli::_("\"-\" cannot be converted into a folder (-o)"));
         }
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "karvo-cli: " << e.what() << "\n" << kUsage << "Run 'karvo-cli --help' for more information.\n";
-        return kExitUsage;
+        return ExitOnBadUsage(cli::UsageText(e));
+    } catch (const BadUsage& e) {
+        return ExitOnBadUsage(e.what());
     }
 
     if (listFlag || list->parsed())
         return RunList();
     if (detect->parsed())
-        return RunDetect(detectFiles);
+        return RunDetect(detectFiles.empty() ? std::vector<std::string> {kStdio} : detectFiles);
     job.tab = tab->parsed();
     if (job.tab && tabFromOption->count() != 0) {
         if (tabFrom == "auto")
@@ -513,9 +603,14 @@ int main(int argc, char** argv)
             if (from != "auto")
                 job.from = FindCodePageNamed(from)->codePage;
             job.to = FindCodePageNamed(to)->codePage;
+            job.codeOptions.lineEnds = eol == "lf" ? LineEnds::Lf : eol == "keep" ? LineEnds::Keep : LineEnds::CrLf;
+            job.codeOptions.byteOrderMark = !noBom;
         }
     }
-    const int status = !outputDir.empty() ? RunMany(job, files, outputDir) : RunOne(job, files[0], files[1], {});
+    // Without files, a filter: standard input to standard output.
+    const int status = !outputDir.empty() ? RunMany(job, files, outputDir)
+                       : files.empty()    ? RunOne(job, kStdio, kStdio, {})
+                                          : RunOne(job, files[0], files[1], {});
     // A signal that came as the work ended still ends the run as a signal does.
     if (const int bySignal = status > kExitUsage ? status : EndedBySignal(); bySignal != 0)
         return bySignal;

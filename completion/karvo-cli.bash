@@ -16,6 +16,7 @@ _karvo_cli_values()
         --item) COMPREPLY=($(compgen -W "0 1 2 3 4 5" -- "$2")) ;;
         --from) COMPREPLY=($(compgen -W "auto $_karvo_cli_codepages" -- "$2")) ;;
         --to) COMPREPLY=($(compgen -W "$_karvo_cli_codepages" -- "$2")) ;;
+        --eol) COMPREPLY=($(compgen -W "crlf lf keep" -- "$2")) ;;
         -o | --output-dir) COMPREPLY=($(compgen -d -- "$2")) ;;
         *) return 1 ;;
     esac
@@ -29,7 +30,7 @@ _karvo_cli()
     local -A options=(
         [karvo-cli]="-h --help --version -l --list"
         [tab]="-h --help --sort --merge --from --strict -q --quiet -o --output-dir"
-        [code]="-h --help --item --from --to --strict -q --quiet -o --output-dir"
+        [code]="-h --help --item --from --to --eol --bom --no-bom --strict -q --quiet -o --output-dir"
         [detect]="-h --help"
         [list]="-h --help"
     )

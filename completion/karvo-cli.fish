@@ -23,6 +23,9 @@ complete -c karvo-cli -n '__fish_seen_subcommand_from tab' -l from -x -a "auto $
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l item -x -a '0 1 2 3 4 5' -d "One of the window's six conversions"
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l from -x -a "auto $codepages" -d 'Code page of the input'
 complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l to -x -a "$codepages" -d 'Code page to write'
+complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l eol -x -a 'crlf lf keep' -d 'Line ends to write (crlf by default)'
+complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l bom -d "Write the target's byte-order mark (the default)"
+complete -c karvo-cli -n '__fish_seen_subcommand_from code' -l no-bom -d 'Write no byte-order mark'
 
 for command in tab code
     complete -c karvo-cli -n "__fish_seen_subcommand_from $command" -l strict -d 'Fail, writing nothing, when a character is lost'

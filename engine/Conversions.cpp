@@ -232,7 +232,8 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
 }
 
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
-                             CodePage to, const ProgressFn& progress, LossReport* loss, const GuessFn& guessed)
+                             CodePage to, const ProgressFn& progress, LossReport* loss, const GuessFn& guessed,
+                             const CodeOptions& options)
 {
     return InWords([&]() -> ConversionResult {
         if (IsNamed(input) && !FileExists(input.name))
@@ -250,7 +251,7 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
                 if (!from)
                     take(Guess(in->ReadAll(kDetectBytes)));
                 in.reset();
-                if (!CodeConvert(input.name, output.name, *from, to, progress, loss, output.batch))
+                if (!CodeConvert(input.name, output.name, *from, to, progress, loss, options, output.batch))
                     return {Absent(input.name)};
                 return {};
             }
@@ -269,7 +270,7 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
                 rest.emplace(InputFile::Open("/dev/null"));
         }
         // The same steps in the same order as between two files: check, encodings, open, create.
-        CodeStreamConverter converter(*from, to);
+        CodeStreamConverter converter(*from, to, options);
         StreamOutput out(output, HoldsBack(loss));
         converter.SetLightOutput(out.Light(output));
         const auto sink = [&out](std::string_view bytes) { out.Write(bytes); };
@@ -283,9 +284,15 @@ ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutpu
 
 DetectionResult DetectFileCodePage(const std::string& fileName)
 {
-    if (!FileExists(fileName))
-        return {Absent(fileName), {}, true, std::nullopt};
-    const CodePageGuess guess = GuessOf(InputFile::Open(fileName).ReadAll(kDetectBytes));
+    return DetectInputCodePage({fileName});
+}
+
+DetectionResult DetectInputCodePage(const ConversionInput& input)
+{
+    if (IsNamed(input) && !FileExists(input.name))
+        return {Absent(input.name), {}, true, std::nullopt};
+    InputFile in = IsNamed(input) ? InputFile::Open(input.name) : InputFile::Borrow(input.fd, input.name);
+    const CodePageGuess guess = GuessOf(in.ReadAll(kDetectBytes));
     return {InputStatus::Found, guess.codePage, guess.certain, guess.rival};
 }
 

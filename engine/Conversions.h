@@ -6,6 +6,7 @@
 
 #include "engine/codec/CodePage.h"
 #include "engine/codec/LossReport.h"
+#include "engine/convert/CodeOptions.h"
 #include "engine/io/Progress.h"
 
 #include <functional>
@@ -77,9 +78,10 @@ ConversionResult ConvertDictionary(const ConversionInput& input, const Conversio
 // kDetectBytes (GuessCodePage) and told to `guessed`; from a stream, those bytes are converted
 // first and the rest streamed after them. A guess that is not certain, between two code pages that
 // read the bytes into different text, throws EUncertainCodePage before anything is written.
+// `options`: the output's line ends and mark, by default the window's (CR LF, the target's mark).
 ConversionResult ConvertCode(const ConversionInput& input, const ConversionOutput& output, std::optional<CodePage> from,
                              CodePage to, const ProgressFn& progress = {}, LossReport* loss = nullptr,
-                             const GuessFn& guessed = {});
+                             const GuessFn& guessed = {}, const CodeOptions& options = {});
 
 struct DetectionResult {
     InputStatus input = InputStatus::Found;
@@ -90,5 +92,8 @@ struct DetectionResult {
 
 // The code page of a named file as ConvertCode guesses it. EFOpenError when it cannot be read.
 DetectionResult DetectFileCodePage(const std::string& fileName);
+// The same of an input, a named file or the first kDetectBytes of an open descriptor (standard
+// input), which are read from it.
+DetectionResult DetectInputCodePage(const ConversionInput& input);
 
 } // namespace karvo

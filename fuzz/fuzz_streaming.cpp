@@ -1,6 +1,6 @@
 // The streaming conversions: an input cut into pieces anywhere gives the same bytes as the whole
-// input in one piece, for every pair of code pages and for the dictionary conversion with and
-// without merging.
+// input in one piece, for every pair of code pages with every choice of line ends and mark, and
+// for the dictionary conversion with and without merging.
 
 #include "engine/codec/CodePages.h"
 #include "engine/convert/CodeConversion.h"
@@ -51,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const CodePage source = kCodePages[choice % kCodePages.size()];
     const CodePage target = kCodePages[choice / kCodePages.size() % kCodePages.size()];
+    const auto optionsChoice = static_cast<unsigned char>(bytes[bytes.size() / 2]);
+    const CodeOptions options {static_cast<LineEnds>(optionsChoice % 3), (optionsChoice & 4) == 0};
     std::string whole;
-    CodeStreamConverter(source, target).Convert(bytes, true, whole);
+    CodeStreamConverter(source, target, options).Convert(bytes, true, whole);
     std::string pieces;
-    CodeStreamConverter converter(source, target);
+    CodeStreamConverter converter(source, target, options);
     InPieces(bytes, cuts, [&](std::string_view piece, bool last) { converter.Convert(piece, last, pieces); });
     fuzz::Require(pieces == whole);
 

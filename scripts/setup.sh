@@ -12,6 +12,7 @@ packages=(
   python3 dpkg-dev file
   lintian
   acl
+  gettext locales
   "$@"
 )
 
@@ -24,4 +25,19 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests speak in, so that karvo-cli's messages and the C library's reasons come out
+# in Japanese and in English: listed in /etc/locale.gen (which locale-gen rebuilds every locale
+# from) and generated when one is missing.
+locales=(ja_JP.UTF-8 en_US.UTF-8)
+missing_locale=0
+for l in "${locales[@]}"; do
+  sed -i "s/^# *\(${l//./\\.} UTF-8\)$/\1/" /etc/locale.gen
+  grep -qx "${l//./\\.} UTF-8" /etc/locale.gen || echo "$l UTF-8" >>/etc/locale.gen
+  locale -a | grep -qix "${l%.UTF-8}.utf8" || missing_locale=1
+done
+if ((missing_locale)); then
+  echo "Generating the locales ${locales[*]}"
+  locale-gen
 fi

@@ -122,7 +122,8 @@ void MergeLosses(LossReport& report, const std::vector<const LossLog*>& logs)
     }
 }
 
-void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base, std::uint64_t linesBefore)
+void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base, std::uint64_t linesBefore,
+                 bool loneCrs)
 {
     std::size_t counted = 0;
     std::uint64_t lines = linesBefore;
@@ -134,6 +135,8 @@ void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::
         const auto upTo = static_cast<std::size_t>(local);
         if (upTo > counted) {
             lines += kernels::CountLineFeeds(text.data() + counted, upTo - counted);
+            for (std::size_t i = counted; loneCrs && i < upTo; ++i)
+                lines += text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n') ? 1 : 0;
             counted = upTo;
         }
         e.line = lines + 1;

@@ -106,8 +106,9 @@ void MergeLosses(LossReport& report, const std::vector<const LossLog*>& logs);
 void SettleLosses(const LossReport& found, LossReport* loss);
 
 // Each event without a line yet whose position lies before the end of `text` (which starts at
-// `base`) gets 1 + `linesBefore` + the line feeds before it in `text`.
-void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base,
-                 std::uint64_t linesBefore);
+// `base`) gets 1 + `linesBefore` + the line feeds before it in `text`; with `loneCrs`, + its line
+// breaks, a CR not followed by an LF (or ending `text`) counted as one.
+void AssignLines(std::vector<LossEvent>& events, std::u16string_view text, std::int64_t base, std::uint64_t linesBefore,
+                 bool loneCrs = false);
 
 } // namespace karvo

@@ -237,8 +237,8 @@ private:
 class BlockConverter {
 public:
     BlockConverter(const PiecePipeline& whole, const BlockWay& way, OrderedWriter& writer)
-        : source_(whole.source->CodePage()), target_(whole.target->CodePage()),
-          targetMark_(whole.target->GetPreamble()), chunk_(way.chunk), straight_(way.straight),
+        : source_(whole.source->CodePage()), target_(whole.target->CodePage()), options_(whole.options),
+          targetMark_(whole.targetMark), chunk_(way.chunk), straight_(way.straight),
           straightFits_(way.straight.convert != nullptr), writer_(writer)
     {}
 
@@ -287,7 +287,7 @@ private:
 
     void ThroughPipeline(Block& block, TextPiece& piece)
     {
-        PiecePipeline part(source_, target_);
+        PiecePipeline part(source_, target_, options_);
         if (block.index > 0)
             part.Continue();
         block.out.Clear();
@@ -336,6 +336,7 @@ private:
 
     const CodePage source_;
     const CodePage target_;
+    const CodeOptions options_;
     const std::string_view targetMark_;
     const std::size_t chunk_;
     const StraightWay straight_;
@@ -414,7 +415,7 @@ void RunInBlocks(PiecePipeline& whole, InputFile& input, std::string_view head, 
     writer.Finish();
     if (const std::optional<BlockReader::Rest>& rest = reader.TheRest()) {
         // Every block before it is written: the threads are through.
-        PiecePipeline part(whole.source->CodePage(), whole.target->CodePage());
+        PiecePipeline part(whole.source->CodePage(), whole.target->CodePage(), whole.options);
         if (rest->index > 0)
             part.Continue();
         RunInPieces(part, input, rest->bytes, way.chunk, sink, counted);

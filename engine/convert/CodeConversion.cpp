@@ -38,8 +38,8 @@ std::size_t BlockWorkers(bool lightOutput)
 
 } // namespace
 
-CodeStreamConverter::CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage)
-    : pipeline_(std::make_unique<PiecePipeline>(sourceCodePage, targetCodePage)), chunkSize_(kCodeChunkSize)
+CodeStreamConverter::CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage, const CodeOptions& options)
+    : pipeline_(std::make_unique<PiecePipeline>(sourceCodePage, targetCodePage, options)), chunkSize_(kCodeChunkSize)
 {}
 
 CodeStreamConverter::~CodeStreamConverter() = default;
@@ -131,18 +131,21 @@ void CodeStreamConverter::Run(int inputFd, const std::string& inputName, std::in
         way.chunk = chunkSize_;
         way.writer = !lightOutput_;
         way.start = position;
-        way.straight = StraightWayFor(pipeline_->source->CodePage(), pipeline_->target->CodePage());
+        // The straight ways write CR LF, as they read it; other line ends go through the codecs.
+        if (pipeline_->options.lineEnds == LineEnds::CrLf)
+            way.straight = StraightWayFor(pipeline_->source->CodePage(), pipeline_->target->CodePage());
         RunInBlocks(*pipeline_, input, head, way, sink, counted);
     }
     report(100);
 }
 
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
-                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
+                 CodePage targetCodePage, const ProgressFn& progress, LossReport* loss, const CodeOptions& options,
+                 SaveBatch* batch)
 {
     if (!FileExists(inputName))
         return false;
-    CodeStreamConverter converter(sourceCodePage, targetCodePage);
+    CodeStreamConverter converter(sourceCodePage, targetCodePage, options);
     InputFile input = InputFile::Open(inputName);
 
     if (SaveWouldRewriteInput(input.Descriptor(), outputName)) {

@@ -5,6 +5,7 @@
 
 #include "engine/codec/CodePage.h"
 #include "engine/codec/LossReport.h"
+#include "engine/convert/CodeOptions.h"
 #include "engine/io/Progress.h"
 
 #include <cstddef>
@@ -22,19 +23,21 @@ class SaveBatch;
 // Converts file to file. Returns false, having done nothing, when the input does not exist; true
 // when the output has been written. Throws EEncodingError, EFOpenError, EFCreateError, EWriteError.
 // `loss`, if given, receives what was lost on the way; with its `strict` set, a conversion that
-// loses anything writes nothing and throws ELossError (the report filled all the same). With a
-// `batch`, the output is flushed and named with the batch's others (SaveBatch).
+// loses anything writes nothing and throws ELossError (the report filled all the same).
+// `options`: line ends and mark, by default the window's. With a `batch`, the output is flushed
+// and named with the batch's others (SaveBatch).
 bool CodeConvert(const std::string& inputName, const std::string& outputName, CodePage sourceCodePage,
                  CodePage targetCodePage, const ProgressFn& progress = {}, LossReport* loss = nullptr,
-                 SaveBatch* batch = nullptr);
+                 const CodeOptions& options = {}, SaveBatch* batch = nullptr);
 
 // The streaming core, for callers whose input or output is not a named file (standard input and
 // output). The input may be cut into pieces anywhere; all the pieces together give exactly the
-// bytes of one whole load in the source encoding and one whole save in the target encoding.
+// bytes of one whole load in the source encoding and one whole save in the target encoding (with
+// other options, the same text with its line ends and mark as they ask).
 class CodeStreamConverter {
 public:
     // Makes the source encoding, then the target encoding: EEncodingError for an unknown code page.
-    CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage);
+    CodeStreamConverter(CodePage sourceCodePage, CodePage targetCodePage, const CodeOptions& options = {});
     ~CodeStreamConverter();
     CodeStreamConverter(const CodeStreamConverter&) = delete;
     CodeStreamConverter& operator=(const CodeStreamConverter&) = delete;

@@ -10,11 +10,13 @@
 
 namespace karvo {
 
-PiecePipeline::PiecePipeline(CodePage sourceCodePage, CodePage targetCodePage)
+PiecePipeline::PiecePipeline(CodePage sourceCodePage, CodePage targetCodePage, const CodeOptions& chosen)
+    : options(chosen), mender(chosen.lineEnds)
 {
     source = TEncoding::GetEncoding(sourceCodePage);
     mark = BomReader(source.get());
     target = TEncoding::GetEncoding(targetCodePage);
+    targetMark = chosen.byteOrderMark ? target->GetPreamble() : std::string_view();
     decoder = source->NewDecoder();
     encoder = target->NewEncoder();
     decoder->SetLossLog(&decodeLog);
@@ -48,7 +50,8 @@ void PiecePipeline::Take(std::string_view in, bool last, TextPiece& out)
 
 bool PiecePipeline::TakeAsRead(std::string_view bytes, bool textStart, bool last, TextPiece& out)
 {
-    if (std::endian::native != std::endian::little || source->CodePage() != CodePage::Utf16Le || begun)
+    if (std::endian::native != std::endian::little || source->CodePage() != CodePage::Utf16Le || begun ||
+        options.lineEnds != LineEnds::CrLf)
         return false;
     if (textStart)
         bytes.remove_prefix(OwnBomLength(bytes, *source));
@@ -100,7 +103,7 @@ std::string_view PiecePipeline::Mark()
     if (started)
         return {};
     started = true;
-    return target->GetPreamble();
+    return targetMark;
 }
 
 void PiecePipeline::Encoded(const TextPiece& in)
@@ -108,7 +111,7 @@ void PiecePipeline::Encoded(const TextPiece& in)
     encodeLog.EndPiece(static_cast<std::int64_t>(in.text.size()));
     if (in.last)
         encodeLog.Finish();
-    AssignLines(encodeLog.events, in.text, in.base, in.linesBefore);
+    AssignLines(encodeLog.events, in.text, in.base, in.linesBefore, options.lineEnds == LineEnds::Keep);
 }
 
 void PiecePipeline::Prepare(std::string_view bytes, bool last, TextPiece& out)

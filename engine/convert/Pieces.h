@@ -1,16 +1,17 @@
 #pragma once
 // The per-piece pipeline of a code conversion, within engine/convert/: the input's bytes, a piece
 // at a time, go through the decoding half (the source's mark skipped, decoded into UTF-16, every
-// line ended by CR LF as a load leaves it) and then the encoding half (the target's mark first,
-// then the encoded text). The losses of each half are noted at their places in the mended text.
-// Convert() runs both halves in turn, RunInPieces side by side, and every block of a conversion in
-// blocks has a pipeline of its own.
+// line ended by CR LF as a load leaves it, or as the options ask) and then the encoding half (the
+// target's mark first, unless the options leave it out, then the encoded text). The losses of each half are noted at
+// their places in the mended text. Convert() runs both halves in turn, RunInPieces side by side, and every block of a
+// conversion in blocks has a pipeline of its own.
 
 #include "engine/codec/ByteOrderMark.h"
 #include "engine/codec/CodePage.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Encoding.h"
 #include "engine/codec/LossReport.h"
+#include "engine/convert/CodeOptions.h"
 #include "engine/io/ByteBuffer.h"
 #include "engine/text/LineCutter.h"
 
@@ -42,7 +43,7 @@ struct TextPiece {
 
 struct PiecePipeline {
     // Makes the source encoding, then the target encoding: EEncodingError for an unknown code page.
-    PiecePipeline(CodePage sourceCodePage, CodePage targetCodePage);
+    PiecePipeline(CodePage sourceCodePage, CodePage targetCodePage, const CodeOptions& options = {});
 
     // For a part of the text after its start: no mark is looked for or written.
     void Continue();
@@ -50,7 +51,7 @@ struct PiecePipeline {
     // Takes the next input bytes into `out`, their source mark skipped.
     void Take(std::string_view in, bool last, TextPiece& out);
     // UTF-16LE read on a little-endian machine is its own text: where none of its line ends needs
-    // mending (every break a CR LF, the last unit an LF), `out` holds the units of `bytes` as they
+    // mending (every break a CR LF, the last unit an LF, and CR LF asked for), `out` holds the units of `bytes` as they
     // are, with no decoding and no copy. `textStart`: the bytes open the text, and its mark, if
     // any, is skipped. False, with nothing taken, for any other text or source.
     bool TakeAsRead(std::string_view bytes, bool textStart, bool last, TextPiece& out);
@@ -66,6 +67,8 @@ struct PiecePipeline {
     std::unique_ptr<TEncoding> target;
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Encoder> encoder;
+    CodeOptions options;
+    std::string_view targetMark; // what opens the output: the target's mark, or nothing
 
     // The decoding half.
     BomReader mark; // the source's own mark, skipped when the input opens with it

@@ -37,6 +37,8 @@ std::size_t FindBreak(std::u16string_view text, std::size_t i)
 
 LineEndMender::Mended LineEndMender::Mend(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events)
 {
+    if (ends_ != LineEnds::CrLf)
+        return MendAsAsked(decoded, last, buffer, events);
     std::size_t i = 0;
     const bool owedAtStart = owedLF_;
     bool inserted = false;
@@ -83,6 +85,72 @@ LineEndMender::Mended LineEndMender::Mend(Decoded decoded, bool last, Buffer& bu
     } else {
         out.text = Copy(text, i, last, buffer);
     }
+    units_ += static_cast<std::int64_t>(out.text.size());
+    return out;
+}
+
+// One walk over the piece for the line ends asked for, which places the decoder's events on the
+// way: each event, noted at its unit's place in `decoded`, moves to that unit's place in the text
+// written and gets the line it is on.
+LineEndMender::Mended LineEndMender::MendAsAsked(Decoded decoded, bool last, Buffer& buffer,
+                                                 std::span<LossEvent> events)
+{
+    Mended out;
+    out.base = units_;
+    out.linesBefore = lineFeeds_;
+    const std::u16string_view in(decoded.units, decoded.size);
+    const std::size_t n = in.size();
+    // A CR held from the last piece, and an LF for an unended last line, are the most it gains.
+    char16_t* const begin = buffer.Room(n + 2);
+    char16_t* o = begin;
+    std::size_t next = 0; // the next event to place
+    const auto placeUpTo = [&](std::size_t at) {
+        for (; next < events.size() && static_cast<std::size_t>(events[next].position) <= at; ++next) {
+            events[next].position = units_ + (o - begin);
+            events[next].line = lineFeeds_ + 1;
+        }
+    };
+    if (ends_ == LineEnds::Keep) {
+        if (owedLF_ && (n != 0 || last)) {
+            owedLF_ = false;
+            *o++ = kCR;
+            if (n == 0 || in[0] != kLF)
+                ++lineFeeds_;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            placeUpTo(i);
+            const char16_t c = in[i];
+            if (c == kCR && i + 1 == n && !last) {
+                owedLF_ = true; // its LF, if it has one, opens the next piece
+                break;
+            }
+            *o++ = c;
+            if (c == kLF || (c == kCR && (i + 1 == n || in[i + 1] != kLF)))
+                ++lineFeeds_;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            placeUpTo(i);
+            const char16_t c = in[i];
+            const bool lfOfPair = owedLF_ && c == kLF;
+            owedLF_ = c == kCR;
+            if (lfOfPair)
+                continue;
+            *o++ = c == kCR ? kLF : c;
+            if (c == kCR || c == kLF)
+                ++lineFeeds_;
+        }
+        if (o != begin)
+            lineOpen_ = o[-1] != kLF;
+        if (last && lineOpen_) {
+            *o++ = kLF;
+            ++lineFeeds_;
+        }
+        if (last)
+            owedLF_ = lineOpen_ = false;
+    }
+    placeUpTo(SIZE_MAX);
+    out.text = {begin, static_cast<std::size_t>(o - begin)};
     units_ += static_cast<std::int64_t>(out.text.size());
     return out;
 }

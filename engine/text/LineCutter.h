@@ -121,12 +121,22 @@ private:
     std::uint64_t lineStart_ = 0;    // where the line being handed on starts
 };
 
+// How a code conversion ends the lines it writes.
+enum class LineEnds {
+    CrLf, // every line by CR LF, the last one too: what a save of the lines writes (the window's)
+    Lf,   // every line by LF, the last one too
+    Keep, // every line as it came (CR LF, LF or CR), and a last line without an end stays so
+};
+
 // The text with every line ended by CR LF, streamed: what cutting a text into lines and saving
 // each with CR LF gives, for a conversion that does not need the lines themselves. Every lone CR
 // and lone LF becomes CR LF, and an unended last line gains one. Text that is so already (the
-// usual case) passes as it is; only a piece with a lone break is copied.
+// usual case) passes as it is; only a piece with a lone break is copied. Or, as asked, every
+// break made LF and an unended last line given one; or every break kept as it is.
 class LineEndMender {
 public:
+    explicit LineEndMender(LineEnds ends = LineEnds::CrLf) : ends_(ends) {}
+
     // Where a mended piece's copy goes: one per piece in flight, as the piece is read on another
     // thread while the next is mended. Also where a piece is decoded to.
     struct Buffer {
@@ -154,7 +164,7 @@ public:
     struct Mended {
         std::u16string_view text;      // in `decoded` or in the buffer
         std::int64_t base = 0;         // units of mended text before this piece
-        std::uint64_t linesBefore = 0; // line feeds of mended text before this piece
+        std::uint64_t linesBefore = 0; // line feeds of mended text before this piece (see LineFeeds)
     };
 
     // Mends the next piece of text, `decoded` (which may gain an LF in front, owed by the last
@@ -172,15 +182,22 @@ public:
         lineOpen_ = false;
     }
 
-    // The mended text so far: its units, and its line feeds.
+    // The mended text so far: its units, and its line feeds; with LineEnds::Keep its line breaks,
+    // a lone CR counted as one. A kept CR at the end of a piece that is not the last is held back
+    // to open the next, so that no piece but the last ends between the CR and the LF of a pair.
     std::int64_t Units() const { return units_; }
     std::uint64_t LineFeeds() const { return lineFeeds_; }
+    LineEnds Ends() const { return ends_; }
 
 private:
+    // Mend for LineEnds::Lf and LineEnds::Keep, always into `buffer`.
+    Mended MendAsAsked(Decoded decoded, bool last, Buffer& buffer, std::span<LossEvent> events);
     void PlaceEvents(std::span<LossEvent> events, std::u16string_view decoded, bool owedAtStart, bool inserted);
     std::u16string_view Copy(std::u16string_view text, std::size_t i, bool last, Buffer& buffer);
 
-    bool owedLF_ = false;         // the text so far ends with a CR whose LF is not in it yet
+    LineEnds ends_;
+    bool owedLF_ = false;         // the text so far ends with a CR whose LF is not in it yet (CrLf);
+                                  // Lf: an LF opening the next piece is that CR's; Keep: the CR is held
     bool lineOpen_ = false;       // characters came since the last line break
     std::int64_t units_ = 0;      // the mended text's units so far
     std::uint64_t lineFeeds_ = 0; // the mended text's line feeds so far

@@ -8,8 +8,10 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,9 +26,44 @@ void ThrowErrno(const char* what)
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// This process's environment without the variables that choose a locale, then LANG=C and `locale`.
+std::vector<std::string> EnvironmentFor(const Locale& locale)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE=") && !entry.starts_with("LC_"))
+            env.emplace_back(entry);
+    }
+    // getenv() takes the first of a name: LANG=C only where the locale sets no LANG of its own.
+    env.insert(env.end(), locale.begin(), locale.end());
+    if (std::none_of(locale.begin(), locale.end(), [](const std::string& v) { return v.starts_with("LANG="); }))
+        env.emplace_back("LANG=C");
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& workDir)
+bool HasLocale(const std::string& name)
+{
+    const locale_t locale = ::newlocale(LC_ALL_MASK, name.c_str(), locale_t {});
+    if (locale == locale_t {})
+        return false;
+    ::freelocale(locale);
+    return true;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& workDir,
+                 const Locale& locale)
 {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -34,10 +71,9 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
 
     std::vector<std::string> argv {KARVO_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
+    std::vector<char*> cargv = Pointers(argv);
+    std::vector<std::string> env = EnvironmentFor(locale);
+    std::vector<char*> cenv = Pointers(env);
     const std::string dir = workDir.string();
 
     const pid_t pid = ::fork();
@@ -50,7 +86,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
         ::signal(SIGPIPE, SIG_DFL);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
-        ::execv(cargv[0], cargv.data());
+        ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -118,10 +154,9 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
         ThrowErrno("pipe");
     std::vector<std::string> argv {KARVO_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
+    std::vector<char*> cargv = Pointers(argv);
+    std::vector<std::string> env = EnvironmentFor({});
+    std::vector<char*> cenv = Pointers(env);
     const std::string dir = workDir.string();
     pid_ = ::fork();
     if (pid_ < 0)
@@ -136,7 +171,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
         ::signal(SIGPIPE, SIG_DFL);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
-        ::execv(cargv[0], cargv.data());
+        ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
     ::close(out[1]);

@@ -13,13 +13,23 @@ struct CliResult {
     std::string err;   // standard error
 };
 
+// The variables that choose karvo-cli's language ("LANG=ja_JP.UTF-8", "LANGUAGE=ja"). Every run
+// starts from none of the caller's own (LANG, LANGUAGE, LC_*) and LANG=C, so that what it says does
+// not depend on the locale the tests run in; these come on top.
+using Locale = std::vector<std::string>;
+
 // Runs karvo-cli in `workDir` with `args` (without the program name), feeding `input` on stdin.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
-                 const std::filesystem::path& workDir = std::filesystem::current_path());
+                 const std::filesystem::path& workDir = std::filesystem::current_path(), const Locale& locale = {});
+
+// Whether the system has the locale `name` ("ja_JP.UTF-8"), for tests that need it to skip
+// without it (scripts/setup.sh makes ja_JP.UTF-8 and en_US.UTF-8).
+bool HasLocale(const std::string& name);
 
 // karvo-cli running in `workDir` with `args`: standard input from `stdinFd` (nothing when -1),
 // `fd3` as its descriptor 3 when >= 0 (for "/dev/fd/3"), standard output to `stdoutFd` when >= 0;
-// standard output (else) and error collected. The descriptors given stay the caller's.
+// standard output (else) and error collected. The descriptors given stay the caller's. Its
+// environment is RunCli's, with LANG=C.
 class CliProcess {
 public:
     CliProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir, int stdinFd = -1,

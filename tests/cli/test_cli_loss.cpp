@@ -180,7 +180,6 @@ TEST(CliDetect, UnreadableFileFailsTheRunButNotTheOthers)
     EXPECT_EQ(r.out, "sjis.txt: 932 Shift-JIS\n");
     EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
     EXPECT_NE(r.err.find("folder"), std::string::npos);
-    EXPECT_EQ(RunCli({"detect"}).exitCode, 2);
 }
 
 TEST(CliDetect, FromAutoConvertsWhatItGuessed)
@@ -294,8 +293,8 @@ TEST(CliMany, InputsThatWouldWriteOneOutputAreRefusedFirst)
         std::string told; // how the refusal names them
     };
     const Case cases[] = {
-        {{"a/x.txt", "e.txt", "b/x.txt"}, "a/x.txt b/x.txt"},
-        {{"e.txt", "c.txt", "d.txt"}, "c.txt d.txt"},
+        {{"a/x.txt", "e.txt", "b/x.txt"}, "\"a/x.txt\", \"b/x.txt\""},
+        {{"e.txt", "c.txt", "d.txt"}, "\"c.txt\", \"d.txt\""},
     };
     for (const Case& c : cases) {
         for (const char* command : {"tab", "code"}) {
@@ -304,7 +303,7 @@ TEST(CliMany, InputsThatWouldWriteOneOutputAreRefusedFirst)
             args.insert(args.end(), c.inputs.begin(), c.inputs.end());
             const CliResult r = RunCli(args, {}, dir.Path());
             EXPECT_EQ(r.exitCode, 2) << c.told;
-            EXPECT_EQ(r.err, "karvo-cli: these inputs would write the same output in out: " + c.told + "\n");
+            EXPECT_EQ(r.err, "karvo-cli: out: these inputs would write the same output: " + c.told + "\n");
             EXPECT_EQ(ReadFileBytes(dir / "out/c.txt"), "old");
             EXPECT_FALSE(fs::exists(dir.Path() / "out/x.txt"));
             EXPECT_FALSE(fs::exists(dir.Path() / "out/e.txt"));

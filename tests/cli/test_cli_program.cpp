@@ -57,7 +57,6 @@ TEST(CliProgram, BadUsagePrintsUsageAndExitsTwo)
     const Args cases[] = {
         {},
         {"convert", "a", "b"},
-        {"tab"},
         {"tab", "a"},
         {"tab", "a", "b", "c"},
         {"tab", "--reverse", "a", "b"},
@@ -104,7 +103,7 @@ TEST(CliProgram, MissingInputNamesThePathAndExitsOne)
     }
 }
 
-// Failures of the engine are shown with the engine's own message.
+// Failures of the engine are worded as "karvo-cli: PATH: what failed: why", the file named as given.
 class CliFailure : public ::testing::Test {
 protected:
     void SetUp() override { WriteFileBytes(dir / "in.txt", "a\tb\r\n"); }
@@ -138,7 +137,7 @@ private:
 TEST_F(CliFailure, OutputThatCannotBeCreated)
 {
     const std::string target = dir / "no-such-folder/out.txt";
-    const std::string expected = "karvo-cli: ファイル \"" + target + "\" を作成できません。No such file or directory\n";
+    const std::string expected = "karvo-cli: " + target + ": cannot create: No such file or directory\n";
     for (const Args& args :
          {Args {"tab", "in.txt", target}, Args {"tab", "-", target}, Args {"code", "--item", "5", "in.txt", target},
           Args {"code", "--item", "5", "-", target}}) {
@@ -153,7 +152,7 @@ TEST_F(CliFailure, OutputThatIsAFolder)
 {
     const CliResult r = RunCli({"code", "--item", "5", "in.txt", dir.Path().string()}, {}, dir.Path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "karvo-cli: ファイル \"" + dir.Path().string() + "\" を作成できません。Is a directory\n");
+    EXPECT_EQ(r.err, "karvo-cli: " + dir.Path().string() + ": cannot create: Is a directory\n");
 }
 
 TEST_F(CliFailure, WriteThatFails)
@@ -162,14 +161,14 @@ TEST_F(CliFailure, WriteThatFails)
          {Args {"tab", "in.txt", "/dev/full"}, Args {"code", "--item", "5", "in.txt", "/dev/full"}}) {
         const CliResult r = RunCli(args, {}, dir.Path());
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "karvo-cli: ストリームへの書き込みエラー \"/dev/full\"。No space left on device\n");
+        EXPECT_EQ(r.err, "karvo-cli: /dev/full: cannot write: No space left on device\n");
     }
 }
 
 TEST_F(CliFailure, InputThatCannotBeOpened)
 {
     const std::string socketPath = MakeSocket();
-    const std::string expected = "karvo-cli: ファイル " + socketPath + " は開けません。 No such device or address \n";
+    const std::string expected = "karvo-cli: " + socketPath + ": cannot open: No such device or address\n";
     for (const Args& args :
          {Args {"tab", socketPath, "out.txt"}, Args {"tab", socketPath, "-"},
           Args {"code", "--item", "0", socketPath, "out.txt"}, Args {"code", "--item", "0", socketPath, "-"}}) {
@@ -197,7 +196,7 @@ TEST_F(CliFailure, MemoryThatRunsOutIsSaidInTheProgramsWords)
     const CliResult r = RunCli({"tab", "--sort", "/dev/zero", "out.txt"}, {}, dir.Path());
     ::setrlimit(RLIMIT_AS, &old);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "karvo-cli: メモリが足りません\n");
+    EXPECT_EQ(r.err, "karvo-cli: not enough memory\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.txt"));
 #endif
 }

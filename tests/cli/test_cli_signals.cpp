@@ -149,7 +149,7 @@ TEST(CliSignals, StopTheWorkAndPutTheTargetBack)
             ::kill(process.Pid(), signalNumber);
             const CliResult r = process.Finish();
             EXPECT_EQ(r.exitCode, 128 + signalNumber);
-            EXPECT_EQ(r.err, std::string("karvo-cli: 変換を中止しました (") + signalName + ")\n");
+            EXPECT_EQ(r.err, std::string("karvo-cli: the conversion was stopped (") + signalName + ")\n");
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(ReadFileBytes(out), old);
             EXPECT_EQ(Listing(dir.Path()), before);
@@ -184,8 +184,9 @@ TEST(CliSignals, AKilledSaveIsToldOfByTheNextSave)
     WriteFileBytes(dir / "in.txt", "a\tb\r\n");
     CliResult r = RunCli({"tab", "in.txt", "out.txt"}, {}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "karvo-cli: ファイル \"" + (dir / "out.txt") + "\" の保存が途中で終わっています。元の内容は \"" +
-                         backups.front().string() + "\" にあります\n");
+    EXPECT_EQ(r.err, "karvo-cli: " + (dir / "out.txt") +
+                         ": an earlier save of it was cut short; its old content is in \"" + backups.front().string() +
+                         "\"\n");
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "a /// b\r\n");
     EXPECT_EQ(ReadFileBytes(backups.front()), old);
 

@@ -210,14 +210,14 @@ TEST(CliStreamOutput, UnderStrictNothingReachesItUnlessNothingWasLost)
         std::string expectedTail; // how standard error ends
         int exitCode;
     };
-    const std::string notWritten = " not written (--strict)\n";
+    const std::string notWritten = ": not written (--strict)\n";
     const Case cases[] = {
         {"/dev/stdout", true, "", "/dev/stdout" + notWritten, 1},
         {"/dev/stdout", false, "abc\r\n", "", 0},
         {"fifo", true, "", "fifo" + notWritten, 1},
         {"fifo", false, "abc\r\n", "", 0},
         {"/dev/full", true, "", "/dev/full" + notWritten, 1},
-        {"/dev/full", false, "", "ストリームへの書き込みエラー \"/dev/full\"。No space left on device\n", 1},
+        {"/dev/full", false, "", "/dev/full: cannot write: No space left on device\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output) + (c.lossy ? ", lossy" : ", clean"));
@@ -255,7 +255,7 @@ TEST(CliStreamOutput, AFailedWriteToStandardOutputSaysWhy)
         CliProcess process(args, dir.Path(), -1, -1, full);
         const CliResult r = process.Finish();
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "karvo-cli: ストリームへの書き込みエラー \"/dev/stdout\"。No space left on device\n");
+        EXPECT_EQ(r.err, "karvo-cli: /dev/stdout: cannot write: No space left on device\n");
     }
     ::close(full);
 }

@@ -20,6 +20,7 @@ set(names karvo-cli)
 set(karvo-cli_files
   usr/bin/karvo-cli
   usr/share/man/man1/karvo-cli.1.gz
+  usr/share/locale/ja/LC_MESSAGES/karvo-cli.mo
   usr/share/bash-completion/completions/karvo-cli
   usr/share/zsh/vendor-completions/_karvo-cli
   usr/share/fish/vendor_completions.d/karvo-cli.fish
