@@ -14,6 +14,7 @@
 // "?", and each surrogate code unit is judged alone (so a surrogate pair becomes "??").
 
 #include "engine/codec/Codec.h"
+#include "engine/codec/TableEncoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,15 +62,10 @@ private:
     std::uint8_t pendingLead_ = 0; // 0: none (00 is never a lead byte)
 };
 
-// Each code unit is written on its own, so the encoder keeps no state between chunks.
-class Cp51932Encoder final : public Encoder {
+// Each code unit is written on its own, from the code page's table.
+class Cp51932Encoder final : public TableEncoder {
 public:
-    std::size_t MaxBytes(std::size_t units) const override;
-    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
-
-private:
-    // A unit that is not written as itself: written, and noted when it is a loss.
-    std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
+    Cp51932Encoder();
 };
 
 } // namespace karvo

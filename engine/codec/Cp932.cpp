@@ -131,46 +131,12 @@ std::size_t Cp932Decoder::DecodeTo(std::string_view src, bool last, char16_t* co
     return static_cast<std::size_t>(d - out);
 }
 
-std::uint8_t* Cp932Encoder::PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d)
-{
-    const std::uint16_t code = CodeOf(unit);
-    const char16_t became = DecodeCode(code);
-    if (loss_ && became != unit)
-        loss_->Note(code == '?' ? LossKind::Unmappable : LossKind::BestFit, position, unit,
-                    std::u16string_view(&became, 1));
-    if (code < 0x100) {
-        *d++ = static_cast<std::uint8_t>(code);
-    } else {
-        d[0] = static_cast<std::uint8_t>(code >> 8);
-        d[1] = static_cast<std::uint8_t>(code);
-        d += 2;
-    }
-    return d;
-}
+namespace {
 
-std::size_t Cp932Encoder::MaxBytes(std::size_t units) const
-{
-    return 2 * units;
-}
+constexpr TableEncoder::Table kEncoderTable {cp932::tables::kFaithfulCodes.data(), &CodeOf, &DecodeCode};
 
-std::size_t Cp932Encoder::EncodeTo(std::u16string_view src, bool /*last*/, std::uint8_t* const begin)
-{
-    std::uint8_t* d = begin;
-    const char16_t* s = src.data();
-    const char16_t* const end = s + src.size();
-    const std::uint16_t* const codes = cp932::tables::kFaithfulCodes.data();
-    while (s < end) {
-        const kernels::ReadWritten run =
-            kernels::EncodeByTable(s, static_cast<std::size_t>(end - s), codes, /*singles=*/true, d);
-        s += run.read;
-        d += run.written;
-        if (s == end)
-            break;
-        // A unit that is not written as itself.
-        d = PutLossy(*s, s - src.data(), d);
-        ++s;
-    }
-    return static_cast<std::size_t>(d - begin);
-}
+} // namespace
+
+Cp932Encoder::Cp932Encoder() : TableEncoder(kEncoderTable) {}
 
 } // namespace karvo

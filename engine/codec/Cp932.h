@@ -7,6 +7,7 @@
 // unit is judged alone (so a surrogate pair becomes "??").
 
 #include "engine/codec/Codec.h"
+#include "engine/codec/TableEncoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,15 +44,10 @@ private:
     std::uint8_t pendingLead_ = 0; // 0: none (00 is never a lead byte)
 };
 
-// Each code unit is written on its own, so the encoder keeps no state between chunks.
-class Cp932Encoder final : public Encoder {
+// Each code unit is written on its own, from the code page's table.
+class Cp932Encoder final : public TableEncoder {
 public:
-    std::size_t MaxBytes(std::size_t units) const override;
-    std::size_t EncodeTo(std::u16string_view src, bool last, std::uint8_t* out) override;
-
-private:
-    // A unit that is not written as itself: written, and noted when it is a loss.
-    std::uint8_t* PutLossy(char16_t unit, std::ptrdiff_t position, std::uint8_t* d);
+    Cp932Encoder();
 };
 
 } // namespace karvo
