@@ -1,6 +1,8 @@
 #include "engine/dictionary/DictionaryRules.h"
 
 #include "engine/codec/AnsiReduction.h"
+#include "engine/codec/Cp932.h"
+#include "engine/codec/Encoding.h"
 #include "engine/io/HeapTuning.h"
 
 #include <algorithm>
@@ -33,6 +35,32 @@ char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss)
     return d;
 }
 
+char* WriteEntryLine(std::u16string_view line, char* d, LossLog* loss)
+{
+    static_assert(kAnsiCodePage == CodePage::ShiftJis, "a TAB is one byte, the separator's five bytes ASCII");
+    const AnsiTables& tables = AnsiReduction();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i];
+        if (c == u'\t') {
+            d = std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), d);
+            continue;
+        }
+        const std::uint16_t code = tables.written[c];
+        if (code < kLossy) {
+            *d++ = static_cast<char>(code);
+        } else if (code > kLossy) {
+            d[0] = static_cast<char>(code >> 8);
+            d[1] = static_cast<char>(code);
+            d += 2;
+        } else {
+            const char16_t r = tables.reduced[c];
+            NoteReduced(loss, static_cast<std::ptrdiff_t>(i), c, r);
+            d = PutCode(d, tables.code[r]);
+        }
+    }
+    return d;
+}
+
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss)
 {
     const std::size_t tabs = static_cast<std::size_t>(std::count(line.begin(), line.end(), u'\t'));
@@ -45,24 +73,26 @@ namespace {
 
 // The first separator in `line`, or npos. A search of its own: it runs once for every line, and
 // looking at the unit under the separator's last place skips five units at a time wherever that
-// unit is neither a space nor a slash.
-std::size_t FindSeparator(std::u16string_view line)
+// unit is neither a space nor a slash. In the ANSI code page's bytes the same search finds the
+// same place: a space or a slash is never the second byte of a character there.
+template <class Char>
+std::size_t FindSeparator(std::basic_string_view<Char> line)
 {
     static_assert(kEntrySeparator == u" /// ");
-    const char16_t* const s = line.data();
+    const Char* const s = line.data();
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i + 5 <= n) {
-        const char16_t last = s[i + 4];
-        if (last == u' ') {
-            if (s[i] == u' ' && s[i + 1] == u'/' && s[i + 2] == u'/' && s[i + 3] == u'/')
+        const Char last = s[i + 4];
+        if (last == ' ') {
+            if (s[i] == ' ' && s[i + 1] == '/' && s[i + 2] == '/' && s[i + 3] == '/')
                 return i;
             i += 4;
         } else {
-            i += last == u'/' ? 1 : 5;
+            i += last == '/' ? 1 : 5;
         }
     }
-    return std::u16string_view::npos;
+    return std::basic_string_view<Char>::npos;
 }
 
 } // namespace
@@ -75,10 +105,23 @@ Entry SplitEntry(std::u16string_view convertedLine)
     return {convertedLine.substr(0, found), convertedLine.substr(found + kEntrySeparator.size())};
 }
 
-bool DistinctTranslations::Add(std::u16string_view translation, bool lasting)
+BasicEntry<char> SplitEntry(std::string_view writtenLine)
+{
+    const std::size_t found = FindSeparator(writtenLine);
+    if (found != std::string_view::npos)
+        return {writtenLine.substr(0, found), writtenLine.substr(found + kEntrySeparator.size())};
+    // From the fifth character: a lead byte and the byte after it are one.
+    std::size_t at = 0;
+    for (std::size_t skipped = 0; skipped < kEntrySeparator.size() - 1 && at < writtenLine.size(); ++skipped)
+        at += cp932::IsLeadByte(static_cast<std::uint8_t>(writtenLine[at])) ? 2 : 1;
+    return {{}, writtenLine.substr(std::min(at, writtenLine.size()))};
+}
+
+template <class Char>
+bool BasicDistinctTranslations<Char>::Add(View translation, bool lasting)
 {
     if (slots_.empty()) {
-        for (const std::u16string_view item : items_)
+        for (const View item : items_)
             if (item == translation)
                 return false;
         items_.push_back(Keep(translation, lasting));
@@ -99,10 +142,11 @@ bool DistinctTranslations::Add(std::u16string_view translation, bool lasting)
     return true;
 }
 
-void DistinctTranslations::Clear()
+template <class Char>
+void BasicDistinctTranslations<Char>::Clear()
 {
     if (items_.capacity() > 4096)
-        std::vector<std::u16string_view>().swap(items_);
+        std::vector<View>().swap(items_);
     items_.clear();
     std::vector<std::uint32_t>().swap(slots_);
     // One ordinary block stays for the next group; anything bigger goes.
@@ -113,23 +157,25 @@ void DistinctTranslations::Clear()
     blockUsed_ = 0;
 }
 
-std::u16string_view DistinctTranslations::Keep(std::u16string_view translation, bool lasting)
+template <class Char>
+auto BasicDistinctTranslations<Char>::Keep(View translation, bool lasting) -> View
 {
     if (lasting || translation.empty())
         return translation;
     if (blocks_.empty() || blockSize_ - blockUsed_ < translation.size()) {
         blockSize_ = std::max(kBlockUnits, translation.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(blockSize_));
-        heap::AdviseHugePages(blocks_.back().get(), blockSize_ * sizeof(char16_t));
+        blocks_.push_back(std::make_unique_for_overwrite<Char[]>(blockSize_));
+        heap::AdviseHugePages(blocks_.back().get(), blockSize_ * sizeof(Char));
         blockUsed_ = 0;
     }
-    char16_t* const copy = blocks_.back().get() + blockUsed_;
+    Char* const copy = blocks_.back().get() + blockUsed_;
     std::copy(translation.begin(), translation.end(), copy);
     blockUsed_ += translation.size();
     return {copy, translation.size()};
 }
 
-void DistinctTranslations::Rehash(std::size_t size)
+template <class Char>
+void BasicDistinctTranslations<Char>::Rehash(std::size_t size)
 {
     slots_.assign(size, kEmpty);
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -139,5 +185,8 @@ void DistinctTranslations::Rehash(std::size_t size)
         slots_[slot] = static_cast<std::uint32_t>(i);
     }
 }
+
+template class BasicDistinctTranslations<char16_t>;
+template class BasicDistinctTranslations<char>;
 
 } // namespace karvo

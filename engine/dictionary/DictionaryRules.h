@@ -24,39 +24,56 @@ inline constexpr std::u16string_view kEntrySeparator = u" /// ";
 char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss = nullptr);
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss = nullptr);
 
+// The same converted line as the bytes of the ANSI code page, which holds every character of it as
+// itself: written at `d`, which has room for kEntrySeparator.size() bytes per unit of `line`;
+// returns the end. Losses as for ConvertEntryLine.
+char* WriteEntryLine(std::u16string_view line, char* d, LossLog* loss = nullptr);
+
 // A converted line's headword and translation. Headword: the text before the first separator
 // (none: empty). Translation: the text after it; without a separator, the line from its fifth
 // character, as if a separator stood at its start.
-struct Entry {
-    std::u16string_view headword;
-    std::u16string_view translation;
+template <class Char>
+struct BasicEntry {
+    std::basic_string_view<Char> headword;
+    std::basic_string_view<Char> translation;
 };
+using Entry = BasicEntry<char16_t>;
 Entry SplitEntry(std::u16string_view convertedLine);
+// The same of a converted line written by WriteEntryLine.
+BasicEntry<char> SplitEntry(std::string_view writtenLine);
 
 // The distinct translations of one group: a plain search while they are few, a table of them
 // (open addressing) once they are many, so that a huge group (a file without TABs is one group of
-// every line) stays linear.
-class DistinctTranslations {
+// every line) stays linear. Of converted lines, or of the lines WriteEntryLine writes (Char char):
+// their bytes are alike exactly where their characters are.
+template <class Char>
+class BasicDistinctTranslations {
 public:
+    using View = std::basic_string_view<Char>;
+
     // True when `translation` was not there yet; it is kept then: copied, unless `lasting` says
     // that the caller keeps its text where it is until Clear().
-    bool Add(std::u16string_view translation, bool lasting = false);
+    bool Add(View translation, bool lasting = false);
     // Forgets them all; a huge group leaves nothing big behind.
     void Clear();
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    std::u16string_view Keep(std::u16string_view translation, bool lasting);
+    View Keep(View translation, bool lasting);
     void Rehash(std::size_t size);
 
-    std::vector<std::u16string_view> items_;
+    std::vector<View> items_;
     std::vector<std::uint32_t> slots_; // empty while the search is plain
     // Copies, in blocks that never move, so that the views in items_ stay valid.
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::vector<std::unique_ptr<Char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
-    std::hash<std::u16string_view> hash_;
+    std::hash<View> hash_;
 };
+using DistinctTranslations = BasicDistinctTranslations<char16_t>;
+
+extern template class BasicDistinctTranslations<char16_t>;
+extern template class BasicDistinctTranslations<char>;
 
 } // namespace karvo

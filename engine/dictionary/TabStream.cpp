@@ -100,8 +100,8 @@ struct TabStreamConverter::State {
     {
         reduceLog.SetLine(lines + 1);
         reduceLog.SetBase(static_cast<std::int64_t>(start));
-        char16_t* d = collected->Room(kEntrySeparator.size() * units.size());
-        collected->Keep(ConvertEntryLine(units, d, &reduceLog));
+        char* d = collected->Room(kEntrySeparator.size() * units.size());
+        collected->Keep(WriteEntryLine(units, d, &reduceLog));
         if (ends) {
             EndLine(static_cast<std::int64_t>(start + units.size()));
             collected->EndLine();
@@ -178,17 +178,6 @@ struct TabStreamConverter::State {
         MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())), false);
     }
 
-    // A line already converted (sorted lines, kept until the end): merged, or written as it is.
-    void Converted(std::u16string_view convertedLine)
-    {
-        if (merge) {
-            MergeConverted(convertedLine, true);
-        } else {
-            Put(convertedLine);
-            PutAscii("\r\n");
-        }
-    }
-
     // `lasting`: the line's text stays where it is until the output ends, so the group may keep
     // views of it instead of copies.
     void MergeConverted(std::u16string_view convertedLine, bool lasting)
@@ -252,11 +241,6 @@ void TabStreamConverter::SettleLosses(LossReport* loss) const
 void TabStreamConverter::CollectLines(LineStore* lines)
 {
     state_->collected = lines;
-}
-
-void TabStreamConverter::FeedConverted(std::u16string_view line)
-{
-    state_->Converted(line);
 }
 
 void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink)

@@ -1,3 +1,4 @@
+#include "engine/codec/Codec.h"
 #include "engine/dictionary/DictionaryRules.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,41 @@ TEST(SplitEntryTest, AgreesWithThePlainSearchOnRandomLines)
         ASSERT_EQ(got.headword.size(), want.headword.size()) << round;
         ASSERT_EQ(got.translation.data(), want.translation.data()) << round;
         ASSERT_EQ(got.translation.size(), want.translation.size()) << round;
+    }
+}
+
+// The sorted path keeps its lines as WriteEntryLine's bytes and reads them back as code page 932:
+// for every code unit, and TABs among them, the bytes must read back as the converted line, and
+// split where the converted line splits.
+TEST(WriteEntryLineTest, BytesReadBackAsTheConvertedLineForEveryCodeUnit)
+{
+    std::vector<std::u16string> lines;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit)
+        lines.push_back(std::u16string(1, static_cast<char16_t>(unit)) + u"\t" + static_cast<char16_t>(unit));
+    for (const std::u16string& line : lines) {
+        const std::u16string converted = ConvertEntryLine(line);
+        std::string bytes(kEntrySeparator.size() * line.size(), '\0');
+        bytes.resize(static_cast<std::size_t>(WriteEntryLine(line, bytes.data()) - bytes.data()));
+        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, bytes), converted) << "unit " << static_cast<unsigned>(line[0]);
+    }
+}
+
+TEST(SplitEntryTest, SplitsWrittenBytesWhereTheConvertedLineSplits)
+{
+    // Double-byte characters whose second byte could be a first byte, or is a slash's or a
+    // space's neighbour, and lines without a separator whose first four characters are double.
+    std::mt19937 random(932);
+    const char16_t alphabet[] = {u' ', u'/', u'a', u'語', u'亜', u'ソ', u'ｱ', u'\u2015', u'ー'};
+    for (int round = 0; round < 100000; ++round) {
+        std::u16string line(random() % 14, u' ');
+        for (char16_t& c : line)
+            c = alphabet[random() % std::size(alphabet)];
+        std::string bytes(kEntrySeparator.size() * line.size(), '\0');
+        bytes.resize(static_cast<std::size_t>(WriteEntryLine(line, bytes.data()) - bytes.data()));
+        const Entry want = SplitEntry(line);
+        const BasicEntry<char> got = SplitEntry(bytes);
+        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, got.headword), want.headword) << round;
+        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, got.translation), want.translation) << round;
     }
 }
 

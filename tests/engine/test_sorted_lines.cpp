@@ -1,0 +1,123 @@
+// The dictionary's sorted path after reading: lines kept as the ANSI code page's bytes, sorted from
+// those bytes in the string list's order, and written out from them.
+
+#include "engine/codec/Codec.h"
+#include "engine/dictionary/DictionaryRules.h"
+#include "engine/dictionary/LineStore.h"
+#include "engine/dictionary/SortedLines.h"
+#include "engine/text/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace karvo;
+using Lines = std::vector<std::u16string>;
+
+namespace {
+
+void Store(LineStore& store, const std::u16string& line)
+{
+    char* const d = store.Room(kEntrySeparator.size() * line.size());
+    store.Keep(WriteEntryLine(line, d));
+    store.EndLine();
+}
+
+// The converted lines in the order the string list sorts them, as the store would write them.
+std::vector<std::string> ListOrder(const Lines& lines)
+{
+    TStringList list;
+    for (const auto& line : lines)
+        list.Add(ConvertEntryLine(line));
+    list.Sort({}, 1);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(EncodeAll(CodePage::ShiftJis, list.Strings(i)));
+    return out;
+}
+
+std::vector<std::string> StoreOrder(const Lines& lines, int workers)
+{
+    LineStore store;
+    for (const auto& line : lines)
+        Store(store, line);
+    const SortedOrder order = SortStoredLines(store, {}, workers);
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < order.Size(); ++k)
+        out.emplace_back(store.Line(order.Line(k)));
+    return out;
+}
+
+} // namespace
+
+TEST(LineStoreTest, KeepsEveryLineAcrossGrowthAndWideEnds)
+{
+    // A limit of 100 bytes makes the ends change to 64 bits early on.
+    for (const std::size_t limit : {std::size_t {100}, std::size_t {1} << 32}) {
+        LineStore store(limit);
+        std::vector<std::string> lines;
+        std::mt19937 random(3);
+        for (int i = 0; i < 3000; ++i) {
+            const std::size_t size = i % 500 == 7 ? 200000 : random() % 40;
+            std::string line(size, static_cast<char>('a' + i % 26));
+            char* const d = store.Room(line.size());
+            std::copy(line.begin(), line.end(), d);
+            store.Keep(d + line.size());
+            store.EndLine();
+            lines.push_back(std::move(line));
+        }
+        ASSERT_EQ(store.Count(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(store.Line(i), lines[i]) << "line " << i << ", limit " << limit;
+    }
+}
+
+// Lines that the sort's shortcuts on bytes must get right: double-byte characters that differ only
+// in their second byte after runs of bytes that could all be first bytes (亜 is 88 9F, 唖 88 A0),
+// ties of case and of kana type, marks that refer back, long beginnings shared by many lines (past
+// several key windows), identical lines, lines without a TAB. Sorted from the bytes, on one thread
+// and on several, they must come out as the string list sorts their text.
+TEST(SortStoredLinesTest, GivesTheStringListsOrderFromTheBytes)
+{
+    const Lines stems = {u"",
+                         u"亜亜亜",
+                         u"亜亜亜亜",
+                         u"ｱｱ",
+                         u"international relations of the ",
+                         u"INTERNATIONAL RELATIONS OF THE ",
+                         u"コーヒー",
+                         u"ｺｰﾋｰ",
+                         u"佐々木",
+                         u"co-op",
+                         u"to be\t",
+                         u"to be \t"};
+    const std::u16string alphabet = u"aAbB-' 1亜唖院ーゝ々アあｱ\t";
+    for (const unsigned seed : {1u, 2u}) {
+        std::mt19937 random(seed);
+        Lines lines;
+        for (int i = 0; i < 40000; ++i) {
+            if (i % 50 == 0 && !lines.empty()) {
+                lines.push_back(lines[random() % lines.size()]);
+                continue;
+            }
+            std::u16string line = stems[random() % stems.size()];
+            for (int k = static_cast<int>(random() % 6); k > 0; --k)
+                line += alphabet[random() % alphabet.size()];
+            lines.push_back(line);
+        }
+        const std::vector<std::string> expected = ListOrder(lines);
+        for (const int workers : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << workers << " threads");
+            EXPECT_EQ(StoreOrder(lines, workers), expected);
+        }
+    }
+}
+
+TEST(SortStoredLinesTest, AShareOfEveryLineSplitInACharacterIsLeftOut)
+{
+    // Every line begins with the first byte of 亜; its second byte differs.
+    const Lines lines = {u"亜x", u"唖y", u"亜", u"唖", u"亜亜"};
+    EXPECT_EQ(StoreOrder(lines, 1), ListOrder(lines));
+}
