@@ -4,8 +4,11 @@
 #include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
 #include "engine/io/HeapTuning.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace karvo {
 
@@ -35,30 +38,35 @@ char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss)
     return d;
 }
 
-char* WriteEntryLine(std::u16string_view line, char* d, LossLog* loss)
+char* WriteReducedLine(std::u16string_view line, char* d, LossLog* loss)
 {
-    static_assert(kAnsiCodePage == CodePage::ShiftJis, "a TAB is one byte, the separator's five bytes ASCII");
+    static_assert(kAnsiCodePage == CodePage::ShiftJis, "a TAB is one byte, never part of another character");
     const AnsiTables& tables = AnsiReduction();
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    // The code of each unit that comes back as itself, 0 for the others, in the form the vector loop
+    // takes (one entry more, read and not used).
+    static const auto faithful = [&tables] {
+        auto codes = std::make_unique<std::array<std::uint16_t, 0x10000 + 1>>();
+        for (std::size_t unit = 0; unit < 0x10000; ++unit)
+            (*codes)[unit] = tables.written[unit] == kLossy ? 0 : tables.written[unit];
+        (*codes)[0x10000] = 0;
+        return codes;
+    }();
+    auto* out = reinterpret_cast<std::uint8_t*>(d);
+    for (std::size_t i = 0; i < line.size();) {
+        const kernels::Progress run =
+            kernels::EncodeByTable(line.data() + i, line.size() - i, faithful->data(), /*singles=*/true, out);
+        i += run.read;
+        out += run.written;
+        if (i == line.size())
+            break;
+        // A unit that the code page does not hold as itself.
         const char16_t c = line[i];
-        if (c == u'\t') {
-            d = std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), d);
-            continue;
-        }
-        const std::uint16_t code = tables.written[c];
-        if (code < kLossy) {
-            *d++ = static_cast<char>(code);
-        } else if (code > kLossy) {
-            d[0] = static_cast<char>(code >> 8);
-            d[1] = static_cast<char>(code);
-            d += 2;
-        } else {
-            const char16_t r = tables.reduced[c];
-            NoteReduced(loss, static_cast<std::ptrdiff_t>(i), c, r);
-            d = PutCode(d, tables.code[r]);
-        }
+        const char16_t r = tables.reduced[c];
+        NoteReduced(loss, static_cast<std::ptrdiff_t>(i), c, r);
+        out = reinterpret_cast<std::uint8_t*>(PutCode(reinterpret_cast<char*>(out), tables.code[r]));
+        ++i;
     }
-    return d;
+    return reinterpret_cast<char*>(out);
 }
 
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss)
@@ -105,16 +113,24 @@ Entry SplitEntry(std::u16string_view convertedLine)
     return {convertedLine.substr(0, found), convertedLine.substr(found + kEntrySeparator.size())};
 }
 
-BasicEntry<char> SplitEntry(std::string_view writtenLine)
+ReducedEntry SplitEntry(std::string_view reducedLine)
 {
-    const std::size_t found = FindSeparator(writtenLine);
+    const std::size_t tab = reducedLine.find('\t');
+    const std::string_view beforeTab = reducedLine.substr(0, tab);
+    const std::size_t found = FindSeparator(beforeTab);
     if (found != std::string_view::npos)
-        return {writtenLine.substr(0, found), writtenLine.substr(found + kEntrySeparator.size())};
+        return {reducedLine.substr(0, found), {}, reducedLine.substr(found + kEntrySeparator.size())};
+    if (tab != std::string_view::npos) {
+        constexpr std::string_view kOpening = " ///";
+        if (beforeTab.ends_with(kOpening))
+            return {beforeTab.substr(0, tab - kOpening.size()), "/// ", reducedLine.substr(tab + 1)};
+        return {beforeTab, {}, reducedLine.substr(tab + 1)};
+    }
     // From the fifth character: a lead byte and the byte after it are one.
     std::size_t at = 0;
-    for (std::size_t skipped = 0; skipped < kEntrySeparator.size() - 1 && at < writtenLine.size(); ++skipped)
-        at += cp932::IsLeadByte(static_cast<std::uint8_t>(writtenLine[at])) ? 2 : 1;
-    return {{}, writtenLine.substr(std::min(at, writtenLine.size()))};
+    for (std::size_t skipped = 0; skipped < kEntrySeparator.size() - 1 && at < reducedLine.size(); ++skipped)
+        at += cp932::IsLeadByte(static_cast<std::uint8_t>(reducedLine[at])) ? 2 : 1;
+    return {{}, {}, reducedLine.substr(std::min(at, reducedLine.size()))};
 }
 
 template <class Char>

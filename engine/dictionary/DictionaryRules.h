@@ -24,28 +24,37 @@ inline constexpr std::u16string_view kEntrySeparator = u" /// ";
 char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss = nullptr);
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss = nullptr);
 
-// The same converted line as the bytes of the ANSI code page, which holds every character of it as
-// itself: written at `d`, which has room for kEntrySeparator.size() bytes per unit of `line`;
-// returns the end. Losses as for ConvertEntryLine.
-char* WriteEntryLine(std::u16string_view line, char* d, LossLog* loss = nullptr);
+// The converted line as the bytes of the ANSI code page, which holds every character of it as
+// itself, but with each TAB still a TAB that stands for the separator (a TAB is one byte there, and
+// never part of another character): what the sorted path keeps of a line, four bytes a TAB less.
+// Written at `d`, which has room for two bytes per unit of `line`; returns the end. Losses as for
+// ConvertEntryLine.
+char* WriteReducedLine(std::u16string_view line, char* d, LossLog* loss = nullptr);
 
 // A converted line's headword and translation. Headword: the text before the first separator
 // (none: empty). Translation: the text after it; without a separator, the line from its fifth
 // character, as if a separator stood at its start.
-template <class Char>
-struct BasicEntry {
-    std::basic_string_view<Char> headword;
-    std::basic_string_view<Char> translation;
+struct Entry {
+    std::u16string_view headword;
+    std::u16string_view translation;
 };
-using Entry = BasicEntry<char16_t>;
 Entry SplitEntry(std::u16string_view convertedLine);
-// The same of a converted line written by WriteEntryLine.
-BasicEntry<char> SplitEntry(std::string_view writtenLine);
+
+// The same of a line that WriteReducedLine wrote. Its separator is the first " /// " or TAB,
+// whichever comes first, or " ///" and the TAB after it (the TAB's separator begins with the
+// space that completes the first one). The translation is `lead` ("/// " in that last case, else
+// nothing) and then `rest`, whose TABs still stand for separators.
+struct ReducedEntry {
+    std::string_view headword;
+    std::string_view lead;
+    std::string_view rest;
+};
+ReducedEntry SplitEntry(std::string_view reducedLine);
 
 // The distinct translations of one group: a plain search while they are few, a table of them
 // (open addressing) once they are many, so that a huge group (a file without TABs is one group of
-// every line) stays linear. Of converted lines, or of the lines WriteEntryLine writes (Char char):
-// their bytes are alike exactly where their characters are.
+// every line) stays linear. Of converted lines, or (Char char) of their bytes in the ANSI code page,
+// which are alike exactly where their characters are.
 template <class Char>
 class BasicDistinctTranslations {
 public:

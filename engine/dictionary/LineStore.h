@@ -69,6 +69,15 @@ public:
         return {Text() + start, End(i) - start};
     }
 
+    // Asks the processor for where line i lies, ahead of a Line(i) that would otherwise wait for it.
+    void PrefetchEnds(std::size_t i) const
+    {
+        const char* const ends = static_cast<const char*>(ends_.Data());
+        __builtin_prefetch(ends + i * EndBytes());
+        if (i > 0)
+            __builtin_prefetch(ends + (i - 1) * EndBytes());
+    }
+
 private:
     char* Text() const { return static_cast<char*>(text_.Data()); }
     std::size_t Capacity() const { return text_.Bytes(); }

@@ -4,23 +4,36 @@
 #include "engine/codec/Encoding.h"
 #include "engine/dictionary/DictionaryRules.h"
 #include "engine/io/ByteBuffer.h"
+#include "engine/io/Cores.h"
+#include "engine/io/Handoff.h"
 #include "engine/text/Collation.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace karvo {
 
 namespace {
 
+// Below this many lines the output is written on one thread.
+constexpr std::size_t kParallelFrom = 1 << 15;
+// The lines of a block written side by side with others, and the most threads that write them.
+constexpr std::size_t kBlockLines = 4096;
+constexpr std::size_t kMostWriters = 8;
+
 static_assert(kAnsiCodePage == CodePage::ShiftJis, "the stored bytes are read back as code page 932");
 
-// The stored lines as the sort sees them: their text decoded on request, their bytes compared
-// where only sameness is asked.
+// The stored lines as the sort sees them: their text decoded on request, each TAB as the
+// separator; most comparisons settled on their bytes.
 class StoredLines final : public SortableLines {
 public:
     explicit StoredLines(const LineStore& store) : store_(store) {}
@@ -31,9 +44,18 @@ public:
     {
         const std::string_view bytes = store_.Line(i);
         Cp932Decoder decoder;
-        scratch.resize(decoder.MaxUnits(bytes.size()));
-        scratch.resize(decoder.DecodeTo(bytes, true, scratch.data()));
-        return scratch;
+        scratch.clear();
+        for (std::size_t at = 0;;) {
+            const std::size_t tab = std::min(bytes.find('\t', at), bytes.size());
+            const std::string_view part = bytes.substr(at, tab - at);
+            const std::size_t size = scratch.size();
+            scratch.resize(size + decoder.MaxUnits(part.size()));
+            scratch.resize(size + decoder.DecodeTo(part, true, scratch.data() + size));
+            if (tab == bytes.size())
+                return scratch;
+            scratch += kEntrySeparator;
+            at = tab + 1;
+        }
     }
 
     int Compare(std::size_t i, std::size_t j, bool ignoreCase) const override
@@ -66,13 +88,14 @@ public:
             const auto end = std::mismatch(shared.begin(), shared.end(), line.begin(), line.end()).first;
             shared = shared.substr(0, static_cast<std::size_t>(end - shared.begin()));
         }
-        // Whole characters only, each of them one code unit.
+        // Whole characters only, each of them one code unit, and a TAB the separator's units.
         std::size_t units = 0;
-        for (std::size_t at = 0;; ++units) {
+        for (std::size_t at = 0;;) {
             const std::size_t size =
                 at < shared.size() && cp932::IsLeadByte(static_cast<std::uint8_t>(shared[at])) ? 2 : 1;
             if (at + size > shared.size())
                 return units;
+            units += shared[at] == '\t' ? kEntrySeparator.size() : 1;
             at += size;
         }
     }
@@ -115,18 +138,20 @@ private:
         return run % 2 == 1 ? at - 1 : at;
     }
 
-    // The first characters of `bytes` (which starts a character), decoded into `units`.
+    // The first characters of `bytes` (which starts a character), decoded into `units`, a TAB as
+    // the separator.
     static std::u16string_view Glimpse(std::string_view bytes, std::array<char16_t, kGlimpse>& units)
     {
         std::size_t n = 0;
-        for (std::size_t at = 0; n < units.size() && at < bytes.size(); ++n) {
+        for (std::size_t at = 0; n < units.size() && at < bytes.size(); ++at) {
             const auto byte = static_cast<std::uint8_t>(bytes[at]);
-            if (!IsLead(bytes[at])) {
-                units[n] = cp932::DecodeByte(byte);
-                ++at;
+            if (byte == '\t') {
+                for (std::size_t k = 0; k < kEntrySeparator.size() && n < units.size(); ++k)
+                    units[n++] = kEntrySeparator[k];
+            } else if (!IsLead(bytes[at])) {
+                units[n++] = cp932::DecodeByte(byte);
             } else {
-                units[n] = cp932::DecodePair(byte, static_cast<std::uint8_t>(bytes[at + 1]));
-                at += 2;
+                units[n++] = cp932::DecodePair(byte, static_cast<std::uint8_t>(bytes[++at]));
             }
         }
         return {units.data(), n};
@@ -135,14 +160,25 @@ private:
     const LineStore& store_;
 };
 
-// The output on its way to the sink: small pieces gathered, big ones handed on as they are.
+// A block's output on its way to the sink: the blocks of a sort's output are written in their
+// turns, and until its turn has come a block gathers what it writes; from then on small pieces
+// are still gathered, and big ones handed on as they are. Without turns the block's turn is now.
 class Output {
 public:
-    explicit Output(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+    // Thrown where the turns have ended (another block failed, or the work was stopped).
+    struct TurnsEnded {};
+
+    // `buffer`: where the output is gathered, empty; a thread's blocks share one, so that a few
+    // buffers serve the whole output.
+    Output(const std::function<void(std::string_view)>& sink, ByteBuffer& buffer, TurnOrder* turns = nullptr,
+           std::size_t turn = 0)
+        : sink_(sink), out_(buffer), turns_(turns), turn_(turn), held_(turns == nullptr)
+    {}
 
     void Put(std::string_view bytes)
     {
         if (bytes.size() >= kDirect) {
+            Hold();
             Flush();
             sink_(bytes);
             return;
@@ -150,6 +186,39 @@ public:
         char* const d = out_.Room(bytes.size());
         std::memcpy(d, bytes.data(), bytes.size());
         out_.Keep(d + bytes.size());
+        if (held_ && out_.View().size() >= kDirect)
+            Flush();
+    }
+    // `bytes` of a stored line, each TAB written as the separator.
+    void PutLine(std::string_view bytes)
+    {
+        for (std::size_t tab = bytes.find('\t'); tab != std::string_view::npos; tab = bytes.find('\t')) {
+            Put(bytes.substr(0, tab));
+            Put(kSeparator);
+            bytes.remove_prefix(tab + 1);
+        }
+        Put(bytes);
+    }
+    // Writes what is gathered once the turn has come, and gives the turn on.
+    void Finish()
+    {
+        Hold();
+        Flush();
+        if (turns_ != nullptr)
+            turns_->Next();
+    }
+
+private:
+    static constexpr std::size_t kDirect = std::size_t {1} << 18;
+    static constexpr std::string_view kSeparator = " /// ";
+
+    void Hold()
+    {
+        if (held_)
+            return;
+        if (!turns_->Wait(turn_))
+            throw TurnsEnded {};
+        held_ = true;
     }
     void Flush()
     {
@@ -157,46 +226,62 @@ public:
             sink_(out_.View());
         out_.Clear();
     }
-    bool Full() const { return out_.View().size() >= kDirect; }
-
-private:
-    static constexpr std::size_t kDirect = std::size_t {1} << 18;
 
     const std::function<void(std::string_view)>& sink_;
-    ByteBuffer out_;
+    ByteBuffer& out_;
+    TurnOrder* turns_;
+    std::size_t turn_;
+    bool held_;
 };
 
-} // namespace
-
-SortedOrder SortStoredLines(const LineStore& store, const ProgressFn& progress, int workers)
+// Writes the lines `from` to `to` (not included) of `order`, merged or as they are; with merging,
+// no group runs on past them. `step(k)` is told now and then that lines up to k are through.
+template <class Step>
+void WriteLines(const LineStore& store, const SortedOrder& order, std::size_t from, std::size_t to, bool merge,
+                Output& out, Step step)
 {
-    return SortJaOrder(StoredLines(store), /*ignoreCase=*/true, progress, workers);
-}
-
-void WriteSortedLines(const LineStore& store, const SortedOrder& order, bool merge,
-                      const std::function<void(std::string_view)>& sink, const std::function<void(std::size_t)>& done)
-{
-    Output out(sink);
     BasicDistinctTranslations<char> distinct;
     std::string_view headword;
     bool groupOpen = false; // a group's headword and separator are written, its line break not yet
     bool joined = false;    // the open group has written a translation
     const std::string_view separator = " /// ";
-    constexpr std::size_t kStep = 4096;
-    // Sorted, the lines are visited all over the store: each is asked for a few lines ahead.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t k = 0; k < order.Size(); ++k) {
-        if (k + kAhead < order.Size())
-            __builtin_prefetch(store.Line(order.Line(k + kAhead)).data());
+    std::string expanded; // a translation with TABs, as the converted line holds it
+    // Sorted, the lines are visited all over the store: where each lies is asked for well ahead,
+    // its text a little later.
+    constexpr std::size_t kEndsAhead = 32;
+    constexpr std::size_t kTextAhead = 16;
+    for (std::size_t k = from; k < to; ++k) {
+        if (k + kEndsAhead < to)
+            store.PrefetchEnds(order.Line(k + kEndsAhead));
+        if (k + kTextAhead < to) {
+            const std::string_view ahead = store.Line(order.Line(k + kTextAhead));
+            __builtin_prefetch(ahead.data());
+            __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64));
+        }
         const std::string_view line = store.Line(order.Line(k));
         if (!merge) {
-            out.Put(line);
+            out.PutLine(line);
             out.Put("\r\n");
         } else {
             // The group's line is its headword, the separator and its distinct non-empty
             // translations in order of first occurrence joined by ",": each is written as soon as it
-            // is known new. The lines stay in the store, so the group keeps views of them.
-            const BasicEntry<char> entry = SplitEntry(line);
+            // is known new. The lines stay in the store, so the group keeps views of them, but of a
+            // translation with a TAB it keeps the converted text (the same text may come as " /// ").
+            // A headword ends before the first TAB.
+            const ReducedEntry entry = SplitEntry(line);
+            std::string_view translation = entry.rest;
+            bool lasting = true;
+            if (!entry.lead.empty() || translation.find('\t') != std::string_view::npos) {
+                expanded.assign(entry.lead);
+                for (const char c : entry.rest) {
+                    if (c == '\t')
+                        expanded += separator;
+                    else
+                        expanded += c;
+                }
+                translation = expanded;
+                lasting = false;
+            }
             if (!groupOpen || entry.headword != headword) {
                 if (groupOpen) {
                     out.Put("\r\n");
@@ -208,23 +293,120 @@ void WriteSortedLines(const LineStore& store, const SortedOrder& order, bool mer
                 groupOpen = true;
                 joined = false;
             }
-            if (!entry.translation.empty() && distinct.Add(entry.translation, /*lasting=*/true)) {
+            if (!translation.empty() && distinct.Add(translation, lasting)) {
                 if (joined)
                     out.Put(",");
-                out.Put(entry.translation);
+                out.Put(translation);
                 joined = true;
             }
         }
-        if (k % kStep == kStep - 1 || out.Full()) {
-            out.Flush();
-            if (k % kStep == kStep - 1)
-                done(kStep);
-        }
+        step(k + 1);
     }
     if (groupOpen)
         out.Put("\r\n");
-    out.Flush();
-    done(order.Size() % kStep);
+}
+
+// Where the blocks of `lines` lines each begin, and the end: with merging, each block moved on to
+// the start of a group.
+std::vector<std::size_t> BlockStarts(const LineStore& store, const SortedOrder& order, bool merge, std::size_t lines)
+{
+    const std::size_t n = order.Size();
+    const auto headword = [&](std::size_t k) { return SplitEntry(store.Line(order.Line(k))).headword; };
+    std::vector<std::size_t> starts {0};
+    for (std::size_t at = lines; at < n; at += lines) {
+        if (at <= starts.back())
+            continue; // inside a group that the block before runs to the end of
+        std::size_t start = at;
+        if (merge) {
+            const std::string_view before = headword(at - 1);
+            while (start < n && headword(start) == before)
+                ++start;
+        }
+        if (start < n)
+            starts.push_back(start);
+    }
+    starts.push_back(n);
+    return starts;
+}
+
+} // namespace
+
+SortedOrder SortStoredLines(const LineStore& store, const ProgressFn& progress, int workers)
+{
+    return SortJaOrder(StoredLines(store), /*ignoreCase=*/true, progress, workers);
+}
+
+void WriteSortedLines(const LineStore& store, const SortedOrder& order, bool merge,
+                      const std::function<void(std::string_view)>& sink, const std::function<void(std::size_t)>& done,
+                      int workers)
+{
+    const std::size_t n = order.Size();
+    if (workers <= 0)
+        workers = static_cast<int>(std::min(UsableCores(), kMostWriters));
+    if (n < kParallelFrom)
+        workers = 1;
+    std::size_t reported = 0;
+    const auto report = [&](std::size_t through) {
+        if (through - reported >= kBlockLines || through == n) {
+            done(through - reported);
+            reported = through;
+        }
+    };
+    if (workers == 1) {
+        ByteBuffer buffer;
+        Output out(sink, buffer);
+        WriteLines(store, order, 0, n, merge, out, report);
+        out.Finish();
+        report(n);
+        return;
+    }
+
+    // The blocks are written side by side, each by whichever thread takes it next, and handed to
+    // the sink in their order: the lines are read all over the store, and most of the time goes
+    // to waiting for memory, which threads do side by side.
+    const std::vector<std::size_t> starts = BlockStarts(store, order, merge, kBlockLines);
+    const std::size_t blocks = starts.size() - 1;
+    TurnOrder turns;
+    std::atomic<std::size_t> next {0};
+    std::atomic<std::size_t> through {0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&](auto&& onBlock) {
+        ByteBuffer buffer;
+        for (std::size_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
+            Output out(sink, buffer, &turns, b);
+            WriteLines(store, order, starts[b], starts[b + 1], merge, out, [](std::size_t) {});
+            out.Finish();
+            through.fetch_add(starts[b + 1] - starts[b], std::memory_order_relaxed);
+            onBlock();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int w = 1; w < workers; ++w)
+            helpers.emplace_back([&] {
+                try {
+                    work([] {});
+                } catch (const Output::TurnsEnded&) {
+                } catch (...) {
+                    const std::lock_guard lock(failureMutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                    turns.End();
+                }
+            });
+        try {
+            work([&] { report(through.load(std::memory_order_relaxed)); });
+        } catch (const Output::TurnsEnded&) {
+            // A helper failed: its failure is thrown below, once every helper is done.
+        } catch (...) {
+            turns.End();
+            throw;
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    report(n);
 }
 
 } // namespace karvo

@@ -100,8 +100,8 @@ struct TabStreamConverter::State {
     {
         reduceLog.SetLine(lines + 1);
         reduceLog.SetBase(static_cast<std::int64_t>(start));
-        char* d = collected->Room(kEntrySeparator.size() * units.size());
-        collected->Keep(WriteEntryLine(units, d, &reduceLog));
+        char* d = collected->Room(2 * units.size());
+        collected->Keep(WriteReducedLine(units, d, &reduceLog));
         if (ends) {
             EndLine(static_cast<std::int64_t>(start + units.size()));
             collected->EndLine();

@@ -64,38 +64,57 @@ TEST(SplitEntryTest, AgreesWithThePlainSearchOnRandomLines)
     }
 }
 
-// The sorted path keeps its lines as WriteEntryLine's bytes and reads them back as code page 932:
-// for every code unit, and TABs among them, the bytes must read back as the converted line, and
-// split where the converted line splits.
-TEST(WriteEntryLineTest, BytesReadBackAsTheConvertedLineForEveryCodeUnit)
+std::string Reduced(std::u16string_view line)
 {
-    std::vector<std::u16string> lines;
-    for (std::uint32_t unit = 0; unit < 0x10000; ++unit)
-        lines.push_back(std::u16string(1, static_cast<char16_t>(unit)) + u"\t" + static_cast<char16_t>(unit));
-    for (const std::u16string& line : lines) {
-        const std::u16string converted = ConvertEntryLine(line);
-        std::string bytes(kEntrySeparator.size() * line.size(), '\0');
-        bytes.resize(static_cast<std::size_t>(WriteEntryLine(line, bytes.data()) - bytes.data()));
-        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, bytes), converted) << "unit " << static_cast<unsigned>(line[0]);
+    std::string bytes(2 * line.size(), '\0');
+    bytes.resize(static_cast<std::size_t>(WriteReducedLine(line, bytes.data()) - bytes.data()));
+    return bytes;
+}
+
+// Reduced bytes read back as code page 932, each TAB as the separator.
+std::u16string ReadBack(std::string_view bytes)
+{
+    std::u16string text = DecodeAll(CodePage::ShiftJis, bytes);
+    for (std::size_t p = 0; (p = text.find(u'\t', p)) != std::u16string::npos; p += kEntrySeparator.size())
+        text.replace(p, 1, kEntrySeparator);
+    return text;
+}
+
+// The sorted path keeps its lines as WriteReducedLine's bytes and reads them back as code page
+// 932: for every code unit, alone and among others, the bytes must read back as the converted
+// line, and split where the converted line splits.
+TEST(WriteReducedLineTest, BytesReadBackAsTheConvertedLineForEveryCodeUnit)
+{
+    std::u16string run;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+        const std::u16string line =
+            std::u16string(1, static_cast<char16_t>(unit)) + u"\t" + static_cast<char16_t>(unit);
+        ASSERT_EQ(ReadBack(Reduced(line)), ConvertEntryLine(line)) << "unit " << unit;
+        run += static_cast<char16_t>(unit);
+        if (run.size() == 100 || unit == 0xFFFF) {
+            ASSERT_EQ(ReadBack(Reduced(run)), ConvertEntryLine(run)) << "units up to " << unit;
+            run.clear();
+        }
     }
 }
 
-TEST(SplitEntryTest, SplitsWrittenBytesWhereTheConvertedLineSplits)
+TEST(SplitEntryTest, SplitsReducedBytesWhereTheConvertedLineSplits)
 {
     // Double-byte characters whose second byte could be a first byte, or is a slash's or a
-    // space's neighbour, and lines without a separator whose first four characters are double.
+    // space's neighbour, TABs and separators in any order, and lines without either whose first
+    // four characters are double.
     std::mt19937 random(932);
-    const char16_t alphabet[] = {u' ', u'/', u'a', u'語', u'亜', u'ソ', u'ｱ', u'\u2015', u'ー'};
+    const char16_t alphabet[] = {u' ', u'/', u'a', u'\t', u'語', u'亜', u'ソ', u'ｱ', u'\u2015', u'ー'};
     for (int round = 0; round < 100000; ++round) {
         std::u16string line(random() % 14, u' ');
         for (char16_t& c : line)
             c = alphabet[random() % std::size(alphabet)];
-        std::string bytes(kEntrySeparator.size() * line.size(), '\0');
-        bytes.resize(static_cast<std::size_t>(WriteEntryLine(line, bytes.data()) - bytes.data()));
-        const Entry want = SplitEntry(line);
-        const BasicEntry<char> got = SplitEntry(bytes);
-        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, got.headword), want.headword) << round;
-        ASSERT_EQ(DecodeAll(CodePage::ShiftJis, got.translation), want.translation) << round;
+        const std::u16string converted = ConvertEntryLine(line);
+        const std::string bytes = Reduced(line);
+        const Entry want = SplitEntry(converted);
+        const ReducedEntry got = SplitEntry(bytes);
+        ASSERT_EQ(ReadBack(got.headword), want.headword) << round;
+        ASSERT_EQ(ReadBack(std::string(got.lead) + std::string(got.rest)), want.translation) << round;
     }
 }
 

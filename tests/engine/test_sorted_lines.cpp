@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,22 @@ namespace {
 
 void Store(LineStore& store, const std::u16string& line)
 {
-    char* const d = store.Room(kEntrySeparator.size() * line.size());
-    store.Keep(WriteEntryLine(line, d));
+    char* const d = store.Room(2 * line.size());
+    store.Keep(WriteReducedLine(line, d));
     store.EndLine();
+}
+
+// A stored line with each TAB as the separator: the converted line's bytes.
+std::string Converted(std::string_view stored)
+{
+    std::string bytes;
+    for (const char c : stored) {
+        if (c == '\t')
+            bytes += " /// ";
+        else
+            bytes += c;
+    }
+    return bytes;
 }
 
 // The converted lines in the order the string list sorts them, as the store would write them.
@@ -46,7 +60,7 @@ std::vector<std::string> StoreOrder(const Lines& lines, int workers)
     const SortedOrder order = SortStoredLines(store, {}, workers);
     std::vector<std::string> out;
     for (std::size_t k = 0; k < order.Size(); ++k)
-        out.emplace_back(store.Line(order.Line(k)));
+        out.push_back(Converted(store.Line(order.Line(k))));
     return out;
 }
 
@@ -120,4 +134,66 @@ TEST(SortStoredLinesTest, AShareOfEveryLineSplitInACharacterIsLeftOut)
     // Every line begins with the first byte of 亜; its second byte differs.
     const Lines lines = {u"亜x", u"唖y", u"亜", u"唖", u"亜亜"};
     EXPECT_EQ(StoreOrder(lines, 1), ListOrder(lines));
+}
+
+namespace {
+
+std::string Written(const LineStore& store, const SortedOrder& order, bool merge, int workers)
+{
+    std::string out;
+    std::size_t done = 0;
+    WriteSortedLines(
+        store, order, merge, [&out](std::string_view bytes) { out += bytes; }, [&done](std::size_t n) { done += n; },
+        workers);
+    EXPECT_EQ(done, order.Size());
+    return out;
+}
+
+} // namespace
+
+// Written on several threads in blocks, the output must be the one thread's byte for byte: groups
+// of one headword that run across where blocks would end (one of them longer than many blocks),
+// repeated translations, lines without a TAB.
+TEST(WriteSortedLinesTest, BlocksSideBySideWriteWhatOneThreadWrites)
+{
+    std::mt19937 random(17);
+    LineStore store;
+    std::size_t count = 0;
+    for (int i = 0; i < 60000; ++i) {
+        const std::size_t group = i < 30000 ? random() % 9000 : i < 50000 ? 0 : random() % 3;
+        std::u16string line(1 + group % 7, u'w');
+        line += static_cast<char16_t>(u'A' + group % 26);
+        line += random() % 20 == 0 ? u' ' : u'\t';
+        line += u't';
+        line += static_cast<char16_t>(u'a' + random() % 26);
+        Store(store, line);
+        ++count;
+    }
+    const SortedOrder order = SortStoredLines(store);
+    ASSERT_EQ(order.Size(), count);
+    for (const bool merge : {true, false}) {
+        const std::string one = Written(store, order, merge, 1);
+        EXPECT_EQ(Written(store, order, merge, 4), one) << "merge " << merge;
+    }
+}
+
+TEST(WriteSortedLinesTest, AFailingSinkStopsEveryThreadAndIsThrown)
+{
+    LineStore store;
+    for (int i = 0; i < 50000; ++i) {
+        std::u16string line(static_cast<std::size_t>(1 + i % 97), u'h');
+        line += u"\tt";
+        Store(store, line);
+    }
+    const SortedOrder order = SortStoredLines(store);
+    for (const int failAt : {0, 5}) {
+        int calls = 0;
+        const auto sink = [&](std::string_view) {
+            if (calls++ == failAt)
+                throw std::runtime_error("disk full");
+        };
+        EXPECT_THROW(WriteSortedLines(
+                         store, order, true, sink, [](std::size_t) {}, 4),
+                     std::runtime_error);
+    }
 }

@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase {"leadingTab", kMergeOnly, {u"\tx"}, {u" /// x"}},
         EdgeCase {"trailingTab", kMergeOnly, {u"y\t"}, {u"y /// "}},
         EdgeCase {"separatorInInput", kMergeOnly, {u"a /// b", u"a\tc"}, {u"a /// b,c"}},
+        // " ///" and a TAB make " /// /// ": the separator is the first five of them.
+        EdgeCase {"separatorEndingInATab",
+                  kSortMerge,
+                  {u"a ///\tb", u"a\t/// b", u"a\tx\ty", u"a\tx /// y"},
+                  {u"a /// /// b,x /// y"}},
         EdgeCase {"emptyLinesOneGroup", kMergeOnly, {u"", u"", u"a\tb"}, {u" /// ", u"a /// b"}},
         EdgeCase {"emptyLinesSortFirst",
                   kSortMerge,
