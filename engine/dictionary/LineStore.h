@@ -1,9 +1,9 @@
 #pragma once
 // Many lines in one block of bytes, for the dictionary's sorted path: a million lines as strings of
 // their own would cost a heap block and a string header each, and a line of a gigabyte would be
-// copied each time its string grew. A line costs its bytes and four more for its end. The text and the lines' ends each
-// live in a mapping of their own that grows by being moved, not copied, so a line is written once; and the mappings ask
-// for huge pages, as the first touch of each small page costs more than filling it on some machines.
+// copied each time its string grew. A line costs its bytes and four more for its end. The text and
+// the lines' ends each live in a mapping of their own that grows by being moved, not copied, so a
+// line is written once.
 
 #include <algorithm>
 #include <cstddef>

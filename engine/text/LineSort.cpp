@@ -1,16 +1,18 @@
 #include "engine/text/LineSort.h"
 
 #include "engine/io/Cores.h"
-#include "engine/io/HeapTuning.h"
 #include "engine/text/Collation.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -20,7 +22,7 @@ namespace karvo {
 namespace {
 
 // Below this many lines a sort stays on one thread: starting others costs more than it saves.
-constexpr std::size_t kParallelFrom = 1 << 15;
+constexpr int kParallelFrom = 1 << 15;
 
 // A range of entries, and how far into the sort key the windows of its entries are taken: every
 // entry of a range has the same key bytes before `depth`.
@@ -115,6 +117,9 @@ public:
     // Every thread counts as busy until it first asks for a range.
     explicit SharedRanges(int threads) : threads_(threads) {}
 
+    // Before the threads start: `range` waits for the first that asks.
+    void Add(Range range) { waiting_.push_back(range); }
+
     // Takes `range` for whichever thread is idle, if one is and the range is worth the handover.
     bool Offer(Range range)
     {
@@ -183,6 +188,119 @@ private:
     bool stopped_ = false;
     std::atomic<bool> stoppedHint_ {false};
 };
+
+// A team of threads for loops whose steps are independent: Run() hands out the steps a chunk at a
+// time to the team and the calling thread, and returns when all are done.
+class Crew {
+public:
+    explicit Crew(int threads)
+    {
+        for (int t = 1; t < threads; ++t)
+            threads_.emplace_back([this] { Serve(); });
+    }
+    ~Crew()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        begun_.notify_all();
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // Calls `step(from, to)` for chunks that together make 0..n.
+    void Run(std::size_t n, const std::function<void(std::size_t, std::size_t)>& step)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            step_ = &step;
+            size_ = n;
+            chunk_ = std::max<std::size_t>(kSmallestChunk, n / (8 * (threads_.size() + 1)));
+            next_.store(0, std::memory_order_relaxed);
+            working_ = threads_.size();
+            ++round_;
+        }
+        begun_.notify_all();
+        Work();
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return working_ == 0; });
+        step_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    static constexpr std::size_t kSmallestChunk = 1024;
+
+    void Work()
+    {
+        try {
+            for (std::size_t from = next_.fetch_add(chunk_); from < size_; from = next_.fetch_add(chunk_))
+                (*step_)(from, std::min(from + chunk_, size_));
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            next_.store(size_, std::memory_order_relaxed);
+        }
+    }
+
+    void Serve()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                begun_.wait(lock, [&] { return ended_ || round_ != seen; });
+                if (ended_)
+                    return;
+                seen = round_;
+            }
+            Work();
+            const std::lock_guard lock(mutex_);
+            if (--working_ == 0)
+                finished_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable begun_;
+    std::condition_variable finished_;
+    const std::function<void(std::size_t, std::size_t)>* step_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t chunk_ = 0;
+    std::atomic<std::size_t> next_ {0};
+    std::size_t working_ = 0;
+    std::uint64_t round_ = 0;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::jthread> threads_; // last: they end before what they use goes
+};
+
+// The partition of QuickSortRange, exchange for exchange, given what every entry of l..r compares
+// to the pivot as (`against[k - l]`, moved with the entries). Returns where the scans stopped, i and j.
+template <class Exchange>
+std::pair<int, int> PartitionAsCompared(int l, int r, std::int8_t* against, Exchange exchange)
+{
+    int i = l;
+    int j = r;
+    do {
+        while (i < r && against[i - l] < 0)
+            ++i;
+        while (j > l && against[j - l] > 0)
+            --j;
+        if (i <= j) {
+            if (i != j) {
+                exchange(i, j);
+                std::swap(against[i - l], against[j - l]);
+            }
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    return {i, j};
+}
 
 using Entry = SortedOrder::Entry;
 
@@ -257,9 +375,9 @@ private:
 
 SortedOrder::SortedOrder(std::size_t size) : size_(size)
 {
-    // Not zero-filled, and in huge pages where granted: every entry is written before it is read.
+    // Not zero-filled: every entry is written before it is read. Left in small pages: where the
+    // host takes back the memory other programs free, huge ones measured slower to touch first.
     entries_ = std::make_unique_for_overwrite<Entry[]>(size);
-    heap::AdviseHugePages(entries_.get(), size * sizeof(Entry));
 }
 
 SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const ProgressFn& progress, int workers)
@@ -272,23 +390,26 @@ SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const Progr
     // Big sorts share their work among the processor's cores (the calling thread is one of them).
     if (workers <= 0)
         workers = static_cast<int>(UsableCores());
-    if (n < kParallelFrom)
+    if (count < kParallelFrom)
         workers = 1;
 
     // What every line begins with is left out of the windows, so that they hold what tells the lines
     // apart.
     const EntryOrder entries(order.entries_.get(), lines, ignoreCase, lines.SharedUnits());
+    std::optional<Crew> crew;
+    if (workers > 1)
+        crew.emplace(workers);
     {
-        const auto makeEntries = [&entries, &order](std::size_t from, std::size_t to) {
-            std::u16string scratch;
+        const std::function<void(std::size_t, std::size_t)> makeEntries = [&entries, &order](std::size_t from,
+                                                                                             std::size_t to) {
+            thread_local std::u16string scratch;
             for (std::size_t k = from; k < to; ++k)
                 order.entries_[k] = entries.Make(k, 0, scratch);
         };
-        std::vector<std::jthread> helpers;
-        const auto parts = static_cast<std::size_t>(workers);
-        for (std::size_t w = 1; w < parts; ++w)
-            helpers.emplace_back(makeEntries, n * w / parts, n * (w + 1) / parts);
-        makeEntries(0, n / parts);
+        if (crew)
+            crew->Run(n, makeEntries);
+        else
+            makeEntries(0, n);
     }
     if (count < 2)
         return order;
@@ -325,27 +446,51 @@ SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const Progr
         return order;
     }
 
+    // The first partitions, of ranges too big to leave to one thread while the others wait for their
+    // parts, compare every entry with the pivot side by side and then take the partition's steps.
+    const int big = std::max(kParallelFrom, count / 8);
     SharedRanges ranges(workers);
-    const auto work = [&](Range first, auto&& onSettled, int settledBatch, auto&& whileWaiting) {
-        Range range = first;
-        bool have = true;
-        while (have) {
+    {
+        const auto against = std::make_unique_for_overwrite<std::int8_t[]>(n);
+        std::vector<Range> splitting {all};
+        while (!splitting.empty()) {
+            const Range range = splitting.back();
+            splitting.pop_back();
+            if (range.r - range.l < big) {
+                ranges.Add(range);
+                continue;
+            }
+            const int l = range.l;
+            const int r = range.r;
+            const std::uint32_t depth = refine(l, r, range.depth);
+            const int p = l + (r - l) / 2;
+            crew->Run(static_cast<std::size_t>(r - l + 1), [&](std::size_t from, std::size_t to) {
+                for (std::size_t k = from; k < to; ++k)
+                    against[k] = static_cast<std::int8_t>(compare(l + static_cast<int>(k), p));
+            });
+            const auto [i, j] = PartitionAsCompared(l, r, against.get(), exchange);
+            addSettled((i - j - 1) + (j == l ? 1 : 0) + (i == r ? 1 : 0));
+            report();
+            if (l < j)
+                splitting.push_back({l, j, depth});
+            if (i < r)
+                splitting.push_back({i, r, depth});
+        }
+    }
+    crew.reset();
+
+    const auto work = [&](auto&& onSettled, int settledBatch, auto&& whileWaiting) {
+        Range range {0, -1, 0};
+        while (ranges.Next(range, whileWaiting))
             QuickSortRange(
                 range, compare, exchange, refine, onSettled, settledBatch,
                 [&ranges](Range r) { return ranges.Offer(r); }, [&ranges] { return ranges.Stopped(); });
-            have = ranges.Next(range, whileWaiting);
-        }
     };
     std::vector<std::jthread> helpers;
     for (int w = 1; w < workers; ++w)
-        helpers.emplace_back([&] {
-            Range none {0, -1, 0};
-            if (ranges.Next(none, [] {}))
-                work(none, addSettled, kHelperBatch, [] {});
-        });
+        helpers.emplace_back([&] { work(addSettled, kHelperBatch, [] {}); });
     try {
         work(
-            all,
             [&](int k) {
                 addSettled(k);
                 report();
