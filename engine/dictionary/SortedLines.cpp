@@ -183,6 +183,8 @@ public:
             sink_(bytes);
             return;
         }
+        if (bytes.empty())
+            return;
         char* const d = out_.Room(bytes.size());
         std::memcpy(d, bytes.data(), bytes.size());
         out_.Keep(d + bytes.size());

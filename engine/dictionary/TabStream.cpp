@@ -190,7 +190,7 @@ struct TabStreamConverter::State {
             }
         }
         const auto next = [&](std::size_t at, char b) {
-            const void* found = std::memchr(s + at, b, n - at);
+            const void* found = at < n ? std::memchr(s + at, b, n - at) : nullptr;
             return found == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - s);
         };
         // The next CR and the next LF at or after i (n: none), each looked for again once passed.
