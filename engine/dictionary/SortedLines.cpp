@@ -40,22 +40,29 @@ public:
 
     std::size_t Count() const override { return store_.Count(); }
 
-    std::u16string_view Text(std::size_t i, std::u16string& scratch) const override
+    std::u16string_view Text(std::size_t i, std::u16string& scratch, std::size_t units) const override
     {
         const std::string_view bytes = store_.Line(i);
         Cp932Decoder decoder;
         scratch.clear();
         for (std::size_t at = 0;;) {
             const std::size_t tab = std::min(bytes.find('\t', at), bytes.size());
-            const std::string_view part = bytes.substr(at, tab - at);
+            // A character is at most two bytes: twice the units still wanted are enough of a part.
+            const std::size_t wanted = units - std::min(units, scratch.size());
+            const std::size_t left = tab - at;
+            const std::string_view part = bytes.substr(at, wanted >= left ? left : std::min(left, 2 * wanted));
+            const bool whole = part.size() == left;
             const std::size_t size = scratch.size();
             scratch.resize(size + decoder.MaxUnits(part.size()));
-            scratch.resize(size + decoder.DecodeTo(part, true, scratch.data() + size));
-            if (tab == bytes.size())
-                return scratch;
+            scratch.resize(size + decoder.DecodeTo(part, whole, scratch.data() + size));
+            if (!whole || tab == bytes.size())
+                break;
             scratch += kEntrySeparator;
             at = tab + 1;
+            if (scratch.size() >= units)
+                break;
         }
+        return scratch;
     }
 
     int Compare(std::size_t i, std::size_t j, bool ignoreCase) const override
@@ -75,7 +82,13 @@ public:
             return c;
         thread_local std::u16string scratchA;
         thread_local std::u16string scratchB;
-        return CompareJa(Text(i, scratchA), Text(j, scratchB), ignoreCase);
+        const int result = CompareJa(Text(i, scratchA, SIZE_MAX), Text(j, scratchB, SIZE_MAX), ignoreCase);
+        // A line of hundreds of megabytes leaves nothing of its text behind.
+        for (std::u16string* scratch : {&scratchA, &scratchB}) {
+            if (scratch->capacity() > kKeptScratch)
+                std::u16string().swap(*scratch);
+        }
+        return result;
     }
 
     std::size_t SharedUnits() const override
@@ -102,6 +115,7 @@ public:
 
 private:
     static constexpr std::size_t kGlimpse = 8;
+    static constexpr std::size_t kKeptScratch = std::size_t {1} << 16;
 
     static bool IsLead(char byte) { return cp932::IsLeadByte(static_cast<std::uint8_t>(byte)); }
 

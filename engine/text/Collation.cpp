@@ -482,7 +482,8 @@ int CompareJaSortKeys(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared, std::size_t depth)
+JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared, std::size_t depth,
+                            bool* reachedEnd)
 {
     // One byte more than the window, to tell whether the key goes on past it.
     std::array<unsigned char, kJaKeyWindowBytes + 1> bytes {};
@@ -527,6 +528,9 @@ JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t 
             putEscaped(b);
         }
     }
+    // A primary level that ended before the window was full: what follows depends on the string's end.
+    if (reachedEnd != nullptr)
+        *reachedEnd = !full();
     if (!full() && primaryDone) {
         // The rest comes from the key itself, from the terminator of its primary level (the first
         // 00: escaped bytes hold none).

@@ -45,7 +45,10 @@ struct JaKeyWindow {
     bool complete = false;
 };
 inline constexpr std::size_t kJaKeyWindowBytes = 12;
-JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared = 0, std::size_t depth = 0);
+// `reachedEnd`, if given, is set to whether the window depends on where `s` ends (with less of a
+// string, the window is the string's own only when this is false).
+JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared = 0, std::size_t depth = 0,
+                            bool* reachedEnd = nullptr);
 
 // -1, 0 or 1: the order of two windows' bytes.
 inline int CompareJaKeyWindows(const JaKeyWindow& a, const JaKeyWindow& b)

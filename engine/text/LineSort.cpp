@@ -315,7 +315,14 @@ public:
 
     Entry Make(std::size_t line, std::uint32_t depth, std::u16string& scratch) const
     {
-        const JaKeyWindow w = JaSortKeyWindow(lines_->Text(line, scratch), ignoreCase_, shared_, depth);
+        // A window mostly needs only the line's first units: they are asked for first, and the whole
+        // line only where the window depends on its end.
+        const std::size_t units = shared_ + depth + 2 * kJaKeyWindowBytes + 16;
+        const std::u16string_view start = lines_->Text(line, scratch, units);
+        bool reachedEnd = false;
+        JaKeyWindow w = JaSortKeyWindow(start, ignoreCase_, shared_, depth, &reachedEnd);
+        if (reachedEnd && start.size() >= units)
+            w = JaSortKeyWindow(lines_->Text(line, scratch, SIZE_MAX), ignoreCase_, shared_, depth);
         return {w.high, w.low, static_cast<std::uint32_t>(line) | (w.complete ? SortedOrder::kComplete : 0)};
     }
 
@@ -340,7 +347,7 @@ public:
     {
         if (r - l < kRefineFrom)
             return depth;
-        thread_local std::u16string scratch;
+        std::u16string scratch;
         while (AllAlike(l, r)) {
             depth += static_cast<std::uint32_t>(kJaKeyWindowBytes);
             for (int k = l; k <= r; ++k)
@@ -395,6 +402,11 @@ SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const Progr
 
     // What every line begins with is left out of the windows, so that they hold what tells the lines
     // apart.
+    if (count < 2) {
+        for (std::size_t k = 0; k < n; ++k)
+            order.entries_[k] = {0, 0, static_cast<std::uint32_t>(k)};
+        return order;
+    }
     const EntryOrder entries(order.entries_.get(), lines, ignoreCase, lines.SharedUnits());
     std::optional<Crew> crew;
     if (workers > 1)
@@ -402,7 +414,7 @@ SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const Progr
     {
         const std::function<void(std::size_t, std::size_t)> makeEntries = [&entries, &order](std::size_t from,
                                                                                              std::size_t to) {
-            thread_local std::u16string scratch;
+            std::u16string scratch;
             for (std::size_t k = from; k < to; ++k)
                 order.entries_[k] = entries.Make(k, 0, scratch);
         };
@@ -411,8 +423,6 @@ SortedOrder SortJaOrder(const SortableLines& lines, bool ignoreCase, const Progr
         else
             makeEntries(0, n);
     }
-    if (count < 2)
-        return order;
 
     const auto compare = [entries](int i, int j) { return entries.Compare(i, j); };
     const auto exchange = [entries](int i, int j) { entries.Exchange(i, j); };

@@ -108,7 +108,7 @@ public:
     explicit ListLines(const std::vector<std::u16string>& items) : items_(items) {}
 
     std::size_t Count() const override { return items_.size(); }
-    std::u16string_view Text(std::size_t i, std::u16string&) const override { return items_[i]; }
+    std::u16string_view Text(std::size_t i, std::u16string&, std::size_t) const override { return items_[i]; }
     int Compare(std::size_t i, std::size_t j, bool ignoreCase) const override
     {
         return CompareJa(items_[i], items_[j], ignoreCase);

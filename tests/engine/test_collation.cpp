@@ -223,6 +223,21 @@ TEST_P(CollationConsistency, KeysAndWindowsAgreeWithDirectComparison)
                     JaSortKeyWindow(s, ignoreCase, shared.size(), windows.back().size() * kJaKeyWindowBytes));
             } while (!windows.back().back().complete);
         }
+        // A window made from less of a string is the string's own unless it says it reached the end.
+        for (std::size_t i = 0; i < strings.size(); i += 7) {
+            for (std::size_t depth = 0; depth < windows[i].size() * kJaKeyWindowBytes; depth += kJaKeyWindowBytes) {
+                for (std::size_t units = 0; units < strings[i].size(); ++units) {
+                    bool reachedEnd = true;
+                    const JaKeyWindow part = JaSortKeyWindow(std::u16string_view(strings[i]).substr(0, units),
+                                                             ignoreCase, shared.size(), depth, &reachedEnd);
+                    const JaKeyWindow& whole = windows[i][depth / kJaKeyWindowBytes];
+                    if (!reachedEnd) {
+                        ASSERT_TRUE(part.high == whole.high && part.low == whole.low && part.complete == whole.complete)
+                            << Utf8(strings[i]) << ", " << units << " units, depth " << depth;
+                    }
+                }
+            }
+        }
         // The first windows that differ order the pair; alike to the end, the pair is equal. A key
         // never begins with another one, so alike windows end together (else 99).
         const auto byWindows = [&windows](std::size_t i, std::size_t j) {

@@ -91,22 +91,16 @@ TEST(LineStoreTest, KeepsEveryLineAcrossGrowthAndWideEnds)
 // Lines that the sort's shortcuts on bytes must get right: double-byte characters that differ only
 // in their second byte after runs of bytes that could all be first bytes (亜 is 88 9F, 唖 88 A0),
 // ties of case and of kana type, marks that refer back, long beginnings shared by many lines (past
-// several key windows), identical lines, lines without a TAB. Sorted from the bytes, on one thread
+// several key windows), identical lines, lines without a TAB, long lines. Sorted from the bytes, on one thread
 // and on several, they must come out as the string list sorts their text.
 TEST(SortStoredLinesTest, GivesTheStringListsOrderFromTheBytes)
 {
-    const Lines stems = {u"",
-                         u"亜亜亜",
-                         u"亜亜亜亜",
-                         u"ｱｱ",
-                         u"international relations of the ",
-                         u"INTERNATIONAL RELATIONS OF THE ",
-                         u"コーヒー",
-                         u"ｺｰﾋｰ",
-                         u"佐々木",
-                         u"co-op",
-                         u"to be\t",
-                         u"to be \t"};
+    const Lines stems = {
+        u"", u"亜亜亜", u"亜亜亜亜", u"ｱｱ", u"international relations of the ", u"INTERNATIONAL RELATIONS OF THE ",
+        u"コーヒー", u"ｺｰﾋｰ", u"佐々木", u"co-op", u"to be\t", u"to be \t",
+        // Longer than the beginning a window is first made from, the first with
+        // nothing but hyphens (no primary weight) there.
+        std::u16string(70, u'-') + u"x", u"the quick brown fox jumps over the lazy dog and then over the cat /// "};
     const std::u16string alphabet = u"aAbB-' 1亜唖院ーゝ々アあｱ\t";
     for (const unsigned seed : {1u, 2u}) {
         std::mt19937 random(seed);
