@@ -46,23 +46,22 @@ public:
         Cp932Decoder decoder;
         scratch.clear();
         for (std::size_t at = 0;;) {
-            const std::size_t tab = std::min(bytes.find('\t', at), bytes.size());
-            // A character is at most two bytes: twice the units still wanted are enough of a part.
+            // A character is at most two bytes: twice the units still wanted, and one byte more for
+            // a character cut in two there, are enough of the line.
+            const std::size_t rest = bytes.size() - at;
             const std::size_t wanted = units - std::min(units, scratch.size());
-            const std::size_t left = tab - at;
-            const std::string_view part = bytes.substr(at, wanted >= left ? left : std::min(left, 2 * wanted));
-            const bool whole = part.size() == left;
+            const std::string_view reach = bytes.substr(at, wanted >= rest / 2 ? rest : 2 * wanted + 1);
+            const std::size_t tab = reach.find('\t');
+            const std::string_view part = reach.substr(0, tab);
             const std::size_t size = scratch.size();
             scratch.resize(size + decoder.MaxUnits(part.size()));
-            scratch.resize(size + decoder.DecodeTo(part, whole, scratch.data() + size));
-            if (!whole || tab == bytes.size())
-                break;
+            scratch.resize(size + decoder.DecodeTo(part, tab != std::string_view::npos || part.size() == rest,
+                                                   scratch.data() + size));
+            if (tab == std::string_view::npos)
+                return scratch; // the line's end, or enough of it
             scratch += kEntrySeparator;
-            at = tab + 1;
-            if (scratch.size() >= units)
-                break;
+            at += tab + 1;
         }
-        return scratch;
     }
 
     int Compare(std::size_t i, std::size_t j, bool ignoreCase) const override

@@ -19,9 +19,9 @@ namespace karvo {
 class SortableLines {
 public:
     virtual std::size_t Count() const = 0;
-    // The text of line i, or at least its first `units` code units. It may be built in `scratch`,
-    // and then stays valid until `scratch` is used again. Called from several threads at once,
-    // each with scratch of its own.
+    // The text of line i, or a beginning of it of at least `units` code units. It may be built in
+    // `scratch`, and then stays valid until `scratch` is used again. Called from several threads
+    // at once, each with scratch of its own.
     virtual std::u16string_view Text(std::size_t i, std::u16string& scratch, std::size_t units) const = 0;
     // CompareJa of lines i and j. Called from several threads at once.
     virtual int Compare(std::size_t i, std::size_t j, bool ignoreCase) const = 0;

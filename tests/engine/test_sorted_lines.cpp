@@ -98,9 +98,10 @@ TEST(SortStoredLinesTest, GivesTheStringListsOrderFromTheBytes)
     const Lines stems = {
         u"", u"亜亜亜", u"亜亜亜亜", u"ｱｱ", u"international relations of the ", u"INTERNATIONAL RELATIONS OF THE ",
         u"コーヒー", u"ｺｰﾋｰ", u"佐々木", u"co-op", u"to be\t", u"to be \t",
-        // Longer than the beginning a window is first made from, the first with
-        // nothing but hyphens (no primary weight) there.
-        std::u16string(70, u'-') + u"x", u"the quick brown fox jumps over the lazy dog and then over the cat /// "};
+        // Longer than the beginning a window is first made from, the first with nothing but
+        // hyphens (no primary weight) there.
+        std::u16string(70, u'-') + u"x", u"the quick brown fox jumps over the lazy dog and then over the cat /// ",
+        std::u16string(45, u'亜') + u"\t" + std::u16string(30, u'ー')};
     const std::u16string alphabet = u"aAbB-' 1亜唖院ーゝ々アあｱ\t";
     for (const unsigned seed : {1u, 2u}) {
         std::mt19937 random(seed);
