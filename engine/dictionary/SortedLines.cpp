@@ -201,8 +201,12 @@ public:
         char* const d = out_.Room(bytes.size());
         std::memcpy(d, bytes.data(), bytes.size());
         out_.Keep(d + bytes.size());
-        if (held_ && out_.View().size() >= kDirect)
+        // A block that outgrows what a block mostly is (a group of a great many lines) waits for its
+        // turn and goes on writing as it goes: what waits stays small.
+        if (out_.View().size() >= (held_ ? kDirect : kMostGathered)) {
+            Hold();
             Flush();
+        }
     }
     // `bytes` of a stored line, each TAB written as the separator.
     void PutLine(std::string_view bytes)
@@ -225,6 +229,7 @@ public:
 
 private:
     static constexpr std::size_t kDirect = std::size_t {1} << 18;
+    static constexpr std::size_t kMostGathered = std::size_t {1} << 21;
     static constexpr std::string_view kSeparator = " /// ";
 
     void Hold()
@@ -337,8 +342,9 @@ std::vector<std::size_t> BlockStarts(const LineStore& store, const SortedOrder& 
             while (start < n && headword(start) == before)
                 ++start;
         }
-        if (start < n)
-            starts.push_back(start);
+        if (start == n)
+            break; // the last group runs to the end
+        starts.push_back(start);
     }
     starts.push_back(n);
     return starts;

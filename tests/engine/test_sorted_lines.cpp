@@ -147,28 +147,29 @@ std::string Written(const LineStore& store, const SortedOrder& order, bool merge
 } // namespace
 
 // Written on several threads in blocks, the output must be the one thread's byte for byte: groups
-// of one headword that run across where blocks would end (one of them longer than many blocks),
-// repeated translations, lines without a TAB.
+// of one headword that run across where blocks would end (one of them longer than many blocks,
+// and one that is every line: none has a TAB), repeated translations, lines without a TAB.
 TEST(WriteSortedLinesTest, BlocksSideBySideWriteWhatOneThreadWrites)
 {
-    std::mt19937 random(17);
-    LineStore store;
-    std::size_t count = 0;
-    for (int i = 0; i < 60000; ++i) {
-        const std::size_t group = i < 30000 ? random() % 9000 : i < 50000 ? 0 : random() % 3;
-        std::u16string line(1 + group % 7, u'w');
-        line += static_cast<char16_t>(u'A' + group % 26);
-        line += random() % 20 == 0 ? u' ' : u'\t';
-        line += u't';
-        line += static_cast<char16_t>(u'a' + random() % 26);
-        Store(store, line);
-        ++count;
-    }
-    const SortedOrder order = SortStoredLines(store);
-    ASSERT_EQ(order.Size(), count);
-    for (const bool merge : {true, false}) {
-        const std::string one = Written(store, order, merge, 1);
-        EXPECT_EQ(Written(store, order, merge, 4), one) << "merge " << merge;
+    for (const bool oneGroup : {false, true}) {
+        std::mt19937 random(17);
+        LineStore store;
+        for (int i = 0; i < 60000; ++i) {
+            const std::size_t group = i < 30000 ? random() % 9000 : i < 50000 ? 0 : random() % 3;
+            std::u16string line(1 + group % 7, u'w');
+            line += static_cast<char16_t>(u'A' + group % 26);
+            line += oneGroup || random() % 20 == 0 ? u' ' : u'\t';
+            line += u't';
+            line += static_cast<char16_t>(u'a' + random() % 26);
+            line.append(random() % 40, u'x');
+            Store(store, line);
+        }
+        const SortedOrder order = SortStoredLines(store);
+        ASSERT_EQ(order.Size(), store.Count());
+        for (const bool merge : {true, false}) {
+            const std::string one = Written(store, order, merge, 1);
+            EXPECT_EQ(Written(store, order, merge, 4), one) << "merge " << merge << ", one group " << oneGroup;
+        }
     }
 }
 
