@@ -138,11 +138,23 @@ void TStringList::Sort(const ProgressFn& progress, int workers)
     if (items_.size() < 2)
         return;
     const SortedOrder order = SortJaOrder(ListLines(items_), !caseSensitive_, progress, workers);
-    std::vector<std::u16string> sorted;
-    sorted.reserve(items_.size());
-    for (std::size_t k = 0; k < order.Size(); ++k)
-        sorted.push_back(std::move(items_[order.Line(k)]));
-    items_ = std::move(sorted);
+    // The strings move to their places in place, a cycle of the order at a time.
+    std::vector<bool> placed(items_.size());
+    for (std::size_t start = 0; start < items_.size(); ++start) {
+        if (placed[start])
+            continue;
+        std::u16string held = std::move(items_[start]);
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const std::size_t from = order.Line(at);
+            if (from == start) {
+                items_[at] = std::move(held);
+                break;
+            }
+            items_[at] = std::move(items_[from]);
+            at = from;
+        }
+    }
 }
 
 int TStringList::CompareStrings(std::u16string_view s1, std::u16string_view s2) const
