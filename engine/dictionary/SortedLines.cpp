@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -103,8 +104,7 @@ public:
         // Whole characters only, each of them one code unit, and a TAB the separator's units.
         std::size_t units = 0;
         for (std::size_t at = 0;;) {
-            const std::size_t size =
-                at < shared.size() && cp932::IsLeadByte(static_cast<std::uint8_t>(shared[at])) ? 2 : 1;
+            const std::size_t size = at < shared.size() && IsLead(shared[at]) ? 2 : 1;
             if (at + size > shared.size())
                 return units;
             units += shared[at] == '\t' ? kEntrySeparator.size() : 1;
@@ -116,7 +116,32 @@ private:
     static constexpr std::size_t kGlimpse = 8;
     static constexpr std::size_t kKeptScratch = std::size_t {1} << 16;
 
-    static bool IsLead(char byte) { return cp932::IsLeadByte(static_cast<std::uint8_t>(byte)); }
+    // Code page 932 read a character at a time, from tables of its own: a comparison reads a few
+    // characters, and the codec's functions are each a call away.
+    struct Reading {
+        std::array<bool, 256> lead;
+        std::array<char16_t, 256> single;
+        std::array<char16_t, 0x10000> pair; // lead byte << 8 | the byte after it
+
+        static const Reading& Get()
+        {
+            static const auto reading = [] {
+                auto r = std::make_unique<Reading>();
+                for (unsigned b = 0; b < 256; ++b) {
+                    r->lead[b] = cp932::IsLeadByte(static_cast<std::uint8_t>(b));
+                    r->single[b] = cp932::DecodeByte(static_cast<std::uint8_t>(b));
+                }
+                for (unsigned code = 0; code < 0x10000; ++code)
+                    r->pair[code] = r->lead[code >> 8] ? cp932::DecodePair(static_cast<std::uint8_t>(code >> 8),
+                                                                           static_cast<std::uint8_t>(code))
+                                                       : u'\0';
+                return r;
+            }();
+            return *reading;
+        }
+    };
+
+    static bool IsLead(char byte) { return Reading::Get().lead[static_cast<std::uint8_t>(byte)]; }
 
     // Where `a` and `b` first differ (the shorter one's size if nowhere), eight bytes at a time:
     // lines that the windows left undecided often begin alike for dozens of bytes.
@@ -145,8 +170,9 @@ private:
     // the byte before it, which ends a character whatever it is.
     static std::size_t CharacterStart(std::string_view line, std::size_t at)
     {
+        const Reading& reading = Reading::Get();
         std::size_t run = 0;
-        while (run < at && IsLead(line[at - run - 1]))
+        while (run < at && reading.lead[static_cast<std::uint8_t>(line[at - run - 1])])
             ++run;
         return run % 2 == 1 ? at - 1 : at;
     }
@@ -155,16 +181,17 @@ private:
     // the separator.
     static std::u16string_view Glimpse(std::string_view bytes, std::array<char16_t, kGlimpse>& units)
     {
+        const Reading& reading = Reading::Get();
         std::size_t n = 0;
         for (std::size_t at = 0; n < units.size() && at < bytes.size(); ++at) {
             const auto byte = static_cast<std::uint8_t>(bytes[at]);
             if (byte == '\t') {
                 for (std::size_t k = 0; k < kEntrySeparator.size() && n < units.size(); ++k)
                     units[n++] = kEntrySeparator[k];
-            } else if (!IsLead(bytes[at])) {
-                units[n++] = cp932::DecodeByte(byte);
+            } else if (!reading.lead[byte]) {
+                units[n++] = reading.single[byte];
             } else {
-                units[n++] = cp932::DecodePair(byte, static_cast<std::uint8_t>(bytes[++at]));
+                units[n++] = reading.pair[byte << 8 | static_cast<std::uint8_t>(bytes[++at])];
             }
         }
         return {units.data(), n};
