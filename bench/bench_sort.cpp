@@ -110,7 +110,7 @@ void BM_SortDictionaryLines(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines.size());
     state.counters["chars/line"] = static_cast<double>(chars) / static_cast<double>(lines.size());
-    state.counters["key bytes/line"] = sizeof(JaKeyPrefix);
+    state.counters["key bytes/line"] = kJaKeyWindowBytes;
 }
 BENCHMARK(BM_SortDictionaryLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -160,16 +160,16 @@ void BM_CompareSortedNeighbours(benchmark::State& state)
 }
 BENCHMARK(BM_CompareSortedNeighbours);
 
-void BM_KeyPrefix(benchmark::State& state)
+void BM_KeyWindow(benchmark::State& state)
 {
     const auto& lines = MillionLines();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(JaSortKeyPrefix(lines[i % 4096], true));
+        benchmark::DoNotOptimize(JaSortKeyWindow(lines[i % 4096], true));
         ++i;
     }
 }
-BENCHMARK(BM_KeyPrefix);
+BENCHMARK(BM_KeyWindow);
 
 void BM_FullSortKey(benchmark::State& state)
 {

@@ -6,12 +6,18 @@
 # karvo-cli alone on one giant line (with and without a TAB), and how its CPU time grows from a
 # tenth of the lines to four times as many.
 #
-# Every command starts after `sync`. Times are hyperfine's medians, ratios are ratios of medians,
-# CPU time (user + sys) stands beside them; peak memory comes from a run of its own under
-# /usr/bin/time -v (for a pipeline: its largest process), except in the growth run, where
-# /usr/bin/time records each run's CPU time and peak. It prints, as measured / target:
-#   sort + merge, 1,000,000 lines: karvo-cli ÷ the pipeline ≤ 0.1, ÷ Python + PyICU ≤ 0.125,
-#     karvo-cli's peak ÷ input size < 2.5
+# The same sort + merge runs on four more shapes of dictionary (bench/gen_dictionary.py --shape):
+# short headwords on many lines each, long headwords on about one line each, mostly kana headwords,
+# and ASCII only, each against the pipeline and Python + PyICU.
+#
+# Every command starts after `sync`. The runs go in rounds, each command of a group once a round, in
+# turn, so that a slow spell of the shared machine falls on all of them alike. Times are the medians
+# over the rounds, ratios are ratios of medians, CPU time (user + sys) stands beside them; peak
+# memory comes from a run of its own under /usr/bin/time -v (for a pipeline: its largest process),
+# except in the growth run, where /usr/bin/time records each run's CPU time and peak. It prints, as
+# measured / target:
+#   sort + merge, 1,000,000 lines, the mixed shape and each of the four others: karvo-cli ÷ the
+#     pipeline ≤ 0.1, ÷ Python + PyICU ≤ 0.125, karvo-cli's peak ÷ input size < 2.5
 #   one line of ~300 MB, with a TAB and without: karvo-cli's peak ÷ input size < 4
 #   CPU time (user + sys) per line at 4,000,000 lines ÷ the same at 1,000,000: flat when ≤ 1.15
 # and all of them in one table at the end. It checks that the three merges without sorting wrote
@@ -21,6 +27,8 @@
 #   RUNS=3 bash bench/compare_tab.sh     # fewer runs per command (default 5)
 #   QUICK=1 bash bench/compare_tab.sh    # small: 20,000 lines, a 5 MB line, 2 runs (to try the script)
 #   LINES=200000 GIANT_MB=50 bash bench/compare_tab.sh   # other sizes (default 1000000 and 300)
+#   ONLY=shapes bash bench/compare_tab.sh # sort + merge on the five shapes only
+#   SHAPES="short kana" bash bench/compare_tab.sh         # some of the four shapes (default all)
 #
 # Needs: hyperfine, GNU time, iconv, sort, mawk or gawk, python3-icu, the locale ja_JP.UTF-8 (made
 # here with localedef when missing); the packages are installed first where missing
@@ -37,6 +45,8 @@ fi
 LINES=${LINES:-1000000}
 GIANT_MB=${GIANT_MB:-300}
 RUNS=${RUNS:-5}
+ONLY=${ONLY:-all}
+SHAPES=${SHAPES:-short long kana ascii}
 SIZES=("$((LINES / 10))" "$((LINES / 4))" "$((LINES / 2))" "$LINES" "$((LINES * 2))" "$((LINES * 4))")
 DATA=bench/data
 REPORT=$DATA/compare_tab.md
@@ -54,12 +64,20 @@ generate() { # FILE [options]
   shift
   [[ -s $file ]] || { echo "Generating $file" >&2; "$PY" bench/gen_dictionary.py "$@" "$file"; }
 }
-for n in "${SIZES[@]}"; do generate "$DATA/dict-$n.txt" --lines "$n"; done
-generate "$DATA/dict-$LINES-notab.txt" --lines "$LINES" --no-tab
-generate "$DATA/line-$GIANT_MB.txt" --one-line "$GIANT_MB"
-generate "$DATA/line-$GIANT_MB-notab.txt" --one-line "$GIANT_MB" --no-tab
+case $ONLY in
+  all)
+    for n in "${SIZES[@]}"; do generate "$DATA/dict-$n.txt" --lines "$n"; done
+    generate "$DATA/dict-$LINES-notab.txt" --lines "$LINES" --no-tab
+    generate "$DATA/line-$GIANT_MB.txt" --one-line "$GIANT_MB"
+    generate "$DATA/line-$GIANT_MB-notab.txt" --one-line "$GIANT_MB" --no-tab
+    ;;
+  shapes) generate "$DATA/dict-$LINES.txt" --lines "$LINES" ;;
+  *) echo "ONLY is all or shapes" >&2 && exit 2 ;;
+esac
+for shape in $SHAPES; do generate "$DATA/dict-$shape-$LINES.txt" --lines "$LINES" --shape "$shape"; done
 
-# group TITLE INPUT NAME COMMAND [NAME COMMAND]...: one hyperfine run of the commands side by side.
+# group TITLE INPUT NAME COMMAND [NAME COMMAND]...: the commands side by side, RUNS rounds of one
+# run each after a warm-up in the first.
 json=$DATA/hyperfine.json
 memory=$DATA/memory.tsv
 group() {
@@ -75,7 +93,14 @@ group() {
     printf '%s\t%s\n' "$1" "$kib" >>"$memory"
     shift 2
   done
-  hyperfine --style basic --prepare sync --warmup 1 --runs "$RUNS" --export-json "$json" "${args[@]}" >&2
+  local rounds=()
+  for ((round = 0; round < RUNS; round++)); do
+    hyperfine --style none --prepare sync --warmup $((round == 0)) --runs 1 --export-json "$json.$round" \
+      "${args[@]}" >&2
+    rounds+=("$json.$round")
+  done
+  python3 bench/summarize.py merge "$json" "${rounds[@]}"
+  rm -f "${rounds[@]}"
   python3 bench/summarize.py table "$title" "$(stat -c %s "$input")" "$json" "$memory" | tee -a "$REPORT"
 }
 # held ratio|peak GROUP LABEL ...: a figure held to a target (bench/summarize.py), into the report.
@@ -97,8 +122,9 @@ to_932="iconv -f UTF-8 -t CP932"
   echo
   echo "$(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
   echo
-  echo "karvo-cli: $CLI. $RUNS runs per command after one warm-up, each started after sync; times are"
-  echo "medians and ratios are ratios of medians. Peak memory of a pipeline is its largest process."
+  echo "karvo-cli: $CLI. $RUNS rounds after one warm-up, each command of a group once a round, each"
+  echo "started after sync; times are medians and ratios are ratios of medians. Peak memory of a"
+  echo "pipeline is its largest process."
   if [[ ${QUICK:-0} == 1 ]]; then
     echo
     echo "QUICK run: the inputs are too small for the figures to say anything about the targets."
@@ -109,16 +135,31 @@ in=$DATA/dict-$LINES.txt
 karvo="karvo-cli tab --sort --merge"
 pipeline="pipeline (iconv, sed, sort -f, awk, iconv)"
 icu="python3 + PyICU"
-title="sort + merge, $LINES lines"
-group "$title" "$in" \
-  "$karvo" "$CLI tab --sort --merge $in $DATA/out-karvo.txt" \
-  "$pipeline" "$to_utf8 $in | $tabs | $sort_f | $merge | $to_932 > $DATA/out-pipeline.txt" \
-  "$icu" "$PY bench/tab_icu.py --sort --merge $in $DATA/out-icu.txt"
-held ratio "$title" "time ÷ pipeline" "<=" 0.1 "$karvo" "$pipeline"
-held ratio "$title" "time ÷ Python + PyICU" "<=" 0.125 "$karvo" "$icu"
-held peak "$title" "peak ÷ input" "<" 2.5 --per-input "$(stat -c %s "$in")" "$karvo"
-echo "- Lines written: karvo-cli $(lines $DATA/out-karvo.txt), the pipeline $(lines $DATA/out-pipeline.txt)," \
-  "Python + PyICU $(lines $DATA/out-icu.txt) (three collations, so the merged runs may differ)." | tee -a "$REPORT"
+# sort_merge TITLE INPUT: karvo-cli, the pipeline and PyICU sorting and merging INPUT, held to targets.
+sort_merge() {
+  local title=$1 in=$2
+  group "$title" "$in" \
+    "$karvo" "$CLI tab --sort --merge $in $DATA/out-karvo.txt" \
+    "$pipeline" "$to_utf8 $in | $tabs | $sort_f | $merge | $to_932 > $DATA/out-pipeline.txt" \
+    "$icu" "$PY bench/tab_icu.py --sort --merge $in $DATA/out-icu.txt"
+  held ratio "$title" "time ÷ pipeline" "<=" 0.1 "$karvo" "$pipeline"
+  held ratio "$title" "time ÷ Python + PyICU" "<=" 0.125 "$karvo" "$icu"
+  held peak "$title" "peak ÷ input" "<" 2.5 --per-input "$(stat -c %s "$in")" "$karvo"
+  echo "- Lines written: karvo-cli $(lines $DATA/out-karvo.txt), the pipeline $(lines $DATA/out-pipeline.txt)," \
+    "Python + PyICU $(lines $DATA/out-icu.txt) (three collations, so the merged runs may differ)." | tee -a "$REPORT"
+}
+sort_merge "sort + merge, $LINES lines" "$in"
+declare -A shape_title=([short]="short headwords, many repeats" [long]="long headwords, few repeats"
+  [kana]="mostly kana headwords" [ascii]="mostly ASCII")
+for shape in $SHAPES; do
+  sort_merge "sort + merge, $LINES lines, ${shape_title[$shape]}" "$DATA/dict-$shape-$LINES.txt"
+done
+if [[ $ONLY == shapes ]]; then
+  python3 bench/summarize.py summary "$ROWS" "Targets: karvo-cli tab" | tee -a "$REPORT"
+  rm -f "$DATA"/out-*.txt
+  echo "Report: $REPORT" >&2
+  exit 0
+fi
 
 group "no sort, no merge, $LINES lines" "$in" \
   "karvo-cli tab" "$CLI tab $in $DATA/out-karvo.txt" \

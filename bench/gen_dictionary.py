@@ -14,6 +14,19 @@ A few characters that 932 cannot hold are put in as a Windows editor would save 
 
 --one-line MB writes a single line instead: one headword, the TAB (" : " with --no-tab) and
 translations joined by "," until the line holds about MB million bytes, ended by CR LF.
+
+--shape gives the dictionary another shape than the one above (mixed), for the sort and merge to
+meet what other word lists hold:
+  short   headwords of one or two syllables from a vocabulary of a few thousand, each on hundreds
+          of lines spread over the whole file, with short translations: many long merge groups,
+          many lines that share their first characters
+  long    headwords of four to twelve words (phrases, many beginning alike: "to be", "the"),
+          almost every one on a line of its own
+  kana    a Japanese-English word list: headwords in hiragana or katakana (voiced and small kana,
+          the prolonged-sound mark, some in both scripts, a few in kanji), translations in English
+  ascii   English to English: ASCII headwords in varied case and ASCII definitions
+
+  python3 bench/gen_dictionary.py --shape kana bench/data/dict-kana.txt
 """
 
 import argparse
@@ -100,6 +113,117 @@ def make_translation(rng, kanji):
     return rng.choice([",", ",", "、"]).join(terms)
 
 
+# --- other shapes ---
+
+LEADS = ["to be", "to get", "to take", "to make", "to go", "the", "a", "in the", "on the", "at the", "out of",
+         "by way of", "for the sake of"]
+WORDS_ASCII = ["of", "to", "the", "a", "or", "in", "one", "who", "that", "used", "for", "with", "as", "by", "an",
+               "something", "person", "place", "kind", "act", "state", "quality"]
+GOJUON = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
+VOICED = "がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽ"
+SMALL = "ゃゅょっぁぃぅぇぉ"
+
+
+def to_katakana(text):
+    return "".join(chr(ord(c) + 0x60) if "ぁ" <= c <= "ゖ" else c for c in text)
+
+
+def make_kana(rng):
+    out = []
+    for _ in range(rng.choice([1, 2, 2, 3, 3, 4, 5, 6])):
+        roll = rng.random()
+        if roll < 0.6:
+            out.append(rng.choice(GOJUON))
+        elif roll < 0.85:
+            out.append(rng.choice(VOICED))
+        else:
+            out.append(rng.choice(GOJUON[5:35]) + rng.choice(SMALL))
+    word = "".join(out)
+    if rng.random() < 0.05:
+        word += "ゝ"
+    if rng.random() < 0.5:
+        word = to_katakana(word)
+        if rng.random() < 0.4:  # long vowels: コーヒー
+            i = rng.randrange(1, len(word) + 1)
+            word = word[:i] + "ー" + word[i:]
+    return word
+
+
+def make_definition(rng, words=(2, 8)):
+    """An English definition in ASCII: a few words, now and then two senses joined by ", " or "; "."""
+    senses = []
+    for _ in range(rng.choice([1, 1, 2, 3])):
+        n = rng.randint(*words)
+        senses.append(" ".join(rng.choice(WORDS_ASCII) if rng.random() < 0.4 else make_word(rng) for _ in range(n)))
+    return rng.choice([", ", "; "]).join(senses)
+
+
+def shape_runs(rng, kanji, shape, lines):
+    """(headword, [translations]) in file order for the shapes other than mixed."""
+    runs = []
+    produced = 0
+    if shape == "short":
+        vocabulary = list(dict.fromkeys(
+            make_word(rng)[:rng.choice([2, 3, 3, 4, 5])] for _ in range(6000)))
+        vocabulary = [w.capitalize() if rng.random() < 0.1 else w for w in vocabulary if w]
+        terms = [make_term(rng, kanji) for _ in range(3000)]
+        while produced < lines:
+            # Squared draws: the first words of the vocabulary are the common ones.
+            head = vocabulary[int(rng.random() ** 2 * len(vocabulary))]
+            runs.append((head, [rng.choice(terms) if rng.random() < 0.5 else make_term(rng, kanji)]))
+            produced += 1
+        return runs
+    if shape == "long":
+        while produced < lines:
+            words = [make_word(rng) for _ in range(rng.randint(3, 11))]
+            if rng.random() < 0.5:
+                words.insert(0, rng.choice(LEADS))
+            if rng.random() < 0.15:
+                i = rng.randrange(len(words))
+                words[i] += rng.choice(["'s", "-" + make_word(rng)])
+            head = " ".join(words)
+            if rng.random() < 0.1:
+                head = head.capitalize()
+            size = min(rng.choices([1, 2], weights=[92, 8])[0], lines - produced)
+            runs.append((head, [make_translation(rng, kanji) for _ in range(size)]))
+            produced += size
+        return runs
+    if shape == "kana":
+        previous = []
+        while produced < lines:
+            roll = rng.random()
+            if previous and roll < 0.15:  # the same reading in the other script
+                head = rng.choice(previous)
+                head = to_katakana(head) if head[0] < "ァ" else "".join(
+                    chr(ord(c) - 0x60) if "ァ" <= c <= "ヶ" else c for c in head)
+            elif roll < 0.25:
+                head = "".join(rng.choice(kanji) for _ in range(rng.choice([1, 2, 2, 3])))
+            else:
+                head = make_kana(rng)
+            if len(previous) < 50_000:
+                previous.append(head)
+            size = min(rng.choices([1, 2, 3, 4], weights=[50, 30, 15, 5])[0], lines - produced)
+            runs.append((head, [make_definition(rng, (1, 4)) for _ in range(size)]))
+            produced += size
+        return runs
+    if shape == "ascii":
+        previous = []
+        while produced < lines:
+            roll = rng.random()
+            if previous and roll < 0.05:
+                base = rng.choice(previous)
+                head = rng.choice([base, base.lower(), base.capitalize(), base.upper()])
+            else:
+                head = make_headword(rng)
+                if len(previous) < 50_000:
+                    previous.append(head)
+            size = min(rng.choices([1, 2, 3, 4, 5], weights=[35, 30, 18, 10, 7])[0], lines - produced)
+            runs.append((head, [make_definition(rng) for _ in range(size)]))
+            produced += size
+        return runs
+    raise ValueError(shape)
+
+
 def write_one_line(output, rng, kanji, separator, size):
     """One headword and translations drawn from a pool: making every term afresh would take minutes."""
     pool = [make_term(rng, kanji).encode("cp932", errors="replace") for _ in range(50_000)]
@@ -120,6 +244,8 @@ def main():
     parser.add_argument("--seed", type=int, default=20240101)
     parser.add_argument("--no-tab", action="store_true", help="write ' : ' instead of the TAB")
     parser.add_argument("--one-line", type=float, metavar="MB", help="write one line of about MB million bytes")
+    parser.add_argument("--shape", choices=["mixed", "short", "long", "kana", "ascii"], default="mixed",
+                        help="what the headwords and translations look like (above)")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -127,6 +253,9 @@ def main():
     separator = " : " if args.no_tab else "\t"
     if args.one_line:
         return write_one_line(args.output, rng, kanji, separator, int(args.one_line * 1_000_000))
+
+    if args.shape != "mixed":
+        return write_runs(args.output, shape_runs(rng, kanji, args.shape, args.lines), separator)
 
     # Runs of one headword: most have one to four lines; a few headwords come back later in the
     # file, and some words exist in several cases (Polish, polish, POLISH).
@@ -153,9 +282,12 @@ def main():
                 translations[i] = translations[rng.randrange(i)]  # a repeated translation
         runs.append((head, translations))
         produced += size
+    return write_runs(args.output, runs, separator)
 
+
+def write_runs(output, runs, separator):
     out = bytearray()
-    with open(args.output, "wb") as f:
+    with open(output, "wb") as f:
         for head, translations in runs:
             for translation in translations:
                 out += (head + separator + translation + "\r\n").encode("cp932", errors="replace")

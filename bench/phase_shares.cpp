@@ -21,8 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Each phase's share of one run, in the order the phases came.
-std::vector<std::pair<std::string, double>> OneRun(const std::string& input, const std::string& output, int sortIndex,
-                                                   int mergeIndex)
+std::vector<std::pair<std::string, double>> OneRun(const std::string& input, const std::string& output, bool sort,
+                                                   bool merge)
 {
     std::vector<std::pair<std::string, Clock::time_point>> starts;
     const karvo::ProgressFn progress = [&starts](std::string_view phase, int) {
@@ -32,7 +32,7 @@ std::vector<std::pair<std::string, double>> OneRun(const std::string& input, con
     };
     const Clock::time_point begin = Clock::now();
     karvo::TabConverter converter;
-    converter.Convert(input, output, sortIndex, mergeIndex, progress);
+    converter.Convert(input, output, sort, merge, progress);
     const Clock::time_point end = Clock::now();
     const double total = std::chrono::duration<double>(end - begin).count();
     std::vector<std::pair<std::string, double>> shares;
@@ -57,16 +57,17 @@ int main(int argc, char* argv[])
     const std::string output = input + ".phase-shares.out";
     struct Choice {
         const char* name;
-        int sortIndex;
-        int mergeIndex;
+        bool sort;
+        bool merge;
     };
-    const Choice choices[] = {{"sorted, merged", 0, 0}, {"sorted", 0, 1}, {"merged", 1, 0}, {"as it is", 1, 1}};
+    const Choice choices[] = {
+        {"sorted, merged", true, true}, {"sorted", true, false}, {"merged", false, true}, {"as it is", false, false}};
     // By choice, the phases in their order, each with its shares over the rounds.
     std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>> seen;
     for (int round = 0; round < rounds; ++round) {
         for (const Choice& choice : choices) {
             ::sync();
-            const auto shares = OneRun(input, output, choice.sortIndex, choice.mergeIndex);
+            const auto shares = OneRun(input, output, choice.sort, choice.merge);
             auto& phases = seen[choice.name];
             if (phases.empty())
                 for (const auto& [phase, share] : shares)

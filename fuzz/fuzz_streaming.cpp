@@ -1,14 +1,17 @@
 // The streaming conversions: an input cut into pieces anywhere gives the same bytes as the whole
 // input in one piece, for every pair of code pages with every choice of line ends and mark, and
-// for the dictionary conversion with and without merging.
+// for the dictionary conversion with and without merging; and the dictionary's lines collected for
+// sorting are the lines it writes.
 
 #include "engine/codec/CodePages.h"
 #include "engine/convert/CodeConversion.h"
+#include "engine/dictionary/LineStore.h"
 #include "engine/dictionary/TabConversion.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,5 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         fuzz::Require(tabPieces == tabWhole);
     }
+
+    // Sorting's reading (Shift-JIS straight into the bytes it keeps, where the tables suffice):
+    // its lines, each TAB as the separator, are the lines the conversion without sorting writes,
+    // and it loses what that loses.
+    std::string plain;
+    TabStreamConverter unsorted(false);
+    unsorted.Feed(bytes, true, [&](std::string_view out) { plain += out; });
+    LineStore store;
+    TabStreamConverter collecting(false);
+    collecting.CollectLines(&store);
+    InPieces(bytes, cuts,
+             [&](std::string_view piece, bool last) { collecting.Feed(piece, last, [](std::string_view) {}); });
+    std::string collected;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        for (const char c : store.Line(i))
+            collected += c == '\t' ? std::string_view(" /// ") : std::string_view(&c, 1);
+        collected += "\r\n";
+    }
+    fuzz::Require(collected == plain);
+    const LossReport lostSorting = collecting.Losses();
+    const LossReport lostPlain = unsorted.Losses();
+    fuzz::Require(lostSorting.places == lostPlain.places && lostSorting.malformed == lostPlain.malformed &&
+                  lostSorting.unmappable == lostPlain.unmappable && lostSorting.bestFit == lostPlain.bestFit);
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "engine/convert/Blocks.h"
 
 #include "engine/codec/CodePages.h"
-#include "engine/convert/TurnOrder.h"
+#include "engine/io/TurnOrder.h"
 #include "engine/io/Handoff.h"
 #include "engine/io/InputFile.h"
 

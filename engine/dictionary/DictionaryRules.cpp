@@ -1,9 +1,14 @@
 #include "engine/dictionary/DictionaryRules.h"
 
 #include "engine/codec/AnsiReduction.h"
+#include "engine/codec/Cp932.h"
+#include "engine/codec/Encoding.h"
 #include "engine/io/HeapTuning.h"
+#include "engine/kernels/TextKernels.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace karvo {
 
@@ -33,6 +38,37 @@ char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss)
     return d;
 }
 
+char* WriteReducedLine(std::u16string_view line, char* d, LossLog* loss)
+{
+    static_assert(kAnsiCodePage == CodePage::ShiftJis, "a TAB is one byte, never part of another character");
+    const AnsiTables& tables = AnsiReduction();
+    // The code of each unit that comes back as itself, 0 for the others, in the form the vector loop
+    // takes (one entry more, read and not used).
+    static const auto faithful = [&tables] {
+        auto codes = std::make_unique<std::array<std::uint16_t, 0x10000 + 1>>();
+        for (std::size_t unit = 0; unit < 0x10000; ++unit)
+            (*codes)[unit] = tables.written[unit] == kLossy ? 0 : tables.written[unit];
+        (*codes)[0x10000] = 0;
+        return codes;
+    }();
+    auto* out = reinterpret_cast<std::uint8_t*>(d);
+    for (std::size_t i = 0; i < line.size();) {
+        const kernels::ReadWritten run =
+            kernels::EncodeByTable(line.data() + i, line.size() - i, faithful->data(), /*singles=*/true, out);
+        i += run.read;
+        out += run.written;
+        if (i == line.size())
+            break;
+        // A unit that the code page does not hold as itself.
+        const char16_t c = line[i];
+        const char16_t r = tables.reduced[c];
+        NoteReduced(loss, static_cast<std::ptrdiff_t>(i), c, r);
+        out = reinterpret_cast<std::uint8_t*>(PutCode(reinterpret_cast<char*>(out), tables.code[r]));
+        ++i;
+    }
+    return reinterpret_cast<char*>(out);
+}
+
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss)
 {
     const std::size_t tabs = static_cast<std::size_t>(std::count(line.begin(), line.end(), u'\t'));
@@ -45,24 +81,26 @@ namespace {
 
 // The first separator in `line`, or npos. A search of its own: it runs once for every line, and
 // looking at the unit under the separator's last place skips five units at a time wherever that
-// unit is neither a space nor a slash.
-std::size_t FindSeparator(std::u16string_view line)
+// unit is neither a space nor a slash. In the ANSI code page's bytes the same search finds the
+// same place: a space or a slash is never the second byte of a character there.
+template <class Char>
+std::size_t FindSeparator(std::basic_string_view<Char> line)
 {
     static_assert(kEntrySeparator == u" /// ");
-    const char16_t* const s = line.data();
+    const Char* const s = line.data();
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i + 5 <= n) {
-        const char16_t last = s[i + 4];
-        if (last == u' ') {
-            if (s[i] == u' ' && s[i + 1] == u'/' && s[i + 2] == u'/' && s[i + 3] == u'/')
+        const Char last = s[i + 4];
+        if (last == ' ') {
+            if (s[i] == ' ' && s[i + 1] == '/' && s[i + 2] == '/' && s[i + 3] == '/')
                 return i;
             i += 4;
         } else {
-            i += last == u'/' ? 1 : 5;
+            i += last == '/' ? 1 : 5;
         }
     }
-    return std::u16string_view::npos;
+    return std::basic_string_view<Char>::npos;
 }
 
 } // namespace
@@ -75,10 +113,31 @@ Entry SplitEntry(std::u16string_view convertedLine)
     return {convertedLine.substr(0, found), convertedLine.substr(found + kEntrySeparator.size())};
 }
 
-bool DistinctTranslations::Add(std::u16string_view translation, bool lasting)
+ReducedEntry SplitEntry(std::string_view reducedLine)
+{
+    const std::size_t tab = reducedLine.find('\t');
+    const std::string_view beforeTab = reducedLine.substr(0, tab);
+    const std::size_t found = FindSeparator(beforeTab);
+    if (found != std::string_view::npos)
+        return {reducedLine.substr(0, found), {}, reducedLine.substr(found + kEntrySeparator.size())};
+    if (tab != std::string_view::npos) {
+        constexpr std::string_view kOpening = " ///";
+        if (beforeTab.ends_with(kOpening))
+            return {beforeTab.substr(0, tab - kOpening.size()), "/// ", reducedLine.substr(tab + 1)};
+        return {beforeTab, {}, reducedLine.substr(tab + 1)};
+    }
+    // From the fifth character: a lead byte and the byte after it are one.
+    std::size_t at = 0;
+    for (std::size_t skipped = 0; skipped < kEntrySeparator.size() - 1 && at < reducedLine.size(); ++skipped)
+        at += cp932::IsLeadByte(static_cast<std::uint8_t>(reducedLine[at])) ? 2 : 1;
+    return {{}, {}, reducedLine.substr(std::min(at, reducedLine.size()))};
+}
+
+template <class Char>
+bool BasicDistinctTranslations<Char>::Add(View translation, bool lasting)
 {
     if (slots_.empty()) {
-        for (const std::u16string_view item : items_)
+        for (const View item : items_)
             if (item == translation)
                 return false;
         items_.push_back(Keep(translation, lasting));
@@ -99,10 +158,11 @@ bool DistinctTranslations::Add(std::u16string_view translation, bool lasting)
     return true;
 }
 
-void DistinctTranslations::Clear()
+template <class Char>
+void BasicDistinctTranslations<Char>::Clear()
 {
     if (items_.capacity() > 4096)
-        std::vector<std::u16string_view>().swap(items_);
+        std::vector<View>().swap(items_);
     items_.clear();
     std::vector<std::uint32_t>().swap(slots_);
     // One ordinary block stays for the next group; anything bigger goes.
@@ -113,23 +173,25 @@ void DistinctTranslations::Clear()
     blockUsed_ = 0;
 }
 
-std::u16string_view DistinctTranslations::Keep(std::u16string_view translation, bool lasting)
+template <class Char>
+auto BasicDistinctTranslations<Char>::Keep(View translation, bool lasting) -> View
 {
     if (lasting || translation.empty())
         return translation;
     if (blocks_.empty() || blockSize_ - blockUsed_ < translation.size()) {
         blockSize_ = std::max(kBlockUnits, translation.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(blockSize_));
-        heap::AdviseHugePages(blocks_.back().get(), blockSize_ * sizeof(char16_t));
+        blocks_.push_back(std::make_unique_for_overwrite<Char[]>(blockSize_));
+        heap::AdviseHugePages(blocks_.back().get(), blockSize_ * sizeof(Char));
         blockUsed_ = 0;
     }
-    char16_t* const copy = blocks_.back().get() + blockUsed_;
+    Char* const copy = blocks_.back().get() + blockUsed_;
     std::copy(translation.begin(), translation.end(), copy);
     blockUsed_ += translation.size();
     return {copy, translation.size()};
 }
 
-void DistinctTranslations::Rehash(std::size_t size)
+template <class Char>
+void BasicDistinctTranslations<Char>::Rehash(std::size_t size)
 {
     slots_.assign(size, kEmpty);
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -139,5 +201,8 @@ void DistinctTranslations::Rehash(std::size_t size)
         slots_[slot] = static_cast<std::uint32_t>(i);
     }
 }
+
+template class BasicDistinctTranslations<char16_t>;
+template class BasicDistinctTranslations<char>;
 
 } // namespace karvo

@@ -24,6 +24,13 @@ inline constexpr std::u16string_view kEntrySeparator = u" /// ";
 char16_t* ConvertEntryLine(std::u16string_view line, char16_t* d, LossLog* loss = nullptr);
 std::u16string ConvertEntryLine(std::u16string_view line, LossLog* loss = nullptr);
 
+// The converted line as the bytes of the ANSI code page, which holds every character of it as
+// itself, but with each TAB still a TAB that stands for the separator (a TAB is one byte there, and
+// never part of another character): what the sorted path keeps of a line, four bytes a TAB less.
+// Written at `d`, which has room for two bytes per unit of `line`; returns the end. Losses as for
+// ConvertEntryLine.
+char* WriteReducedLine(std::u16string_view line, char* d, LossLog* loss = nullptr);
+
 // A converted line's headword and translation. Headword: the text before the first separator
 // (none: empty). Translation: the text after it; without a separator, the line from its fifth
 // character, as if a separator stood at its start.
@@ -33,30 +40,49 @@ struct Entry {
 };
 Entry SplitEntry(std::u16string_view convertedLine);
 
+// The same of a line that WriteReducedLine wrote. Its separator is the first " /// " or TAB,
+// whichever comes first, or " ///" and the TAB after it (the TAB's separator begins with the
+// space that completes the first one). The translation is `lead` ("/// " in that last case, else
+// nothing) and then `rest`, whose TABs still stand for separators.
+struct ReducedEntry {
+    std::string_view headword;
+    std::string_view lead;
+    std::string_view rest;
+};
+ReducedEntry SplitEntry(std::string_view reducedLine);
+
 // The distinct translations of one group: a plain search while they are few, a table of them
 // (open addressing) once they are many, so that a huge group (a file without TABs is one group of
-// every line) stays linear.
-class DistinctTranslations {
+// every line) stays linear. Of converted lines, or (Char char) of their bytes in the ANSI code page,
+// which are alike exactly where their characters are.
+template <class Char>
+class BasicDistinctTranslations {
 public:
+    using View = std::basic_string_view<Char>;
+
     // True when `translation` was not there yet; it is kept then: copied, unless `lasting` says
     // that the caller keeps its text where it is until Clear().
-    bool Add(std::u16string_view translation, bool lasting = false);
+    bool Add(View translation, bool lasting = false);
     // Forgets them all; a huge group leaves nothing big behind.
     void Clear();
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    std::u16string_view Keep(std::u16string_view translation, bool lasting);
+    View Keep(View translation, bool lasting);
     void Rehash(std::size_t size);
 
-    std::vector<std::u16string_view> items_;
+    std::vector<View> items_;
     std::vector<std::uint32_t> slots_; // empty while the search is plain
     // Copies, in blocks that never move, so that the views in items_ stay valid.
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::vector<std::unique_ptr<Char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
-    std::hash<std::u16string_view> hash_;
+    std::hash<View> hash_;
 };
+using DistinctTranslations = BasicDistinctTranslations<char16_t>;
+
+extern template class BasicDistinctTranslations<char16_t>;
+extern template class BasicDistinctTranslations<char>;
 
 } // namespace karvo

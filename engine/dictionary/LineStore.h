@@ -1,13 +1,13 @@
 #pragma once
-// Many lines in one block of text, for the dictionary's sorted path: a million lines as strings of
+// Many lines in one block of bytes, for the dictionary's sorted path: a million lines as strings of
 // their own would cost a heap block and a string header each, and a line of a gigabyte would be
-// copied each time its string grew. The text and the lines' ends each live in a mapping of their
-// own that grows by being moved, not copied, so a line is written once; and the mappings ask for
-// huge pages, as the first touch of each small page costs more than filling it on some machines.
+// copied each time its string grew. A line costs its bytes and four more for its end. The text and
+// the lines' ends each live in a mapping of their own that grows by being moved, not copied, so a
+// line is written once.
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
+#include <cstdint>
 #include <string_view>
 
 namespace karvo {
@@ -33,39 +33,71 @@ private:
 
 class LineStore {
 public:
-    // Room for about `units` units in all, asked for at once: the pages are taken as they are
+    // The lines' ends are held in 32 bits while the text stays below `narrowLimit` bytes, and in 64
+    // from there on (tests lower the limit to see the change).
+    explicit LineStore(std::size_t narrowLimit = std::size_t {1} << 32) : narrowLimit_(narrowLimit) {}
+
+    // Room for about `bytes` bytes in all, asked for at once: the pages are taken as they are
     // written, so an estimate on the high side costs address space only.
-    void Reserve(std::size_t units);
-    // Room for `n` more units of the open line; Keep() says how far they were written.
-    char16_t* Room(std::size_t n)
+    void Reserve(std::size_t bytes);
+    // Room for `n` more bytes of the open line; Keep() says how far they were written.
+    char* Room(std::size_t n)
     {
         if (Capacity() - size_ < n)
-            GrowUnits(n);
-        return Units() + size_;
+            GrowText(n);
+        return Text() + size_;
     }
-    void Keep(const char16_t* end) { size_ = static_cast<std::size_t>(end - Units()); }
+    void Keep(const char* end) { size_ = static_cast<std::size_t>(end - Text()); }
     // Ends the open line (which may be empty).
     void EndLine()
     {
-        if ((count_ + 1) * sizeof(std::size_t) > ends_.Bytes())
-            ends_.Grow(std::max((count_ + 1) * sizeof(std::size_t), ends_.Bytes() + ends_.Bytes() / 2));
-        static_cast<std::size_t*>(ends_.Data())[count_++] = size_;
+        if ((count_ + 1) * EndBytes() > ends_.Bytes())
+            GrowEnds();
+        if (wide_)
+            static_cast<std::uint64_t*>(ends_.Data())[count_++] = size_;
+        else if (size_ < narrowLimit_)
+            static_cast<std::uint32_t*>(ends_.Data())[count_++] = static_cast<std::uint32_t>(size_);
+        else
+            Widen();
     }
 
     std::size_t Count() const { return count_; }
-    // The lines in order, as views that stay valid while the store lives and grows no more.
-    std::span<std::u16string_view> Views();
+    // Line i, which stays where it is while the store lives and grows no more.
+    std::string_view Line(std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : End(i - 1);
+        return {Text() + start, End(i) - start};
+    }
+
+    // Asks the processor for where line i lies, ahead of a Line(i) that would otherwise wait for it.
+    void PrefetchEnds(std::size_t i) const
+    {
+        const char* const ends = static_cast<const char*>(ends_.Data());
+        __builtin_prefetch(ends + i * EndBytes());
+        if (i > 0)
+            __builtin_prefetch(ends + (i - 1) * EndBytes());
+    }
 
 private:
-    char16_t* Units() const { return static_cast<char16_t*>(units_.Data()); }
-    std::size_t Capacity() const { return units_.Bytes() / sizeof(char16_t); }
-    void GrowUnits(std::size_t n);
+    char* Text() const { return static_cast<char*>(text_.Data()); }
+    std::size_t Capacity() const { return text_.Bytes(); }
+    std::size_t EndBytes() const { return wide_ ? sizeof(std::uint64_t) : sizeof(std::uint32_t); }
+    std::size_t End(std::size_t i) const
+    {
+        return wide_ ? static_cast<const std::uint64_t*>(ends_.Data())[i]
+                     : static_cast<const std::uint32_t*>(ends_.Data())[i];
+    }
+    void GrowText(std::size_t n);
+    void GrowEnds();
+    // Holds the ends in 64 bits from now on, and ends the open line.
+    void Widen();
 
-    GrowingMapping units_;
+    GrowingMapping text_;
     std::size_t size_ = 0;
     GrowingMapping ends_; // where each line ends
     std::size_t count_ = 0;
-    GrowingMapping views_;
+    std::size_t narrowLimit_;
+    bool wide_ = false;
 };
 
 } // namespace karvo

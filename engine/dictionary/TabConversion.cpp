@@ -2,6 +2,7 @@
 
 #include "engine/dictionary/DictionaryRules.h"
 #include "engine/dictionary/LineStore.h"
+#include "engine/dictionary/SortedLines.h"
 #include "engine/io/Exceptions.h"
 #include "engine/io/FileIo.h"
 #include "engine/io/InputFile.h"
@@ -70,11 +71,12 @@ bool StreamConvert(const std::string& inputName, const std::string& outputName, 
 void TabConverter::ConvertSorted(InputFile& input, std::string_view head, bool merge, const std::string* outputName,
                                  const Sink* outputSink, const ProgressFn& progress, LossReport* loss, SaveBatch* batch)
 {
-    // The lines are converted as they are read, into one block of text; the sort orders views of
-    // them, and they are merged and encoded from there straight into the output's bytes.
+    // The lines are converted as they are read, into one block of the bytes they are written in;
+    // the sort orders entries that point at them, and they are merged and written from there.
     LineStore store;
-    // A unit for each byte holds any text but one that is mostly TABs (each becomes five units).
-    store.Reserve(std::min(KnownSize(input), std::size_t {1} << 36));
+    // A byte for each byte holds any text but one with many TABs (each becomes five bytes).
+    const std::size_t size = std::min(KnownSize(input), std::size_t {1} << 36);
+    store.Reserve(size + size / 4);
     TabStreamConverter stream(merge, source_);
     {
         stream.CollectLines(&store);
@@ -86,36 +88,28 @@ void TabConverter::ConvertSorted(InputFile& input, std::string_view head, bool m
     // Everything that can be lost is lost in reading.
     stream.SettleLosses(loss);
     ReportProgress(progress, "converting", 0);
-    const std::span<std::u16string_view> lines = store.Views();
     ReportProgress(progress, "converting", 100);
 
     ReportProgress(progress, "sorting", 0);
-    SortJa(lines, /*ignoreCase=*/true, progress);
+    const SortedOrder order = SortStoredLines(store, progress);
     ReportProgress(progress, "sorting", 100);
 
     std::optional<AtomicFile> file;
     if (outputName != nullptr)
         file.emplace(*outputName, SaveWay::Any, batch);
-    const auto sink = [&file, outputSink](std::string_view bytes) {
+    const std::function<void(std::string_view)> sink = [&file, outputSink](std::string_view bytes) {
         if (file)
             file->Write(bytes);
         else
             (*outputSink)(bytes);
     };
     {
-        PhaseProgress phase(progress, merge ? "merging" : "writing", lines.size());
-        // Sorted, the lines are visited all over the store: each is asked for a few lines ahead.
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i + kAhead < lines.size())
-                __builtin_prefetch(lines[i + kAhead].data());
-            stream.FeedConverted(lines[i]);
-            if (i % 4096 == 4095) {
-                stream.Flush(false, sink);
-                phase.Step(i + 1);
-            }
-        }
-        stream.Flush(true, sink);
+        PhaseProgress phase(progress, merge ? "merging" : "writing", order.Size());
+        std::size_t through = 0;
+        WriteSortedLines(store, order, merge, sink, [&](std::size_t n) {
+            through += n;
+            phase.Step(through);
+        });
         phase.Done();
     }
     if (merge)

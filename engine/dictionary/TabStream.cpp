@@ -3,12 +3,15 @@
 #include "engine/codec/AnsiReduction.h"
 #include "engine/codec/ByteOrderMark.h"
 #include "engine/codec/Codec.h"
+#include "engine/codec/Cp932.h"
 #include "engine/codec/Encoding.h"
 #include "engine/dictionary/DictionaryRules.h"
 #include "engine/io/ByteBuffer.h"
+#include "engine/kernels/TextKernels.h"
 #include "engine/text/LineCutter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -70,20 +73,39 @@ struct TabStreamConverter::State {
 
     ByteBuffer out;
 
+    // Code page 932 without a mark, collected: read straight into the bytes the store keeps, for as
+    // long as every character needs nothing but the tables (StraightCodes); from the first that
+    // needs more, the decoder and the cutter go on from where the straight reading stopped.
+    bool straight = false;
+    std::uint8_t heldLead = 0; // a lead byte that ended the last piece, read straight
+    bool afterCr = false;      // the last piece ended with a CR: an LF opening the next belongs to it
+    bool lineOpen = false;     // a line read straight has started and not ended
+
     void Feed(std::string_view bytes, bool last)
     {
         text.clear();
-        if (!decoder) {
+        std::string_view head; // bytes taken before `bytes`, read first
+        if (!decoder && !straight) {
             if (!mark.Take(bytes, last))
                 return;
             const TEncoding* encoding = mark.Mark().encoding;
-            if (encoding == nullptr)
-                encoding = named ? named.get() : &TEncoding::GetDefault();
-            decoder = encoding->NewDecoder();
-            decoder->SetLossLog(&decodeLog);
-            decodeLog.SetBase(decoded);
-            decoder->Decode(mark.Held(), false, text);
+            head = mark.Held();
+            // The straight reading is the default code page's, which a code page asked for may be too.
+            const bool defaultCodePage = !named || named->CodePage() == TEncoding::GetDefault().CodePage();
+            if (encoding == nullptr && defaultCodePage && collected != nullptr && StraightCodes::Get().usable)
+                straight = true;
+            else
+                StartDecoder(encoding != nullptr ? *encoding : named ? *named : TEncoding::GetDefault());
         }
+        if (straight) {
+            head.remove_prefix(FeedStraight(head, false));
+            if (straight)
+                bytes.remove_prefix(FeedStraight(bytes, last));
+            if (straight)
+                return;
+        }
+        decodeLog.SetBase(decoded);
+        decoder->Decode(head, false, text);
         decodeLog.SetBase(decoded + static_cast<std::int64_t>(text.size()));
         decoder->Decode(bytes, last, text);
         const auto line = [this](std::u16string_view l) { Line(l); };
@@ -114,6 +136,176 @@ struct TabStreamConverter::State {
         }
     }
 
+    void StartDecoder(const TEncoding& encoding)
+    {
+        decoder = encoding.NewDecoder();
+        decoder->SetLossLog(&decodeLog);
+    }
+
+    // What code page 932 bytes become in the store where the characters they read as come back
+    // as themselves: the bytes WriteReducedLine writes for those characters, as many as were read.
+    struct StraightCodes {
+        bool usable = true;                      // bytes below 0x80 read and are written as themselves
+        std::array<std::int16_t, 256> single;    // a byte read alone, or -1
+        std::array<std::uint16_t, 0x10000> pair; // a lead byte << 8 | the next byte, or 0
+        std::array<bool, 256> lead;              // the lead bytes
+
+        static const StraightCodes& Get()
+        {
+            static const auto codes = [] {
+                auto c = std::make_unique<StraightCodes>();
+                const AnsiTables& t = AnsiReduction();
+                for (unsigned b = 0; b < 256; ++b) {
+                    const auto byte = static_cast<std::uint8_t>(b);
+                    c->single[b] = -1;
+                    c->lead[b] = cp932::IsLeadByte(byte);
+                    if (!c->lead[b]) {
+                        const char16_t unit = cp932::DecodeByte(byte);
+                        if (unit != cp932::kUnmapped && t.written[unit] < 0x100)
+                            c->single[b] = static_cast<std::int16_t>(t.written[unit]);
+                    }
+                    if (b < 0x80 && c->single[b] != static_cast<std::int16_t>(b))
+                        c->usable = false;
+                }
+                for (unsigned code = 0; code < 0x10000; ++code) {
+                    const auto lead = static_cast<std::uint8_t>(code >> 8);
+                    const auto trail = static_cast<std::uint8_t>(code);
+                    c->pair[code] = 0;
+                    if (!cp932::IsLeadByte(lead))
+                        continue;
+                    const char16_t unit = cp932::DecodePair(lead, trail);
+                    if ((unit != cp932::kUnmapped || code == 0x8145) && t.written[unit] > kLossy)
+                        c->pair[code] = t.written[unit];
+                }
+                return c;
+            }();
+            return *codes;
+        }
+    };
+
+    // Reads `bytes` straight into the store; returns how many it took: all of them, or those before
+    // the first character that needs the codecs, where the decoder and the cutter take over.
+    std::size_t FeedStraight(std::string_view bytes, bool last)
+    {
+        const StraightCodes& codes = StraightCodes::Get();
+        const auto* const s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const std::size_t n = bytes.size();
+        // A byte read gives at most a byte, and the held lead byte one more.
+        char* d = collected->Room(n + 1);
+        std::size_t i = 0;
+        const auto leave = [&](std::size_t at) {
+            collected->Keep(d);
+            LeaveStraight();
+            return at;
+        };
+        if (heldLead != 0 && n > 0) {
+            const std::uint16_t code = codes.pair[heldLead << 8 | s[0]];
+            if (code == 0)
+                return leave(0);
+            d = PutCode(d, code);
+            heldLead = 0;
+            ++decoded;
+            i = 1;
+            lineOpen = true;
+        }
+        if (afterCr && i < n) {
+            afterCr = false;
+            if (s[i] == '\n') {
+                ++i;
+                ++decoded;
+            }
+        }
+        const auto next = [&](std::size_t at, char b) {
+            const void* found = at < n ? std::memchr(s + at, b, n - at) : nullptr;
+            return found == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - s);
+        };
+        // The next CR and the next LF at or after i (n: none), each looked for again once passed.
+        std::size_t nextCr = next(i, '\r');
+        std::size_t nextLf = next(i, '\n');
+        while (i < n) {
+            if (nextCr < i)
+                nextCr = next(i, '\r');
+            if (nextLf < i)
+                nextLf = next(i, '\n');
+            const std::size_t stop = std::min(nextCr, nextLf);
+            while (i < stop) {
+                if (s[i] < 0x80) {
+                    const std::size_t ascii = kernels::AsciiPrefix(s + i, stop - i);
+                    std::memcpy(d, s + i, ascii);
+                    d += ascii;
+                    decoded += static_cast<std::int64_t>(ascii);
+                    i += ascii;
+                    lineOpen = true;
+                    continue;
+                }
+                if (codes.lead[s[i]]) {
+                    if (i + 1 == n) {
+                        heldLead = s[i++];
+                        break;
+                    }
+                    const std::uint16_t code = codes.pair[s[i] << 8 | s[i + 1]];
+                    if (code == 0)
+                        return leave(i);
+                    d = PutCode(d, code);
+                    i += 2;
+                } else {
+                    const std::int16_t code = codes.single[s[i]];
+                    if (code < 0)
+                        return leave(i);
+                    *d++ = static_cast<char>(code);
+                    ++i;
+                }
+                ++decoded;
+                lineOpen = true;
+            }
+            if (i >= n)
+                break;
+            // A line break: CR, LF or CR LF.
+            collected->Keep(d);
+            collected->EndLine();
+            ++lines;
+            lineOpen = false;
+            const bool cr = s[i] == '\r';
+            ++i;
+            ++decoded;
+            if (cr) {
+                if (i == n) {
+                    afterCr = true;
+                } else if (s[i] == '\n') {
+                    ++i;
+                    ++decoded;
+                }
+            }
+        }
+        collected->Keep(d);
+        if (last) {
+            if (heldLead != 0)
+                return leave(n); // the decoder reads the lead byte alone, as it must
+            if (lineOpen) {
+                collected->EndLine();
+                ++lines;
+                lineOpen = false;
+            }
+            afterCr = false;
+            decodeLog.Finish();
+            reduceLog.Finish();
+        }
+        return n;
+    }
+
+    // The decoder and the cutter go on from where the straight reading stopped.
+    void LeaveStraight()
+    {
+        straight = false;
+        StartDecoder(TEncoding::GetDefault());
+        cutter.ContinueParts(static_cast<std::uint64_t>(decoded), lineOpen, afterCr);
+        if (heldLead != 0) {
+            const char lead = static_cast<char>(heldLead);
+            decoder->Decode(std::string_view(&lead, 1), false, text);
+            heldLead = 0;
+        }
+    }
+
     // A line has ended at `end` (in the decoded text): the decoder's events up to there are on it.
     void EndLine(std::int64_t end)
     {
@@ -126,8 +318,8 @@ struct TabStreamConverter::State {
     {
         reduceLog.SetLine(lines + 1);
         reduceLog.SetBase(static_cast<std::int64_t>(start));
-        char16_t* d = collected->Room(kEntrySeparator.size() * units.size());
-        collected->Keep(ConvertEntryLine(units, d, &reduceLog));
+        char* d = collected->Room(2 * units.size());
+        collected->Keep(WriteReducedLine(units, d, &reduceLog));
         if (ends) {
             EndLine(static_cast<std::int64_t>(start + units.size()));
             collected->EndLine();
@@ -204,17 +396,6 @@ struct TabStreamConverter::State {
         MergeConverted(std::u16string_view(converted.get(), static_cast<std::size_t>(end - converted.get())), false);
     }
 
-    // A line already converted (sorted lines, kept until the end): merged, or written as it is.
-    void Converted(std::u16string_view convertedLine)
-    {
-        if (merge) {
-            MergeConverted(convertedLine, true);
-        } else {
-            Put(convertedLine);
-            PutAscii("\r\n");
-        }
-    }
-
     // `lasting`: the line's text stays where it is until the output ends, so the group may keep
     // views of it instead of copies.
     void MergeConverted(std::u16string_view convertedLine, bool lasting)
@@ -281,11 +462,6 @@ void TabStreamConverter::SettleLosses(LossReport* loss) const
 void TabStreamConverter::CollectLines(LineStore* lines)
 {
     state_->collected = lines;
-}
-
-void TabStreamConverter::FeedConverted(std::u16string_view line)
-{
-    state_->Converted(line);
 }
 
 void TabStreamConverter::Flush(bool last, const std::function<void(std::string_view)>& sink)

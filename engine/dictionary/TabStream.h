@@ -3,7 +3,7 @@
 // depends only on its input line, or with merging on its run of equal headwords, so the input's
 // bytes can go in a piece at a time (cut anywhere) and the output's bytes come out as soon as they
 // are known. The bytes are exactly those of loading the whole file, converting it and saving the
-// result. Sorting collects the converted lines here first and feeds them back once sorted.
+// result. Sorting collects the converted lines here first, as the ANSI code page's bytes.
 
 #include "engine/codec/CodePage.h"
 #include "engine/codec/LossReport.h"
@@ -32,11 +32,8 @@ public:
     void Feed(std::string_view bytes, bool last, const std::function<void(std::string_view)>& sink);
 
     // For sorting first: while set, the input's lines are converted (reduced, TABs made the
-    // separator) and appended to `lines` instead of being written.
+    // separator) and appended to `lines` instead of being written, as WriteReducedLine writes them.
     void CollectLines(LineStore* lines);
-    // The next line, already converted (a sorted one): merged or written like an input line. Its
-    // text must stay where it is until the output is flushed with `last`.
-    void FeedConverted(std::u16string_view line);
     // Hands what is written so far to `sink`; with `last` the output is ended first.
     void Flush(bool last, const std::function<void(std::string_view)>& sink);
 

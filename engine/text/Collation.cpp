@@ -443,6 +443,24 @@ int CompareJa(std::u16string_view a, std::u16string_view b, bool ignoreCase)
     return CompareJaSortKeys(keyA, keyB);
 }
 
+int CompareJaAtDifference(std::u16string_view a, std::u16string_view b)
+{
+    // As CompareJa's walk over plain characters, but without a way on where it ends.
+    for (std::size_t pos = 0; pos < a.size() && pos < b.size(); ++pos) {
+        const std::uint32_t wa = kSortWeights[a[pos]];
+        const std::uint32_t wb = kSortWeights[b[pos]];
+        const Kind ka = KindOf(wa);
+        const Kind kb = KindOf(wb);
+        if (!IsPlain(ka) || !IsPlain(kb))
+            return 0;
+        const unsigned ua = PlainUnit(wa, ka);
+        const unsigned ub = PlainUnit(wb, kb);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    return 0;
+}
+
 void AppendJaSortKey(std::u16string_view s, bool ignoreCase, std::string& out)
 {
     AppendKey(s, MaskFor(ignoreCase), out);
@@ -464,55 +482,70 @@ int CompareJaSortKeys(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-JaKeyPrefix JaSortKeyPrefix(std::u16string_view s, bool ignoreCase, std::size_t shared)
+JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared, std::size_t depth,
+                            bool* reachedEnd)
 {
-    std::array<unsigned char, 16> bytes {};
+    // One byte more than the window, to tell whether the key goes on past it.
+    std::array<unsigned char, kJaKeyWindowBytes + 1> bytes {};
+    std::size_t skip = depth;
     std::size_t n = 0;
-    auto put = [&](int b) {
-        // Escaped as in the key: 00 -> 01 01, 01 -> 01 02.
+    const auto full = [&] { return n == bytes.size(); };
+    const auto put = [&](unsigned char b) {
+        if (skip > 0)
+            --skip;
+        else if (!full())
+            bytes[n++] = b;
+    };
+    // Escaped as in the key: 00 -> 01 01, 01 -> 01 02.
+    const auto putEscaped = [&](int b) {
         if (b <= 0x01) {
-            bytes[n++] = 0x01;
-            if (n < bytes.size())
-                bytes[n++] = static_cast<unsigned char>(b + 1);
+            put(0x01);
+            put(static_cast<unsigned char>(b + 1));
         } else {
-            bytes[n++] = static_cast<unsigned char>(b);
+            put(static_cast<unsigned char>(b));
         }
     };
     // Plain characters straight from the table, the rest through the full rules.
     std::size_t pos = std::min(shared, s.size());
-    for (; pos < s.size() && n < bytes.size(); ++pos) {
+    for (; pos < s.size() && !full(); ++pos) {
         const std::uint32_t w = kSortWeights[s[pos]];
         const Kind kind = KindOf(w);
         if (!IsPlain(kind))
             break;
         const unsigned unit = PlainUnit(w, kind);
-        put(static_cast<int>(unit >> 8));
-        if (n < bytes.size())
-            put(static_cast<int>(unit & 0xFF));
+        putEscaped(static_cast<int>(unit >> 8));
+        putEscaped(static_cast<int>(unit & 0xFF));
     }
     bool primaryDone = pos == s.size();
-    if (n < bytes.size() && !primaryDone) {
+    if (!full() && !primaryDone) {
         PrimaryStream primary(s, pos, BaseBefore(s, pos));
-        while (n < bytes.size()) {
+        while (!full()) {
             const int b = primary.Next();
             if (b < 0) {
                 primaryDone = true;
                 break;
             }
-            put(b);
+            putEscaped(b);
         }
     }
-    if (n < bytes.size() && primaryDone) {
-        // The key goes on past the primary level within these 16 bytes: the rest comes from the key
-        // itself, from the terminator of its primary level (the first 00: escaped bytes hold none).
+    // A primary level that ended before the window was full: what follows depends on the string's end.
+    if (reachedEnd != nullptr)
+        *reachedEnd = !full();
+    if (!full() && primaryDone) {
+        // The rest comes from the key itself, from the terminator of its primary level (the first
+        // 00: escaped bytes hold none).
         thread_local std::string key;
         key.clear();
         AppendKey(s, MaskFor(ignoreCase), key);
-        const std::size_t tail = key.find('\0');
-        const std::size_t take = std::min(key.size() - tail, bytes.size() - n);
-        std::memcpy(bytes.data() + n, key.data() + tail, take);
+        for (std::size_t k = key.find('\0'); k < key.size() && !full(); ++k)
+            put(static_cast<unsigned char>(key[k]));
     }
-    return {BigEndianWord(bytes.data()), BigEndianWord(bytes.data() + 8)};
+    JaKeyWindow window;
+    window.high = BigEndianWord(bytes.data());
+    for (std::size_t k = 8; k < kJaKeyWindowBytes; ++k)
+        window.low = window.low << 8 | bytes[k];
+    window.complete = !full();
+    return window;
 }
 
 } // namespace karvo

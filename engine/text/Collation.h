@@ -17,6 +17,12 @@ namespace karvo {
 // -1, 0 or 1 as `a` sorts before, with or after `b`. `ignoreCase` is NORM_IGNORECASE.
 int CompareJa(std::u16string_view a, std::u16string_view b, bool ignoreCase);
 
+// Where two strings first differ, `a` and `b` being what follows the beginning they share (they
+// differ at their first unit), or the first few units of it: -1 or 1 when the characters there
+// settle the comparison on their own, as CompareJa of the whole strings would; 0 when they do not
+// (then compare the whole strings).
+int CompareJaAtDifference(std::u16string_view a, std::u16string_view b);
+
 // Appends the sort key of `s` to `out`.
 void AppendJaSortKey(std::u16string_view s, bool ignoreCase, std::string& out);
 std::string JaSortKey(std::u16string_view s, bool ignoreCase);
@@ -24,18 +30,28 @@ std::string JaSortKey(std::u16string_view s, bool ignoreCase);
 // -1, 0 or 1: bytewise order of two sort keys, the shorter first when one is a prefix of the other.
 int CompareJaSortKeys(std::string_view a, std::string_view b);
 
-// The first 16 bytes of the sort key, zero-padded, as two big-endian words. Two strings whose
-// prefixes differ compare as their prefixes do; equal prefixes decide nothing (compare the strings).
-// `shared` leading code units, the same in every string whose prefix this is compared with, are left
-// out (their part of the key is the same everywhere), so that the 16 bytes go to what differs.
-struct JaKeyPrefix {
+// Twelve bytes of the sort key from byte `depth` on, zero-padded, as a big-endian word and half-word,
+// and whether the key ends within them. `shared` leading code units, the same in every string whose
+// window this is compared with, are left out (their part of the key is the same everywhere), so that
+// the bytes go to what differs; `depth` counts the bytes of the key so shortened.
+//
+// For strings whose keys agree before `depth` (any strings, at depth 0): windows that differ order
+// the strings as they compare; equal windows that are both complete mean equal strings (a key never
+// begins with another key); equal windows otherwise decide nothing, and the strings are compared,
+// or their windows taken further on.
+struct JaKeyWindow {
     std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    friend bool operator==(const JaKeyPrefix&, const JaKeyPrefix&) = default;
+    std::uint32_t low = 0;
+    bool complete = false;
 };
-JaKeyPrefix JaSortKeyPrefix(std::u16string_view s, bool ignoreCase, std::size_t shared = 0);
+inline constexpr std::size_t kJaKeyWindowBytes = 12;
+// `reachedEnd`, if given, is set to whether the window depends on where `s` ends (with less of a
+// string, the window is the string's own only when this is false).
+JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared = 0, std::size_t depth = 0,
+                            bool* reachedEnd = nullptr);
 
-inline int CompareJaKeyPrefixes(const JaKeyPrefix& a, const JaKeyPrefix& b)
+// -1, 0 or 1: the order of two windows' bytes.
+inline int CompareJaKeyWindows(const JaKeyWindow& a, const JaKeyWindow& b)
 {
     if (a.high != b.high)
         return a.high < b.high ? -1 : 1;

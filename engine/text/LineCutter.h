@@ -112,6 +112,15 @@ public:
     // Whether a line's start is waiting for its end.
     bool LineOpen() const { return open_; }
 
+    // For FeedParts, after a caller has cut the first `fed` units of the text itself: whether a
+    // line is open there, and whether they end with a CR whose LF may open the next piece.
+    void ContinueParts(std::uint64_t fed, bool lineOpen, bool afterCr)
+    {
+        fed_ = fed;
+        open_ = lineOpen;
+        skipLf_ = afterCr;
+    }
+
 private:
     std::u16string partial_;         // the start of a line whose end has not arrived yet
     bool open_ = false;              // a line has started and not ended

@@ -1,22 +1,12 @@
 #include "engine/text/StringList.h"
 
-#include "engine/io/Cores.h"
 #include "engine/io/Exceptions.h"
-#include "engine/io/HeapTuning.h"
 #include "engine/text/Collation.h"
+#include "engine/text/LineSort.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,161 +14,11 @@ namespace karvo {
 
 namespace {
 
-// Below this many entries a sort stays on one thread: starting others costs more than it saves.
-constexpr int kParallelFrom = 1 << 15;
-
 [[noreturn]] void ThrowIndexError(int index)
 {
     throw EStringListError("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")",
                            {.index = index});
 }
-
-struct Range {
-    int l;
-    int r;
-};
-
-// The quicksort of the list, step for step: compare(i, j) gives -1, 0 or 1 for entries i and j,
-// exchange(i, j) swaps them. Which of two equal entries ends up first depends on these exact
-// steps. After a partition the ranges l..j and i..r are disjoint and each is sorted on its own,
-// so neither the order in which they are done nor the thread that does them changes the result:
-// that is what lets several threads share one sort and still give the single thread's order.
-//
-// Sorts the range `start` and every range split from it, except those that `share(range)` takes
-// (it returns true when another thread will sort that one). The smaller part is done first and
-// the larger one waits on an explicit stack, which never holds more than log2(count) ranges.
-// `settled(n)` is told each time n more entries have reached their final place; `stop()` is asked
-// between partitions and ends the work early when it says so.
-template <class Compare, class Exchange, class Settled, class Share, class Stop>
-void QuickSortRange(Range start, Compare compare, Exchange exchange, Settled settled, Share share, Stop stop)
-{
-    std::vector<Range> pending;
-    pending.push_back(start);
-    while (!pending.empty()) {
-        int l = pending.back().l;
-        int r = pending.back().r;
-        pending.pop_back();
-        for (;;) {
-            if (stop())
-                return;
-            int i = l;
-            int j = r;
-            int p = l + (r - l) / 2;
-            do {
-                // The bounds never stop a scan while the comparison is consistent (the pivot entry,
-                // or an entry already exchanged, stops it first); they only guard the memory.
-                while (i < r && compare(i, p) < 0)
-                    ++i;
-                while (j > l && compare(j, p) > 0)
-                    --j;
-                if (i <= j) {
-                    if (i != j)
-                        exchange(i, j);
-                    if (p == i)
-                        p = j;
-                    else if (p == j)
-                        p = i;
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            const bool left = l < j;
-            const bool right = i < r;
-            // Between the two ranges, and in a range of one entry, entries are in their place.
-            settled((i - j - 1) + (j == l ? 1 : 0) + (i == r ? 1 : 0));
-            if (left && right) {
-                Range later = j - l < r - i ? Range {i, r} : Range {l, j};
-                if (j - l < r - i)
-                    r = j;
-                else
-                    l = i;
-                if (!share(later))
-                    pending.push_back(later);
-            } else if (left) {
-                r = j;
-            } else if (right) {
-                l = i;
-            } else {
-                break;
-            }
-        }
-    }
-}
-
-// Ranges waiting for a thread, shared by the threads of one sort.
-class SharedRanges {
-public:
-    // Every thread counts as busy until it first asks for a range.
-    explicit SharedRanges(int threads) : threads_(threads) {}
-
-    // Takes `range` for whichever thread is idle, if one is and the range is worth the handover.
-    bool Offer(Range range)
-    {
-        if (range.r - range.l < kWorthSharing || idleHint_.load(std::memory_order_relaxed) == 0)
-            return false;
-        {
-            const std::lock_guard lock(mutex_);
-            if (idle_ == 0)
-                return false;
-            waiting_.push_back(range);
-        }
-        changed_.notify_one();
-        return true;
-    }
-
-    // The next range for this thread; false when the sort is over (or stopped). `whileWaiting` is
-    // called now and then while the thread has nothing to do.
-    template <class Waiting>
-    bool Next(Range& range, Waiting whileWaiting)
-    {
-        std::unique_lock lock(mutex_);
-        ++idle_;
-        idleHint_.store(idle_, std::memory_order_relaxed);
-        changed_.notify_all();
-        for (;;) {
-            if (stopped_)
-                return false;
-            if (!waiting_.empty()) {
-                range = waiting_.back();
-                waiting_.pop_back();
-                --idle_;
-                idleHint_.store(idle_, std::memory_order_relaxed);
-                return true;
-            }
-            if (idle_ == threads_)
-                return false; // nobody is sorting and nothing waits: done
-            if (changed_.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
-                lock.unlock();
-                whileWaiting();
-                lock.lock();
-            }
-        }
-    }
-
-    void Stop()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        stoppedHint_.store(true, std::memory_order_relaxed);
-        changed_.notify_all();
-    }
-    bool Stopped() const { return stoppedHint_.load(std::memory_order_relaxed); }
-
-private:
-    // Smaller ranges are sorted where they are: a handover costs more than they take.
-    static constexpr int kWorthSharing = 1 << 13;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Range> waiting_;
-    int threads_;
-    int idle_ = 0;
-    std::atomic<int> idleHint_ {0};
-    bool stopped_ = false;
-    std::atomic<bool> stoppedHint_ {false};
-};
 
 } // namespace
 
@@ -263,130 +103,59 @@ void TStringList::SetSorted(bool value, const ProgressFn& progress)
 
 namespace {
 
-template <class Items>
-void SortItems(Items& items, bool ignoreCase, const ProgressFn& progress, int workers)
-{
-    const int count = static_cast<int>(items.size());
-    if (count < 2)
-        return;
-    // One 16-byte key prefix per entry decides most comparisons without touching the strings; equal
-    // prefixes fall back to the full comparison. Keys move with their entries. What every entry
-    // begins with is left out of the keys, so that they hold what tells the entries apart.
-    std::u16string_view shared = items.front();
-    for (const std::u16string_view s : items) {
-        const auto end = std::mismatch(shared.begin(), shared.end(), s.begin(), s.end()).first;
-        shared = shared.substr(0, static_cast<std::size_t>(end - shared.begin()));
-        if (shared.empty())
-            break;
-    }
-    // Big sorts share their work among the processor's cores (the calling thread is one of them).
-    if (workers <= 0)
-        workers = static_cast<int>(UsableCores());
-    if (count < kParallelFrom)
-        workers = 1;
+// The list's own strings, as a sort sees them.
+class ListLines final : public SortableLines {
+public:
+    explicit ListLines(const std::vector<std::u16string>& items) : items_(items) {}
 
-    // Not zero-filled, and in huge pages where granted: every key is written before it is read, and
-    // on some machines the first touch of a small page costs more than filling it.
-    const std::unique_ptr<JaKeyPrefix[], decltype(&std::free)> keys(
-        static_cast<JaKeyPrefix*>(std::malloc(static_cast<std::size_t>(count) * sizeof(JaKeyPrefix))), &std::free);
-    if (!keys)
-        throw std::bad_alloc();
-    heap::AdviseHugePages(keys.get(), static_cast<std::size_t>(count) * sizeof(JaKeyPrefix));
+    std::size_t Count() const override { return items_.size(); }
+    std::u16string_view Text(std::size_t i, std::u16string&, std::size_t) const override { return items_[i]; }
+    int Compare(std::size_t i, std::size_t j, bool ignoreCase) const override
     {
-        const auto makeKeys = [&](std::size_t from, std::size_t to) {
-            for (std::size_t k = from; k < to; ++k)
-                keys[k] = JaSortKeyPrefix(items[k], ignoreCase, shared.size());
-        };
-        std::vector<std::jthread> helpers;
-        const auto n = static_cast<std::size_t>(count);
-        for (int w = 1; w < workers; ++w)
-            helpers.emplace_back(makeKeys, n * static_cast<std::size_t>(w) / static_cast<std::size_t>(workers),
-                                 n * static_cast<std::size_t>(w + 1) / static_cast<std::size_t>(workers));
-        makeKeys(0, n / static_cast<std::size_t>(workers));
+        return CompareJa(items_[i], items_[j], ignoreCase);
     }
-
-    const auto compare = [&](int i, int j) {
-        const auto a = static_cast<std::size_t>(i);
-        const auto b = static_cast<std::size_t>(j);
-        const int c = CompareJaKeyPrefixes(keys[a], keys[b]);
-        if (c != 0 || i == j)
-            return c;
-        return CompareJa(items[a], items[b], ignoreCase);
-    };
-    const auto exchange = [&](int i, int j) {
-        const auto a = static_cast<std::size_t>(i);
-        const auto b = static_cast<std::size_t>(j);
-        std::swap(items[a], items[b]);
-        std::swap(keys[a], keys[b]);
-    };
-
-    // Progress is reported on the calling thread only, as every report is.
-    std::atomic<std::int64_t> settled {0};
-    int reported = 0;
-    const auto report = [&] {
-        // 100 is the caller's to report, once the sort is over.
-        const int percent = static_cast<int>(settled.load(std::memory_order_relaxed) * 100 / count);
-        if (percent > reported && percent < 100) {
-            reported = percent;
-            ReportProgress(progress, "sorting", percent);
+    std::size_t SharedUnits() const override
+    {
+        if (items_.empty())
+            return 0;
+        std::u16string_view shared = items_.front();
+        for (const std::u16string_view s : items_) {
+            const auto end = std::mismatch(shared.begin(), shared.end(), s.begin(), s.end()).first;
+            shared = shared.substr(0, static_cast<std::size_t>(end - shared.begin()));
+            if (shared.empty())
+                break;
         }
-    };
-    const auto addSettled = [&settled](int n) { settled.fetch_add(n, std::memory_order_relaxed); };
-
-    if (workers == 1) {
-        QuickSortRange(
-            Range {0, count - 1}, compare, exchange,
-            [&](int n) {
-                addSettled(n);
-                report();
-            },
-            [](Range) { return false; }, [] { return false; });
-        return;
+        return shared.size();
     }
 
-    SharedRanges ranges(workers);
-    const auto work = [&](Range first, auto&& onSettled, auto&& whileWaiting) {
-        Range range = first;
-        bool have = true;
-        while (have) {
-            QuickSortRange(
-                range, compare, exchange, onSettled, [&ranges](Range r) { return ranges.Offer(r); },
-                [&ranges] { return ranges.Stopped(); });
-            have = ranges.Next(range, whileWaiting);
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (int w = 1; w < workers; ++w)
-        helpers.emplace_back([&] {
-            Range none {0, -1};
-            if (ranges.Next(none, [] {}))
-                work(none, addSettled, [] {});
-        });
-    try {
-        work(
-            Range {0, count - 1},
-            [&](int n) {
-                addSettled(n);
-                report();
-            },
-            report);
-    } catch (...) {
-        // A stop asked for: the other threads end at their next partition.
-        ranges.Stop();
-        throw;
-    }
-}
+private:
+    const std::vector<std::u16string>& items_;
+};
 
 } // namespace
 
 void TStringList::Sort(const ProgressFn& progress, int workers)
 {
-    SortItems(items_, !caseSensitive_, progress, workers);
-}
-
-void SortJa(std::span<std::u16string_view> items, bool ignoreCase, const ProgressFn& progress, int workers)
-{
-    SortItems(items, ignoreCase, progress, workers);
+    if (items_.size() < 2)
+        return;
+    const SortedOrder order = SortJaOrder(ListLines(items_), !caseSensitive_, progress, workers);
+    // The strings move to their places in place, a cycle of the order at a time.
+    std::vector<bool> placed(items_.size());
+    for (std::size_t start = 0; start < items_.size(); ++start) {
+        if (placed[start])
+            continue;
+        std::u16string held = std::move(items_[start]);
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const std::size_t from = order.Line(at);
+            if (from == start) {
+                items_[at] = std::move(held);
+                break;
+            }
+            items_[at] = std::move(items_[from]);
+            at = from;
+        }
+    }
 }
 
 int TStringList::CompareStrings(std::u16string_view s1, std::u16string_view s2) const

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,8 +122,5 @@ private:
 
 // True when `fileName` names an existing file that is not a directory (links followed).
 bool FileExists(const std::string& fileName);
-
-// Sorts `items` as TStringList::Sort sorts its lines (the same steps, so the same order).
-void SortJa(std::span<std::u16string_view> items, bool ignoreCase, const ProgressFn& progress = {}, int workers = 0);
 
 } // namespace karvo

@@ -74,15 +74,15 @@ TEST(CollationReferenceData, HasAllStrings)
     EXPECT_EQ(Reference().size(), 2720u);
 }
 
-// Every ordered pair, both ways round, by direct comparison, by sort key and by key prefix.
+// Every ordered pair, both ways round, by direct comparison, by sort key and by key window.
 TEST_P(CollationReference, EveryPairComparesAsWindowsRanksIt)
 {
     const auto& rows = Reference();
     std::vector<std::string> keys;
-    std::vector<JaKeyPrefix> prefixes;
+    std::vector<JaKeyWindow> prefixes;
     for (const Ranked& r : rows) {
         keys.push_back(JaSortKey(r.text, ignoreCase()));
-        prefixes.push_back(JaSortKeyPrefix(r.text, ignoreCase()));
+        prefixes.push_back(JaSortKeyWindow(r.text, ignoreCase()));
     }
     long long pairs = 0;
     long long wrong = 0;
@@ -91,9 +91,10 @@ TEST_P(CollationReference, EveryPairComparesAsWindowsRanksIt)
             const int expected = Sign(Rank(rows[i]) - Rank(rows[j]));
             const int direct = CompareJa(rows[i].text, rows[j].text, ignoreCase());
             const int byKey = CompareJaSortKeys(keys[i], keys[j]);
-            const int byPrefix = CompareJaKeyPrefixes(prefixes[i], prefixes[j]);
+            const int byPrefix = CompareJaKeyWindows(prefixes[i], prefixes[j]);
+            const bool settled = byPrefix != 0 || (prefixes[i].complete && prefixes[j].complete);
             ++pairs;
-            if (direct != expected || byKey != expected || (byPrefix != 0 && byPrefix != expected)) {
+            if (direct != expected || byKey != expected || (settled && byPrefix != expected)) {
                 if (++wrong <= 20)
                     ADD_FAILURE() << "\"" << Utf8(rows[i].text) << "\" vs \"" << Utf8(rows[j].text) << "\": expected "
                                   << expected << ", direct " << direct << ", key " << byKey << ", prefix " << byPrefix;
@@ -186,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Strings built from the characters that make the comparison take its less common paths (marks with
 // every kind of base, nonspace marks, expansions, specials, surrogates, private use, NUL): the sort
-// key must order them exactly as the direct comparison does, the key prefixes must never contradict
-// it, also when they leave out a beginning that all strings share (marks right after it refer to a
-// base inside it), and the direct comparison must be a consistent order.
+// key must order them exactly as the direct comparison does, and the key windows, taken further as
+// long as two strings' windows are alike, must settle every pair as it does, also when they leave
+// out a beginning that all strings share (marks right after it refer to a base inside it).
 namespace {
 class CollationConsistency : public ::testing::TestWithParam<std::u16string> {};
 } // namespace
 
-TEST_P(CollationConsistency, KeysAndPrefixesAgreeWithDirectComparison)
+TEST_P(CollationConsistency, KeysAndWindowsAgreeWithDirectComparison)
 {
     const std::u16string& shared = GetParam();
     const std::u16string alphabet =
@@ -213,21 +214,52 @@ TEST_P(CollationConsistency, KeysAndPrefixesAgreeWithDirectComparison)
     }
     for (const bool ignoreCase : {true, false}) {
         std::vector<std::string> keys;
-        std::vector<JaKeyPrefix> prefixes;
+        std::vector<std::vector<JaKeyWindow>> windows; // each string's, from depth 0 to the key's end
         for (const auto& s : strings) {
             keys.push_back(JaSortKey(s, ignoreCase));
-            prefixes.push_back(JaSortKeyPrefix(s, ignoreCase, shared.size()));
+            windows.emplace_back();
+            do {
+                windows.back().push_back(
+                    JaSortKeyWindow(s, ignoreCase, shared.size(), windows.back().size() * kJaKeyWindowBytes));
+            } while (!windows.back().back().complete);
         }
+        // A window made from less of a string is the string's own unless it says it reached the end.
+        for (std::size_t i = 0; i < strings.size(); i += 7) {
+            for (std::size_t depth = 0; depth < windows[i].size() * kJaKeyWindowBytes; depth += kJaKeyWindowBytes) {
+                for (std::size_t units = 0; units < strings[i].size(); ++units) {
+                    bool reachedEnd = true;
+                    const JaKeyWindow part = JaSortKeyWindow(std::u16string_view(strings[i]).substr(0, units),
+                                                             ignoreCase, shared.size(), depth, &reachedEnd);
+                    const JaKeyWindow& whole = windows[i][depth / kJaKeyWindowBytes];
+                    if (!reachedEnd) {
+                        ASSERT_TRUE(part.high == whole.high && part.low == whole.low && part.complete == whole.complete)
+                            << Utf8(strings[i]) << ", " << units << " units, depth " << depth;
+                    }
+                }
+            }
+        }
+        // The first windows that differ order the pair; alike to the end, the pair is equal. A key
+        // never begins with another one, so alike windows end together (else 99).
+        const auto byWindows = [&windows](std::size_t i, std::size_t j) {
+            for (std::size_t k = 0;; ++k) {
+                const JaKeyWindow& a = windows[i][k];
+                const JaKeyWindow& b = windows[j][k];
+                if (const int c = CompareJaKeyWindows(a, b); c != 0)
+                    return c;
+                if (a.complete || b.complete)
+                    return a.complete && b.complete ? 0 : 99;
+            }
+        };
         int wrong = 0;
         for (std::size_t i = 0; i < strings.size(); ++i) {
             for (std::size_t j = 0; j < strings.size(); ++j) {
                 const int direct = CompareJa(strings[i], strings[j], ignoreCase);
                 const int byKey = CompareJaSortKeys(keys[i], keys[j]);
-                const int byPrefix = CompareJaKeyPrefixes(prefixes[i], prefixes[j]);
-                if (direct != byKey || (byPrefix != 0 && byPrefix != direct)) {
+                const int byWindow = byWindows(i, j);
+                if (direct != byKey || direct != byWindow) {
                     if (++wrong <= 10)
                         ADD_FAILURE() << "\"" << Utf8(strings[i]) << "\" vs \"" << Utf8(strings[j]) << "\": direct "
-                                      << direct << ", key " << byKey << ", prefix " << byPrefix;
+                                      << direct << ", key " << byKey << ", windows " << byWindow;
                 }
             }
         }

@@ -1,3 +1,4 @@
+#include "engine/codec/Codec.h"
 #include "engine/dictionary/DictionaryRules.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,60 @@ TEST(SplitEntryTest, AgreesWithThePlainSearchOnRandomLines)
         ASSERT_EQ(got.headword.size(), want.headword.size()) << round;
         ASSERT_EQ(got.translation.data(), want.translation.data()) << round;
         ASSERT_EQ(got.translation.size(), want.translation.size()) << round;
+    }
+}
+
+std::string Reduced(std::u16string_view line)
+{
+    std::string bytes(2 * line.size(), '\0');
+    bytes.resize(static_cast<std::size_t>(WriteReducedLine(line, bytes.data()) - bytes.data()));
+    return bytes;
+}
+
+// Reduced bytes read back as code page 932, each TAB as the separator.
+std::u16string ReadBack(std::string_view bytes)
+{
+    std::u16string text = DecodeAll(CodePage::ShiftJis, bytes);
+    for (std::size_t p = 0; (p = text.find(u'\t', p)) != std::u16string::npos; p += kEntrySeparator.size())
+        text.replace(p, 1, kEntrySeparator);
+    return text;
+}
+
+// The sorted path keeps its lines as WriteReducedLine's bytes and reads them back as code page
+// 932: for every code unit, alone and among others, the bytes must read back as the converted
+// line, and split where the converted line splits.
+TEST(WriteReducedLineTest, BytesReadBackAsTheConvertedLineForEveryCodeUnit)
+{
+    std::u16string run;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+        const std::u16string line =
+            std::u16string(1, static_cast<char16_t>(unit)) + u"\t" + static_cast<char16_t>(unit);
+        ASSERT_EQ(ReadBack(Reduced(line)), ConvertEntryLine(line)) << "unit " << unit;
+        run += static_cast<char16_t>(unit);
+        if (run.size() == 100 || unit == 0xFFFF) {
+            ASSERT_EQ(ReadBack(Reduced(run)), ConvertEntryLine(run)) << "units up to " << unit;
+            run.clear();
+        }
+    }
+}
+
+TEST(SplitEntryTest, SplitsReducedBytesWhereTheConvertedLineSplits)
+{
+    // Double-byte characters whose second byte could be a first byte, or is a slash's or a
+    // space's neighbour, TABs and separators in any order, and lines without either whose first
+    // four characters are double.
+    std::mt19937 random(932);
+    const char16_t alphabet[] = {u' ', u'/', u'a', u'\t', u'語', u'亜', u'ソ', u'ｱ', u'\u2015', u'ー'};
+    for (int round = 0; round < 100000; ++round) {
+        std::u16string line(random() % 14, u' ');
+        for (char16_t& c : line)
+            c = alphabet[random() % std::size(alphabet)];
+        const std::u16string converted = ConvertEntryLine(line);
+        const std::string bytes = Reduced(line);
+        const Entry want = SplitEntry(converted);
+        const ReducedEntry got = SplitEntry(bytes);
+        ASSERT_EQ(ReadBack(got.headword), want.headword) << round;
+        ASSERT_EQ(ReadBack(std::string(got.lead) + std::string(got.rest)), want.translation) << round;
     }
 }
 

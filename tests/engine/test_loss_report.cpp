@@ -495,11 +495,11 @@ TEST_F(LossFiles, UnitsCountTheTextConvertedWhateverTheWay)
     EXPECT_EQ(loss.units, 7u);
 
     WriteFile(input_, "a\tb\r\n\x82\xA0\tc\r\n"); // ten units as read
-    for (const int sortIndex : {0, 1}) {
+    for (const bool sort : {true, false}) {
         TabConverter converter;
         LossReport tab;
-        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), sortIndex, 0, {}, &tab));
-        EXPECT_EQ(tab.units, 10u) << sortIndex;
+        ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), sort, /*merge=*/true, {}, &tab));
+        EXPECT_EQ(tab.units, 10u) << sort;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/codec/CodePages.h"
 #include "engine/codec/Codec.h"
 #include "engine/codec/Encoding.h"
+#include "engine/codec/LossReport.h"
 #include "engine/dictionary/TabConversion.h"
 #include "engine/io/Exceptions.h"
 #include "tests/engine/TestFiles.h"
@@ -199,6 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase {"leadingTab", kMergeOnly, {u"\tx"}, {u" /// x"}},
         EdgeCase {"trailingTab", kMergeOnly, {u"y\t"}, {u"y /// "}},
         EdgeCase {"separatorInInput", kMergeOnly, {u"a /// b", u"a\tc"}, {u"a /// b,c"}},
+        // " ///" and a TAB make " /// /// ": the separator is the first five of them.
+        EdgeCase {"separatorEndingInATab",
+                  kSortMerge,
+                  {u"a ///\tb", u"a\t/// b", u"a\tx\ty", u"a\tx /// y"},
+                  {u"a /// /// b,x /// y"}},
         EdgeCase {"emptyLinesOneGroup", kMergeOnly, {u"", u"", u"a\tb"}, {u" /// ", u"a /// b"}},
         EdgeCase {"emptyLinesSortFirst",
                   kSortMerge,
@@ -524,6 +530,56 @@ TEST_F(TabStreamingTest, SortedConversionsGiveTheBytesOfTheWholeListReference)
         ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), true, merge));
         ASSERT_EQ(ReadFile(output_), WholeFileConversion(bytes, merge, true))
             << "round " << round << ", merge " << merge;
+    }
+}
+
+// Sorting reads code page 932 straight into the bytes it keeps while the tables suffice, and hands
+// over to the decoder at the first byte that needs it. Every byte and pair of bytes that makes a
+// character, then the same with the broken ones among them (a lead byte before a line break, or
+// alone at the end), read in pieces of any size: the whole-list reference's bytes, and the same
+// losses on the same lines as the conversion without sorting, which always decodes.
+TEST_F(TabStreamingTest, SortedReadingOfEveryByteAndPairGivesTheReferenceAndItsLosses)
+{
+    std::string whole;
+    std::string broken;
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        for (std::string* bytes : {&whole, &broken}) {
+            *bytes += 'h';
+            *bytes += std::to_string(lead);
+            *bytes += '\t';
+        }
+        for (unsigned trail = 0; trail < 0x100; ++trail) {
+            const std::string pair {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::u16string read = DecodeAll(CodePage::ShiftJis, pair);
+            const bool makesCharacters = read.find(u'\u30FB') == std::u16string::npos || pair == "\x81\x45";
+            for (std::string* bytes : {&whole, &broken}) {
+                if (bytes == &whole && !makesCharacters)
+                    continue;
+                *bytes += pair;
+                *bytes += lead % 7 == 0 ? "\n" : ",";
+            }
+        }
+        whole += "\r\n";
+        broken += "\r\n";
+    }
+    for (const std::string& file : {whole, broken, broken + "x\x81"}) {
+        WriteFile(input_, file);
+        LossReport unsorted;
+        TabConverter plain;
+        ASSERT_TRUE(plain.Convert(input_.string(), output_.string(), /*sort=*/false, /*merge=*/true, {}, &unsorted));
+        for (const std::size_t chunk : {std::size_t {1} << 18, std::size_t {3}}) {
+            for (const bool merge : {true, false}) {
+                SCOPED_TRACE(testing::Message() << file.size() << " bytes, chunk " << chunk << ", merge " << merge);
+                TabConverter converter;
+                converter.SetStreamChunkSize(chunk);
+                LossReport sorted;
+                ASSERT_TRUE(converter.Convert(input_.string(), output_.string(), /*sort=*/true, merge, {}, &sorted));
+                EXPECT_EQ(ReadFile(output_), WholeFileConversion(file, merge, true));
+                EXPECT_EQ(sorted.malformed, unsorted.malformed);
+                EXPECT_EQ(sorted.places, unsorted.places);
+                EXPECT_EQ(sorted.firstLine[2], unsorted.firstLine[2]);
+            }
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // whether the waiters spin through a short turn or sleep through a long one, and an end that lets
 // no waiter hang.
 
-#include "engine/convert/TurnOrder.h"
+#include "engine/io/TurnOrder.h"
 
 #include <gtest/gtest.h>
 
