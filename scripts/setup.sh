@@ -12,6 +12,7 @@ packages=(
   python3 dpkg-dev file
   lintian
   acl
+  dbus-daemon
   gettext locales
   "$@"
 )
