@@ -44,6 +44,8 @@ public:
     std::u16string_view Text(std::size_t i, std::u16string& scratch, std::size_t units) const override
     {
         const std::string_view bytes = store_.Line(i);
+        if (units <= kQuickUnits)
+            return Beginning(bytes, scratch, units);
         Cp932Decoder decoder;
         scratch.clear();
         for (std::size_t at = 0;;) {
@@ -114,6 +116,10 @@ public:
 
 private:
     static constexpr std::size_t kGlimpse = 8;
+    // A request for at most this many units is decoded a character at a time from the tables: a
+    // sort asks every line for a few dozen units, and through the decoder a million lines sorted
+    // on one core measured 7 to 12 % slower.
+    static constexpr std::size_t kQuickUnits = 64;
     static constexpr std::size_t kKeptScratch = std::size_t {1} << 16;
 
     // Code page 932 read a character at a time, from tables of its own: a comparison reads a few
@@ -195,6 +201,30 @@ private:
             }
         }
         return {units.data(), n};
+    }
+
+    // At least `units` units of `bytes` (all of them if fewer), a TAB as the separator, decoded into
+    // `scratch`, which keeps its size from one line to the next: a sort asks for the beginnings of
+    // a million lines, a few dozen units each.
+    static std::u16string_view Beginning(std::string_view bytes, std::u16string& scratch, std::size_t units)
+    {
+        if (scratch.size() < kQuickUnits + kEntrySeparator.size())
+            scratch.resize(kQuickUnits + kEntrySeparator.size());
+        const Reading& reading = Reading::Get();
+        char16_t* const out = scratch.data();
+        std::size_t n = 0;
+        for (std::size_t at = 0; n < units && at < bytes.size(); ++at) {
+            const auto byte = static_cast<std::uint8_t>(bytes[at]);
+            if (byte == '\t') {
+                std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), out + n);
+                n += kEntrySeparator.size();
+            } else if (!reading.lead[byte]) {
+                out[n++] = reading.single[byte];
+            } else {
+                out[n++] = reading.pair[byte << 8 | static_cast<std::uint8_t>(bytes[++at])];
+            }
+        }
+        return {out, n};
     }
 
     const LineStore& store_;

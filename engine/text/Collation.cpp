@@ -482,19 +482,129 @@ int CompareJaSortKeys(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+namespace {
+
+// The windows hold the key in a code of its own: the key's bytes two at a time, as a number of 16
+// bits, each number written in one, two or three bytes, so that the bytes of two codes order as
+// the numbers do and no code begins another. Most plain characters make one such number of their
+// two primary bytes. The letters, digits, space, slash, comma and full stop and the kana take one
+// byte, the rest of the scripts that Japanese text is mostly written in (symbols, Latin, Greek,
+// Cyrillic, kana, kanji, full-width forms) two, everything else three: a window then holds about
+// twice the characters of dictionary text, headwords and separator, that the key's bytes would.
+//
+// Each code is looked up as its bytes from the most significant on, and in the low byte how many.
+struct WindowCodes {
+    std::array<std::uint32_t, 0x10000> codes {};
+    unsigned leads = 0; // first bytes used
+};
+
+constexpr bool PlainUnitOf(char16_t c, unsigned& unit)
+{
+    const std::uint32_t w = kSortWeights[c];
+    const Kind kind = KindOf(w);
+    if (kind != Kind::Normal && kind != Kind::Kana)
+        return false;
+    unit = static_cast<unsigned>(kind == Kind::Kana ? kKanaScript : ScriptOf(w)) << 8 | PrimaryOf(w);
+    return true;
+}
+
+constexpr WindowCodes MakeWindowCodes()
+{
+    struct Span {
+        char16_t from;
+        char16_t to;
+    };
+    constexpr Span kOneByte[] = {{u'a', u'z'}, {u'0', u'9'},           {u' ', u' '},          {u'/', u'/'},
+                                 {u',', u'.'}, {u'\u3041', u'\u3096'}, {u'\u30A1', u'\u30FA'}};
+    constexpr Span kTwoBytes[] = {{u'\u0020', u'\u00FF'}, {u'\u0370', u'\u04FF'}, {u'\u2000', u'\u27FF'},
+                                  {u'\u3000', u'\u30FF'}, {u'\u4E00', u'\u9FFF'}, {u'\uFF00', u'\uFFEF'}};
+    WindowCodes result;
+    std::array<bool, 0x10000> oneByte {};
+    std::array<bool, 0x100> twoBytes {}; // by the number's high byte, a plain character's script
+    for (const Span span : kOneByte) {
+        for (unsigned c = span.from; c <= span.to; ++c) {
+            unsigned unit = 0;
+            if (PlainUnitOf(static_cast<char16_t>(c), unit))
+                oneByte[unit] = true;
+        }
+    }
+    for (const Span span : kTwoBytes) {
+        for (unsigned c = span.from; c <= span.to; ++c) {
+            unsigned unit = 0;
+            if (PlainUnitOf(static_cast<char16_t>(c), unit))
+                twoBytes[unit >> 8] = true;
+        }
+    }
+    // Numbers in order, each taking the next first byte or the one before's: a one-byte code a
+    // first byte of its own; a two-byte one that of the run of two-byte codes it belongs to (a
+    // script's numbers between two one-byte codes), and its offset there; a three-byte one that of
+    // its run, and its offset there in two bytes.
+    unsigned size = 0;
+    unsigned base = 0;
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const unsigned kind = oneByte[unit] ? 1 : twoBytes[unit >> 8] ? 2 : 3;
+        if (kind == 1 || kind != size || (kind == 2 && unit >> 8 != base >> 8)) {
+            base = unit;
+            ++result.leads;
+        }
+        size = kind;
+        const unsigned lead = result.leads - 1;
+        const unsigned offset = unit - base;
+        result.codes[unit] = size == 1   ? lead << 24 | 1
+                             : size == 2 ? lead << 24 | offset << 16 | 2
+                                         : lead << 24 | offset << 8 | 3;
+    }
+    return result;
+}
+
+inline constexpr WindowCodes kWindowCodes = MakeWindowCodes();
+static_assert(kWindowCodes.leads <= 0x100, "every first byte a byte");
+
+// The code of each number orders before that of the next and does not begin it (which makes the
+// code order as the numbers do, and no code begin another).
+constexpr bool CodesOrderAsNumbers()
+{
+    for (unsigned unit = 0; unit + 1 < 0x10000; ++unit) {
+        const std::uint32_t a = kWindowCodes.codes[unit];
+        const std::uint32_t b = kWindowCodes.codes[unit + 1];
+        const unsigned shared = std::min(a & 0xFF, b & 0xFF);
+        const std::uint32_t mask = ~std::uint32_t {0} << (32 - 8 * shared);
+        if ((a & mask) >= (b & mask))
+            return false;
+    }
+    return true;
+}
+static_assert(CodesOrderAsNumbers());
+
+} // namespace
+
 JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t shared, std::size_t depth,
                             bool* reachedEnd)
 {
+    const auto& codes = kWindowCodes.codes;
     // One byte more than the window, to tell whether the key goes on past it.
     std::array<unsigned char, kJaKeyWindowBytes + 1> bytes {};
     std::size_t skip = depth;
     std::size_t n = 0;
+    int pending = -1; // the first byte of a number, waiting for the second
     const auto full = [&] { return n == bytes.size(); };
+    const auto putUnit = [&](unsigned unit) {
+        const std::uint32_t code = codes[unit];
+        for (std::uint32_t k = 0, size = code & 0xFF; k < size; ++k) {
+            const auto b = static_cast<unsigned char>(code >> (24 - 8 * k));
+            if (skip > 0)
+                --skip;
+            else if (!full())
+                bytes[n++] = b;
+        }
+    };
     const auto put = [&](unsigned char b) {
-        if (skip > 0)
-            --skip;
-        else if (!full())
-            bytes[n++] = b;
+        if (pending < 0) {
+            pending = b;
+        } else {
+            putUnit(static_cast<unsigned>(pending) << 8 | b);
+            pending = -1;
+        }
     };
     // Escaped as in the key: 00 -> 01 01, 01 -> 01 02.
     const auto putEscaped = [&](int b) {
@@ -513,8 +623,12 @@ JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t 
         if (!IsPlain(kind))
             break;
         const unsigned unit = PlainUnit(w, kind);
-        putEscaped(static_cast<int>(unit >> 8));
-        putEscaped(static_cast<int>(unit & 0xFF));
+        if (pending < 0 && (unit >> 8) > 0x01 && (unit & 0xFF) > 0x01) {
+            putUnit(unit);
+        } else {
+            putEscaped(static_cast<int>(unit >> 8));
+            putEscaped(static_cast<int>(unit & 0xFF));
+        }
     }
     bool primaryDone = pos == s.size();
     if (!full() && !primaryDone) {
@@ -539,6 +653,10 @@ JaKeyWindow JaSortKeyWindow(std::u16string_view s, bool ignoreCase, std::size_t 
         AppendKey(s, MaskFor(ignoreCase), key);
         for (std::size_t k = key.find('\0'); k < key.size() && !full(); ++k)
             put(static_cast<unsigned char>(key[k]));
+        // A last byte on its own as if a 00 followed: no key begins with another, so no other key
+        // goes on from there with a 00.
+        if (pending >= 0 && !full())
+            put(0x00);
     }
     JaKeyWindow window;
     window.high = BigEndianWord(bytes.data());

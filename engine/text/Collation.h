@@ -30,15 +30,18 @@ std::string JaSortKey(std::u16string_view s, bool ignoreCase);
 // -1, 0 or 1: bytewise order of two sort keys, the shorter first when one is a prefix of the other.
 int CompareJaSortKeys(std::string_view a, std::string_view b);
 
-// Twelve bytes of the sort key from byte `depth` on, zero-padded, as a big-endian word and half-word,
-// and whether the key ends within them. `shared` leading code units, the same in every string whose
-// window this is compared with, are left out (their part of the key is the same everywhere), so that
-// the bytes go to what differs; `depth` counts the bytes of the key so shortened.
+// Twelve bytes of the sort key in a shorter code of its own, from byte `depth` of the code on,
+// zero-padded, as a big-endian word and half-word, and whether the code ends within them. The code
+// orders as the key does and gives most letters, digits and kana one byte, other Japanese text two,
+// so that a window holds twelve characters of most headwords. `shared` leading code units, the
+// same in every string whose window this is compared with, are left out (their part of the key is
+// the same everywhere), so that the bytes go to what differs; `depth` counts the bytes of the code
+// of the key so shortened.
 //
-// For strings whose keys agree before `depth` (any strings, at depth 0): windows that differ order
+// For strings whose codes agree before `depth` (any strings, at depth 0): windows that differ order
 // the strings as they compare; equal windows that are both complete mean equal strings (a key never
-// begins with another key); equal windows otherwise decide nothing, and the strings are compared,
-// or their windows taken further on.
+// begins with another key, nor a code with another); equal windows otherwise decide nothing, and
+// the strings are compared, or their windows taken further on.
 struct JaKeyWindow {
     std::uint64_t high = 0;
     std::uint32_t low = 0;

@@ -315,15 +315,17 @@ public:
 
     Entry Make(std::size_t line, std::uint32_t depth, std::u16string& scratch) const
     {
-        // A window mostly needs only the line's first units: they are asked for first, and the whole
-        // line only where the window depends on its end.
-        const std::size_t units = shared_ + depth + 2 * kJaKeyWindowBytes + 16;
-        const std::u16string_view start = lines_->Text(line, scratch, units);
-        bool reachedEnd = false;
-        JaKeyWindow w = JaSortKeyWindow(start, ignoreCase_, shared_, depth, &reachedEnd);
-        if (reachedEnd && start.size() >= units)
-            w = JaSortKeyWindow(lines_->Text(line, scratch, SIZE_MAX), ignoreCase_, shared_, depth);
-        return {w.high, w.low, static_cast<std::uint32_t>(line) | (w.complete ? SortedOrder::kComplete : 0)};
+        // A window mostly needs only the line's first units, a byte of its code or more each: as many
+        // are asked for first, and more only where the window depends on where they end.
+        std::size_t units = shared_ + depth + kJaKeyWindowBytes + 4;
+        for (;;) {
+            const std::u16string_view start = lines_->Text(line, scratch, units);
+            bool reachedEnd = false;
+            const JaKeyWindow w = JaSortKeyWindow(start, ignoreCase_, shared_, depth, &reachedEnd);
+            if (!reachedEnd || start.size() < units)
+                return {w.high, w.low, static_cast<std::uint32_t>(line) | (w.complete ? SortedOrder::kComplete : 0)};
+            units = units < kMostAsked ? 4 * units : SIZE_MAX;
+        }
     }
 
     int Compare(int i, int j) const
@@ -357,6 +359,8 @@ public:
     }
 
 private:
+    // Beyond this many units a window asks for the whole line.
+    static constexpr std::size_t kMostAsked = 64;
     // Smaller ranges compare the few lines they hold: cheaper than new windows for all of them.
     static constexpr int kRefineFrom = 8;
 
