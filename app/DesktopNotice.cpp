@@ -12,7 +12,7 @@ namespace karvo {
 
 namespace {
 
-// org.freedesktop.Notifications.Notify, as the Desktop Notifications Specification defines it.
+// org.freedesktop.Notifications.Notify, as freedesktop.org's desktop notifications define it.
 class DBusNotifier : public DesktopNotifier {
 public:
     void Notify(const QString& summary, const QString& body, bool failed) override

@@ -1,9 +1,9 @@
 #include "engine/convert/Blocks.h"
 
 #include "engine/codec/CodePages.h"
-#include "engine/io/TurnOrder.h"
 #include "engine/io/Handoff.h"
 #include "engine/io/InputFile.h"
+#include "engine/io/TurnOrder.h"
 
 #include <algorithm>
 #include <atomic>
