@@ -183,48 +183,41 @@ private:
         return run % 2 == 1 ? at - 1 : at;
     }
 
-    // The first characters of `bytes` (which starts a character), decoded into `units`, a TAB as
-    // the separator.
-    static std::u16string_view Glimpse(std::string_view bytes, std::array<char16_t, kGlimpse>& units)
+    // The first characters of `bytes` (which starts a character), decoded at `out` until `units`
+    // units are there or `bytes` ends, a TAB as the separator, of which no more than `room` units
+    // in all are written.
+    static std::size_t DecodeStart(std::string_view bytes, char16_t* out, std::size_t units, std::size_t room)
     {
         const Reading& reading = Reading::Get();
-        std::size_t n = 0;
-        for (std::size_t at = 0; n < units.size() && at < bytes.size(); ++at) {
-            const auto byte = static_cast<std::uint8_t>(bytes[at]);
-            if (byte == '\t') {
-                for (std::size_t k = 0; k < kEntrySeparator.size() && n < units.size(); ++k)
-                    units[n++] = kEntrySeparator[k];
-            } else if (!reading.lead[byte]) {
-                units[n++] = reading.single[byte];
-            } else {
-                units[n++] = reading.pair[byte << 8 | static_cast<std::uint8_t>(bytes[++at])];
-            }
-        }
-        return {units.data(), n};
-    }
-
-    // At least `units` units of `bytes` (all of them if fewer), a TAB as the separator, decoded into
-    // `scratch`, which keeps its size from one line to the next: a sort asks for the beginnings of
-    // a million lines, a few dozen units each.
-    static std::u16string_view Beginning(std::string_view bytes, std::u16string& scratch, std::size_t units)
-    {
-        if (scratch.size() < kQuickUnits + kEntrySeparator.size())
-            scratch.resize(kQuickUnits + kEntrySeparator.size());
-        const Reading& reading = Reading::Get();
-        char16_t* const out = scratch.data();
         std::size_t n = 0;
         for (std::size_t at = 0; n < units && at < bytes.size(); ++at) {
             const auto byte = static_cast<std::uint8_t>(bytes[at]);
             if (byte == '\t') {
-                std::copy(kEntrySeparator.begin(), kEntrySeparator.end(), out + n);
-                n += kEntrySeparator.size();
+                for (std::size_t k = 0; k < kEntrySeparator.size() && n < room; ++k)
+                    out[n++] = kEntrySeparator[k];
             } else if (!reading.lead[byte]) {
                 out[n++] = reading.single[byte];
             } else {
                 out[n++] = reading.pair[byte << 8 | static_cast<std::uint8_t>(bytes[++at])];
             }
         }
-        return {out, n};
+        return n;
+    }
+
+    // A few characters where two lines differ, for a comparison.
+    static std::u16string_view Glimpse(std::string_view bytes, std::array<char16_t, kGlimpse>& units)
+    {
+        return {units.data(), DecodeStart(bytes, units.data(), units.size(), units.size())};
+    }
+
+    // At least `units` units of the line (all of them if fewer), in `scratch`, which keeps its size
+    // from one line to the next: a sort asks for the beginnings of a million lines.
+    static std::u16string_view Beginning(std::string_view bytes, std::u16string& scratch, std::size_t units)
+    {
+        const std::size_t room = kQuickUnits + kEntrySeparator.size();
+        if (scratch.size() < room)
+            scratch.resize(room);
+        return {scratch.data(), DecodeStart(bytes, scratch.data(), units, room)};
     }
 
     const LineStore& store_;
