@@ -14,6 +14,8 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +242,24 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+ListeningSocket::ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0))
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("no socket");
+    path.copy(address.sun_path, path.size());
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("cannot bind " + path);
+    }
+}
+
+ListeningSocket::~ListeningSocket()
+{
+    ::close(fd_);
 }
 
 std::string ReadFileBytes(const std::string& name)

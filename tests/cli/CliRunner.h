@@ -61,6 +61,19 @@ private:
     std::filesystem::path path_;
 };
 
+// A name that exists but that no one can open as a file, root included: a listening socket at
+// `path`, closed with this object.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const std::string& path);
+    ~ListeningSocket();
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 std::string ReadFileBytes(const std::string& name);
 void WriteFileBytes(const std::string& name, const std::string& bytes);
 

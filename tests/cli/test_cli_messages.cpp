@@ -8,14 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <locale.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace karvo::test {
 namespace {
@@ -70,31 +68,18 @@ protected:
         WriteFileBytes(dir / "in.txt", "\x82\xA0\r\n");
         WriteFileBytes(dir / "lossy.txt", "a\r\nb\xE3\x80\x9C\r\n");
     }
-    void TearDown() override
-    {
-        if (socketFd_ >= 0)
-            ::close(socketFd_);
-    }
-
-    // A name that exists but that no one can open as a file, root included: a listening socket.
+    // A name that exists but that no one can open as a file: a listening socket.
     std::string MakeSocket()
     {
         const std::string path = dir / "socket";
-        socketFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (socketFd_ < 0 || path.size() >= sizeof address.sun_path)
-            throw std::runtime_error("no socket");
-        path.copy(address.sun_path, path.size());
-        if (::bind(socketFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind " + path);
+        socket_.emplace(path);
         return path;
     }
 
     TempDir dir;
 
 private:
-    int socketFd_ = -1;
+    std::optional<ListeningSocket> socket_;
 };
 
 TEST_F(CliMessages, EachFailureInTheUsersLanguage)

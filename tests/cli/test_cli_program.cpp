@@ -7,14 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace karvo::test {
 namespace {
@@ -107,31 +104,18 @@ TEST(CliProgram, MissingInputNamesThePathAndExitsOne)
 class CliFailure : public ::testing::Test {
 protected:
     void SetUp() override { WriteFileBytes(dir / "in.txt", "a\tb\r\n"); }
-    void TearDown() override
-    {
-        if (socketFd_ >= 0)
-            ::close(socketFd_);
-    }
-
-    // A name that exists but that no one can open as a file, root included: a listening socket.
+    // A name that exists but that no one can open as a file: a listening socket.
     std::string MakeSocket()
     {
         const std::string path = dir / "socket";
-        socketFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (socketFd_ < 0 || path.size() >= sizeof address.sun_path)
-            throw std::runtime_error("no socket");
-        path.copy(address.sun_path, path.size());
-        if (::bind(socketFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind " + path);
+        socket_.emplace(path);
         return path;
     }
 
     TempDir dir;
 
 private:
-    int socketFd_ = -1;
+    std::optional<ListeningSocket> socket_;
 };
 
 TEST_F(CliFailure, OutputThatCannotBeCreated)
