@@ -3,15 +3,14 @@
 
 #include "engine/codec/Cp51932.h"
 #include "engine/kernels/TextKernels.h"
+#include "tests/engine/PlatformTables.h"
 #include "tests/reference/ReferenceCodecs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,75 +20,20 @@ namespace {
 
 constexpr char16_t kDot = cp51932::kUnmapped;
 
-struct DecodeEntry {
-    std::string bytes;
-    std::u16string text;
-};
-
-struct EncodeEntry {
-    char16_t unit;
-    std::string bytes;
-    bool roundTrip;
-};
-
-std::vector<std::string> DataLines(const char* name)
-{
-    std::ifstream in(std::string(KARVO_TEST_DATA_DIR) + "/" + name);
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
-
-std::string HexBytes(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using test::Bytes;
+using test::DecodeEntry;
+using test::EncodeEntry;
 
 const std::vector<DecodeEntry>& DecodeTable()
 {
-    static const std::vector<DecodeEntry> table = [] {
-        std::vector<DecodeEntry> entries;
-        for (const std::string& line : DataLines("cp51932-decode.tsv")) {
-            std::istringstream fields(line);
-            std::string key, unit;
-            fields >> key;
-            DecodeEntry entry {HexBytes(key), {}};
-            while (fields >> unit)
-                entry.text += static_cast<char16_t>(std::stoi(unit, nullptr, 16));
-            entries.push_back(entry);
-        }
-        return entries;
-    }();
+    static const std::vector<DecodeEntry> table = test::ReadDecodeTable("cp51932-decode.tsv");
     return table;
 }
 
 const std::vector<EncodeEntry>& EncodeTable()
 {
-    static const std::vector<EncodeEntry> table = [] {
-        std::vector<EncodeEntry> entries;
-        for (const std::string& line : DataLines("cp51932-encode.tsv")) {
-            std::istringstream fields(line);
-            std::string unit, bytes, kind;
-            fields >> unit >> bytes >> kind;
-            entries.push_back({static_cast<char16_t>(std::stoi(unit, nullptr, 16)), HexBytes(bytes), kind == "rt"});
-        }
-        return entries;
-    }();
+    static const std::vector<EncodeEntry> table = test::ReadEncodeTable("cp51932-encode.tsv");
     return table;
-}
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (int v : values)
-        bytes += static_cast<char>(v);
-    return bytes;
 }
 
 std::u16string Decode(std::string_view bytes, LossLog* log = nullptr)
