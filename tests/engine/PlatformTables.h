@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,20 @@ inline std::string Bytes(std::initializer_list<int> values)
     for (int v : values)
         bytes += static_cast<char>(v);
     return bytes;
+}
+
+// `length` units or a few more at random: ASCII, any unit, and (half of them) units the table lists.
+inline std::u16string RandomText(std::mt19937& rng, std::size_t length, const std::vector<EncodeEntry>& table)
+{
+    std::u16string text;
+    while (text.size() < length) {
+        switch (rng() % 4) {
+        case 0: text += static_cast<char16_t>(rng() % 0x80); break;
+        case 1: text += static_cast<char16_t>(rng() % 0x10000); break;
+        default: text += table[rng() % table.size()].unit; break;
+        }
+    }
+    return text;
 }
 
 } // namespace karvo::test

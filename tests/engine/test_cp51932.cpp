@@ -401,16 +401,7 @@ std::string RandomBytes(std::mt19937& rng, std::size_t length)
 
 std::u16string RandomText(std::mt19937& rng, std::size_t length)
 {
-    static const std::vector<EncodeEntry>& table = EncodeTable();
-    std::u16string text;
-    while (text.size() < length) {
-        switch (rng() % 4) {
-        case 0: text += static_cast<char16_t>(rng() % 0x80); break;
-        case 1: text += static_cast<char16_t>(rng() % 0x10000); break;
-        default: text += table[rng() % table.size()].unit; break;
-        }
-    }
-    return text;
+    return test::RandomText(rng, length, EncodeTable());
 }
 
 std::vector<std::size_t> RandomCuts(std::mt19937& rng, std::size_t length)
